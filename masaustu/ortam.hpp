@@ -1,0 +1,94 @@
+// Folders, the monthly log, the state file and local ports.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "hata.hpp"
+
+struct PencereAyar;
+
+// ---- Folders ----
+
+// Sets the program folder, the data folder and the service address, and creates the data
+// folder with "depo", "yedekler" and "gunluk" (owner only). Called once at start.
+Hata klasorleriHazirla();
+std::string programKlasoru();
+std::string veriKlasoru();
+// Returns the application folder (VORLEK_UYGULAMA, else program folder + "app").
+std::string uygulamaKlasoru();
+std::string depoKlasoru();
+std::string configDosyasi();
+// Returns the maker's service base address without a trailing "/".
+std::string servisAdresi();
+// Joins path elements with the platform separator and cleans the result.
+std::string yol(const std::string& a, const std::string& b);
+std::string yol(const std::string& a, const std::string& b, const std::string& c);
+// Sets the folders directly, for tests that run without klasorleriHazirla.
+void klasorleriAyarla(const std::string& program, const std::string& veri);
+
+// ---- Log ----
+
+namespace gunluk_ic {
+std::string deger(const std::string& s);
+std::string deger(const char* s);
+std::string deger(bool b);
+std::string deger(const Hata& h);
+template <typename T>
+  requires std::is_integral_v<T>
+std::string deger(T v) {
+  return std::to_string(v);
+}
+// Fills %s, %d and %v of `bicim` with the values in order; "%%" is a percent sign.
+std::string bicimle(const char* bicim, const std::vector<std::string>& degerler);
+// Appends one line (time stamp, blank, message, LF) to the month's log file.
+void yaz(const std::string& mesaj);
+}  // namespace gunluk_ic
+
+// Writes one line to the monthly log; never fails towards the caller.
+template <typename... T>
+void gunluk(const char* bicim, const T&... degerler) {
+  gunluk_ic::yaz(gunluk_ic::bicimle(bicim, {gunluk_ic::deger(degerler)...}));
+}
+// Returns the path of the current month's log file.
+std::string gunlukDosyasi();
+
+// ---- State file ----
+
+struct Durum {
+  std::string SonGuncelleme;          // "son_guncelleme_denetim", omitted when empty
+  std::optional<bool> Kiosk;          // "kiosk"
+  std::optional<bool> TamEkran;       // "tam_ekran", kept as read
+  std::optional<bool> TamEkrBaslat;   // "tam_ekran_baslat"
+  long long Port = 0;                 // "port", omitted when 0
+};
+
+// Returns the exact text of "durum.json" for `d`.
+std::string durumMetni(const Durum& d);
+// Decodes a state file's text; anything unreadable leaves fields unset.
+Durum durumCoz(const std::string& metin);
+// Reads "durum.json"; never fails.
+Durum durumOku();
+// Writes "durum.json" through "durum.json.tmp" and a replacing rename.
+Hata durumYaz(const Durum& d);
+// Reads, changes and writes the state as one step under the state lock.
+Hata durumDegistir(const std::function<void(Durum&)>& degistir);
+
+// ---- Local ports ----
+
+// Returns the port for the local server: the saved or preset one when free, else a new free
+// port that is then saved; 0 when none could be had.
+int sabitPort();
+// Returns a free loopback port chosen by the system, or 0.
+int bosPort();
+// Returns true as soon as a TCP connection to 127.0.0.1:port succeeds within `sure`.
+bool portHazirMi(int port, std::chrono::milliseconds sure);
+// Returns whether a window that is about to open starts in full screen.
+bool tamEkranTercihi(const PencereAyar& ayar);
+// Saves the preference to open the application window in full screen.
+void tamEkranKaydet(bool acik);

@@ -1,0 +1,44 @@
+// Window settings, window selection, and what every window kind shares.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "hata.hpp"
+
+// What a window is asked to open.
+struct PencereAyar {
+  std::string Adres;
+  std::string Profil;  // "uygulama" (the application) or "sihirbaz" (the setup screen)
+  std::string Baslik;  // empty: the product's Ad
+  bool TamEkr = false;
+  bool Kiosk = false;
+  int Genislik = 0;  // 0: 1366 x 820
+  int Yukseklik = 0;
+};
+
+// Returns the one error value by which the embedded window says that it cannot start.
+const Hata& bilesenYok();
+
+// Opens the window for `ayar` (embedded, or the browser fallback) and returns when it has
+// closed. Runs on the thread that entered main.
+Hata uygulamaPenceresi(const PencereAyar& ayar);
+// Asks the open application window, of whichever kind, to close; returns at once.
+void pencereKapat();
+// Brings the open embedded window to the front; does nothing without one.
+void pencereOne();
+// Shows a balloon notification through the open embedded window; nothing without one.
+void bildirimGoster(const std::string& baslik, const std::string& govde);
+// Shows the unread count in the tray text of the open embedded window.
+void okunmamisGoster(long long n);
+// Asks the system to open `adres` with the default program; returns at once.
+void disAc(const std::string& adres);
+// Ends the browser of the fallback window, if one runs.
+void tarayiciKapat();
+
+// The script runner of the open embedded window: hands a script to the window's UI thread.
+using BetikCalistirici = std::function<void(const std::string& betik)>;
+// Sets (or with an empty function removes) the script runner, under its lock.
+void betikCalistiriciAyarla(BetikCalistirici calistirici);
+// Runs `betik` in the current page through the script runner; false when none is set.
+bool betikCalistir(const std::string& betik);
