@@ -19,3 +19,22 @@ Sunucu& sunucu() {
 }
 
 bool bilesenHazirMi() { return !phpYolu().empty(); }
+
+void Hazirlik::yaz(const std::string& a, int y) {
+  std::lock_guard<std::mutex> k(kilit);
+  adim = a;
+  yuzde = y;
+}
+
+Hazirlik& hazirlik() {
+  static Hazirlik h;
+  return h;
+}
+
+void bilesenHazirla() {
+  Hazirlik& h = hazirlik();
+  std::lock_guard<std::mutex> k(h.kilit);
+  h.hata = "Bileşen kurulumu bu yapıda henüz yok.";
+}
+
+Hata phpIniYaz(const std::string&) { return Hata("php.ini yazımı bu yapıda henüz yok."); }

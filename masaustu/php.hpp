@@ -27,3 +27,22 @@ class Sunucu {
 Sunucu& sunucu();
 // Returns true when a PHP executable is found.
 bool bilesenHazirMi();
+
+// The process's one progress record of the component preparation; read its fields under
+// `kilit`.
+struct Hazirlik {
+  std::mutex kilit;
+  bool calisiyor = false;
+  std::string adim;
+  int yuzde = 0;
+  std::string hata;
+  bool tamam = false;
+  // Sets `adim` and `yuzde` together under `kilit`.
+  void yaz(const std::string& adim, int yuzde);
+};
+Hazirlik& hazirlik();
+// Runs the component preparation (Visual C++ runtime, PHP, php.ini, verification); the body
+// of the preparation task.
+void bilesenHazirla();
+// Writes "php.ini" into the PHP folder `klasor`.
+Hata phpIniYaz(const std::string& klasor);
