@@ -610,5 +610,12 @@
     ayarlar: function () { ayarAc(); },
     kapat: function () { gonder({t: 'pencere.kapat'}); }
   };
-  if (document.documentElement) document.documentElement.classList.add('vorlek-masaustu');
+  // At document start the root element does not exist yet; it gets the class once parsed.
+  if (document.documentElement) {
+    document.documentElement.classList.add('vorlek-masaustu');
+  } else {
+    document.addEventListener('DOMContentLoaded', function () {
+      if (document.documentElement) document.documentElement.classList.add('vorlek-masaustu');
+    });
+  }
 })();
