@@ -334,7 +334,7 @@
         ad.style.cssText = 'font-weight:700';
         var aciklama = document.createElement('div');
         aciklama.textContent = giris.aciklama || '';
-        aciklama.style.cssText = 'color:#64748b;font-size:13px';
+        aciklama.style.cssText = 'color:#64748b;font-size:13px;margin-top:2px';
         d.appendChild(ad);
         d.appendChild(aciklama);
         d.addEventListener('click', function () { bitir(giris.ad); });
