@@ -424,6 +424,7 @@
     'left:3px;width:18px;height:18px;border-radius:50%;background:#fff;',
     'transition:left .15s;box-shadow:0 1px 2px rgba(0,0,0,.2)}',
     '#vorlek-ayar-ort input[type=checkbox]:checked{background:#16a34a}',
+    '#vorlek-ayar-ort input[type=checkbox]:focus-visible{outline:2px solid #93c5fd}',
     '#vorlek-ayar-ort input[type=checkbox]:checked::before{left:21px}'
   ].join('');
 
