@@ -10,9 +10,6 @@
 #include "platform.hpp"
 #include "yerlesik.hpp"
 
-std::atomic<bool> sonTamEkran{false};
-std::atomic<bool> sonKiosk{false};
-
 const Hata& bilesenYok() {
   static const Hata hata("yerleşik pencere bileşeni yok");
   return hata;
@@ -113,9 +110,8 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
 }
 
 void tamEkranBildir(bool tamEkran, bool kiosk) {
-  sonTamEkran = tamEkran;
-  sonKiosk = kiosk;
-  sayfayaGonder({{"olay", "tamekran"}, {"v", tamEkran}, {"kiosk", kiosk}});
+  tamEkranDurumuKaydet(tamEkran, kiosk);
+  sayfayaGonder(nlohmann::json{{"olay", "tamekran"}, {"v", tamEkran}, {"kiosk", kiosk}});
 }
 
 std::string utf16Kes(const std::string& metin, std::size_t birim) {
