@@ -442,11 +442,18 @@ GtkWidget* yeniPencereIstegi(WebKitWebView* v, WebKitNavigationAction* eylem, gp
     const gchar* uri = istek ? webkit_uri_request_get_uri(istek) : nullptr;
     if (!uri || !*uri) return nullptr;
     const std::string adres = uri;
+    gchar* semaC = g_uri_parse_scheme(uri);
+    const std::string sema = semaC ? semaC : "";
+    g_free(semaC);
     if (disAdresMi(p->ayar.Adres, adres)) {
       disAc(adres);
-    } else {
+    } else if (g_ascii_strcasecmp(sema.c_str(), "http") == 0 ||
+               g_ascii_strcasecmp(sema.c_str(), "https") == 0) {
       webkit_web_view_load_uri(v, uri);
+    } else if (g_ascii_strcasecmp(sema.c_str(), "mailto") == 0) {
+      disAc(adres);  // the mail program, as a browser would
     }
+    // Any other scheme (file:, data:, javascript:...) is not opened on a page's request.
   } catch (...) {
   }
   return nullptr;

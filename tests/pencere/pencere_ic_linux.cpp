@@ -201,4 +201,19 @@ TEST_F(IcPencere, DownloadIsSavedBesideAnExistingFile) {
   EXPECT_NE(gunlukMetni.find("indirme kaydedildi: " + klasor + "/rapor (1).pdf"), std::string::npos);
 }
 
+TEST_F(IcPencere, PreparedViewServesTheFirstWindow) {
+  // The view made ahead of the window (the local run's server still starting) is taken over
+  // by the window and its page talks to the bridge.
+  pencereHazirla("uygulama");
+  const std::string kayit = yol(veri_.yol(), "olaylar.txt");
+  EXPECT_FALSE(calistir(ayar("uygulama"), [&](GtkWindow*) {
+    std::string s;
+    return dosyaOku(kayit, s) && s.find("surum:") != std::string::npos;
+  }));
+  std::string s;
+  dosyaOku(kayit, s);
+  EXPECT_NE(s.find("yuklendi"), std::string::npos) << s;
+  EXPECT_NE(s.find("surum:{\"ad\":\"" + urun().Ad), std::string::npos) << s;
+}
+
 }  // namespace

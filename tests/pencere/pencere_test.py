@@ -253,10 +253,36 @@ class GercekPencere(unittest.TestCase):
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
 
+    def test_new_windows_to_other_sites_go_to_the_default_program(self):
+        # The desktop's default handler for web and mail addresses is a recording script.
+        kaydedici = os.path.join(self.bin, "varsayilan")
+        kayit = os.path.join(self.veri, "varsayilan.txt")
+        with open(kaydedici, "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> {kayit}\n")
+        os.chmod(kaydedici, 0o755)
+        paylasim = os.path.join(self.veri, "paylasim")
+        os.makedirs(os.path.join(paylasim, "applications"))
+        with open(os.path.join(paylasim, "applications", "kaydedici.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Kaydedici\n"
+                    f"Exec={kaydedici} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/mailto;\n")
+        with open(os.path.join(paylasim, "applications", "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\nx-scheme-handler/https=kaydedici.desktop\n"
+                    "x-scheme-handler/mailto=kaydedici.desktop\n")
+        s = self.baslat("?ac=1", ortam={"XDG_DATA_HOME": paylasim,
+                                        "XDG_CONFIG_HOME": os.path.join(self.veri, "ayar")})
+        # The application's own address opens in the same window.
+        self.assertTrue(self.olay_bekle("yuklendi?ikinci=1"), self.olaylar())
+        self.assertTrue(bekle(lambda: len(oku(kayit).splitlines()) >= 2), oku(kayit))
+        time.sleep(0.5)
+        self.assertEqual(sorted(oku(kayit).splitlines()),
+                         ["https://yardim.ornek.com.tr/sss?konu=kasa", "mailto:destek@ornek.com.tr"])
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.bitmesini_bekle(s)
+
     def test_window_close_from_the_page_ends_the_run(self):
         s = self.baslat("?kapat=1")
         self.assertEqual(self.bitmesini_bekle(s), 0)
-        self.assertIn("yuklendi", self.olaylar())
+        self.assertIn("yuklendi?kapat=1", self.olaylar())
         for ad in ("yerlesik.calisiyor", "yerlesik.cokme", "yerlesik.kapali"):
             self.assertFalse(os.path.exists(os.path.join(self.veri, ad)), ad)
 
