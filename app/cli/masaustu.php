@@ -138,6 +138,7 @@ function komutKur(array $istek): array
             'vt' => TULVIK_VT_ADI,
             'kurulum' => $simdi,
             'masaustu_surum' => masaustuSurumu(),
+            'donanim' => ortamDegeri('TULVIK_DONANIM'),
         ];
         $icerik = "<?php\n// Firma ayarları; kurulumda yazıldı.\nreturn " . var_export($ayar, true) . ";\n";
         if (!dosyaYazAtomik($config, $icerik)) {

@@ -354,18 +354,24 @@
     for (let deneme = 0; deneme < 4; deneme++) {
       if (deneme > 0) await bekle(700 * deneme);
       let yanit;
+      let veri = null;
+      // A server that stops answering must not freeze the till: give up on the attempt.
+      const iptal = new AbortController();
+      const sure = setTimeout(() => iptal.abort(), 20000);
       try {
         yanit = await fetch('/api/satis', {
           method: 'POST',
           headers: { 'Content-Type': 'application/json' },
           body: JSON.stringify(govde),
+          signal: iptal.signal,
         });
+        try { veri = await yanit.json(); } catch (_) { /* not JSON */ }
       } catch (e) {
         sonHata = new Error('Sunucuya ulaşılamadı.');
         continue;
+      } finally {
+        clearTimeout(sure);
       }
-      let veri = null;
-      try { veri = await yanit.json(); } catch (_) { /* not JSON */ }
       if (yanit.ok && veri && veri.ok) return veri;
       if (yanit.status >= 500 && yanit.status !== 503) {
         sonHata = new Error((veri && veri.mesaj) || 'Sunucu hatası.');
@@ -426,7 +432,7 @@
   document.addEventListener('keydown', (o) => {
     if (o.key === 'F9') {
       o.preventDefault();
-      satisiTamamla();
+      if (!document.querySelector('dialog[open]')) satisiTamamla();
     }
   });
 

@@ -155,6 +155,40 @@ test('the basket survives a reload of the page', async () => {
   await baglam.close();
 });
 
+test('a sale whose reply is lost on the way is recorded once, and a dead server keeps the basket', async () => {
+  const { baglam, sayfa } = await yeniSayfa();
+  await sayfa.goto(adres + '/');
+  const onceki = (await (await fetch(adres + '/api/ozet')).json()).satis_sayisi;
+  let kesilen = 0;
+  // The first attempt reaches the server, its reply never reaches the page.
+  await sayfa.route('**/api/satis', async (yol) => {
+    if (kesilen++ === 0) {
+      await yol.fetch();
+      await yol.abort('connectionreset');
+    } else {
+      await yol.continue();
+    }
+  });
+  await sayfa.locator('.urun-kart', { hasText: 'Açma' }).click();
+  await sayfa.click('.secim[data-odeme="kart"]');
+  await sayfa.click('#tamamla');
+  await sayfa.locator('#fis[open]').waitFor();
+  await sayfa.click('#fis-tamam');
+  const ozet = await (await fetch(adres + '/api/ozet')).json();
+  assert.equal(ozet.satis_sayisi, onceki + 1, 'one sale for one basket');
+  assert.equal(kesilen, 2);
+
+  await sayfa.unroute('**/api/satis');
+  await sayfa.route('**/api/satis', (yol) => yol.abort('connectionrefused'));
+  await sayfa.locator('.urun-kart', { hasText: 'Ayran' }).click();
+  await sayfa.click('#tamamla');
+  await sayfa.locator('#bildirim.hata', { hasText: 'Sepet korunuyor' }).waitFor({ timeout: 30000 });
+  assert.equal(await sayfa.locator('.kalem').count(), 1);
+  assert.equal(await sayfa.isDisabled('#tamamla'), false);
+  await sayfa.click('#sepet-temizle');
+  await baglam.close();
+});
+
 // Stands in for the launcher's bridge: one scale port whose readable stream the test feeds
 // with raw bytes, split wherever it likes, as a serial line delivers them.
 const sahteKopru = () => {
