@@ -444,6 +444,16 @@
   setInterval(saatCiz, 10000);
   saatCiz();
 
+  // The day's figures follow the calendar too: a till left running past midnight starts the
+  // new day at zero. A failed refresh keeps the last figures.
+  async function ozetYenile() {
+    try {
+      const o = await (await fetch('/api/ozet', { cache: 'no-store' })).json();
+      if (o && o.ok) ozetYaz(o);
+    } catch (_) { /* the server is being restarted; the next round catches up */ }
+  }
+  setInterval(ozetYenile, 60000);
+
   // ---- scale -----------------------------------------------------------------------------
   // Reads weight lines from a scale through the desktop launcher's serial ports. Scales send
   // lines such as "ST,GS,+    1.250kg" (stable) or "US,GS,+    1.250kg" (in motion), "OL" when
