@@ -100,11 +100,11 @@ function jsonGovde(): ?array
         return null;
     }
     try {
-        $veri = json_decode($govde, true, 16, JSON_THROW_ON_ERROR);
+        $nesne = json_decode($govde, false, 16, JSON_THROW_ON_ERROR);
     } catch (JsonException) {
         return null;
     }
-    return is_array($veri) && !array_is_list($veri) ? $veri : null;
+    return $nesne instanceof stdClass ? json_decode($govde, true, 16) : null;
 }
 
 function yontemIzinli(array $izinli): bool

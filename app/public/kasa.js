@@ -29,8 +29,9 @@
   function tlKurus(metin) {
     const t = String(metin).trim().replace(/\s|₺/g, '');
     if (t === '') return null;
-    // Accept "1.250,50", "1250,5", "1250.50".
-    const duz = /,/.test(t) ? t.replace(/\./g, '').replace(',', '.') : t;
+    // Accept "1.250,50", "1250,5", "1.250" (thousands) and "1250.50".
+    const binlikli = /,/.test(t) || /^\d{1,3}(\.\d{3})+$/.test(t);
+    const duz = binlikli ? t.replace(/\./g, '').replace(',', '.') : t;
     if (!/^\d{1,9}(\.\d{0,2})?$/.test(duz)) return NaN;
     return Math.round(parseFloat(duz) * 100);
   }

@@ -538,6 +538,8 @@ test('sunucu', 'refused sales record nothing and say why in Turkish', function (
     }
     $yazmalar = [
         'JSON olmayan gövde' => ['POST', '{"odeme":', [], 400],
+        'JSON dizi gövde' => ['POST', '[{"urun":1}]', [], 400],
+        'boş nesne' => ['POST', '{}', [], 422],
         'form gövdesi' => ['POST', 'odeme=nakit', ['Content-Type: application/x-www-form-urlencoded'], 403],
         'başka bir sitenin sayfası' => ['POST', '{"odeme":"nakit"}', ['Origin: http://baska-site.example'], 403],
         'GET ile satış' => ['GET', null, [], 405],

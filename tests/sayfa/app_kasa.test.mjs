@@ -120,10 +120,20 @@ test('a sale with counted and weighed goods is totalled in lira and recorded', a
   assert.equal(await sayfa.locator('.kalem').count(), 3);
   assert.match(await sayfa.textContent('.kalem:nth-child(3)'), /1,250 kg.*37,38 ₺/);
   assert.equal(await sayfa.textContent('#genel-toplam'), '91,88 ₺');
-  await sayfa.fill('#alinan', '50');
-  assert.equal(await sayfa.isDisabled('#tamamla'), true, 'less cash than the total cannot be taken');
-  await sayfa.fill('#alinan', '100');
-  assert.equal(await sayfa.textContent('#para-ustu'), '8,12 ₺');
+  // Cash as cashiers type it; less than the total cannot complete the sale.
+  const alinanlar = [
+    ['50', '0,00 ₺', true],
+    ['1.000', '908,12 ₺', false],
+    ['1.000,50', '908,62 ₺', false],
+    ['100,5', '8,62 ₺', false],
+    ['12a', '0,00 ₺', true],
+    ['100', '8,12 ₺', false],
+  ];
+  for (const [metin, ustu, kapali] of alinanlar) {
+    await sayfa.fill('#alinan', metin);
+    assert.equal(await sayfa.textContent('#para-ustu'), ustu, metin);
+    assert.equal(await sayfa.isDisabled('#tamamla'), kapali, metin);
+  }
   await sayfa.screenshot({ path: join(cikti, 'app-kasa.png') });
 
   await sayfa.keyboard.press('F9');
