@@ -434,6 +434,13 @@
     if (o.key === 'F9') {
       o.preventDefault();
       if (!document.querySelector('dialog[open]')) satisiTamamla();
+      return;
+    }
+    // A barcode scanner types wherever the focus is: outside a field, its keys go to search.
+    const alan = o.target instanceof HTMLInputElement || o.target instanceof HTMLTextAreaElement;
+    if (!alan && o.key.length === 1 && !o.ctrlKey && !o.altKey && !o.metaKey &&
+        !document.querySelector('dialog[open]')) {
+      $('arama').focus();
     }
   });
 

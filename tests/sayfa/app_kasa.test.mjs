@@ -155,7 +155,9 @@ test('the basket survives a reload of the page', async () => {
   const { baglam, sayfa } = await yeniSayfa();
   await sayfa.goto(adres + '/');
   await sayfa.locator('.urun-kart', { hasText: 'Simit' }).click();
-  await sayfa.locator('.urun-kart', { hasText: 'Simit' }).click();
+  // A scanner's code typed with the focus on a product card lands in search and adds it.
+  await sayfa.keyboard.type('8690000000028');
+  await sayfa.keyboard.press('Enter');
   await sayfa.reload();
   assert.equal(await sayfa.locator('.kalem').count(), 1);
   assert.match(await sayfa.textContent('.kalem'), /Simit.*2.*30,00 ₺/);
