@@ -1,5 +1,6 @@
 # Writes CIKTI: one byte array per file of GIRDILER, named after the file (kopru.js -> gomulu_kopru_js).
 set(metin "// Generated at build time; do not edit.\n#include <cstddef>\n\n")
+string(REPLACE "|" ";" GIRDILER "${GIRDILER}")
 foreach(girdi ${GIRDILER})
   get_filename_component(ad "${girdi}" NAME)
   string(MAKE_C_IDENTIFIER "gomulu_${ad}" sembol)

@@ -60,6 +60,17 @@ bool dosyaOku(const std::string& yol, std::string& icerik);
 bool dosyaVar(const std::string& yol);
 // Deletes a file; true when it was deleted.
 bool dosyaSil(const std::string& yol);
+// Appends `veri` in one write, creating the file (0600) when missing; false on failure.
+bool dosyayaEkle(const std::string& yol, std::string_view veri);
+
+// ---- Local time ----
+
+struct YerelZaman {
+  int Yil = 0, Ay = 0, Gun = 0, Saat = 0, Dakika = 0, Saniye = 0;
+  int OfsetDakika = 0;  // offset from UTC, east positive
+};
+// Returns the current local time with its offset from UTC.
+YerelZaman yerelZaman();
 
 // ---- Child processes ----
 
@@ -146,9 +157,15 @@ std::string bilgisayarAdi();
 std::string donanimKimligi();
 // Returns the operating system's name cut to 70 bytes, followed by " x64".
 std::string isletimAdi();
-// Forms an identifier from its sources: parts joined with "|", else the host name, hashed.
-std::string kimlikOlustur(const std::string& onek, const std::vector<std::string>& parcalar,
-                          const std::string& makineAdi);
+// Forms a device identifier: `onek` + the first 60 hex digits of the SHA-256 of the machine
+// GUID and the product UUID joined with "|" (an empty GUID and a placeholder UUID, one that
+// begins with FFFFFFFF or 00000000, are left out), or of the host name when both are left out.
+std::string kimlikHesapla(const std::string& onek, const std::string& makineGuid,
+                          const std::string& urunUuid, const std::string& makineAdi);
+// Returns at most the first `enCok` bytes of `metin`, never cutting a UTF-8 sequence.
+std::string utf8Kes(const std::string& metin, std::size_t enCok);
+// Returns the MachineGuid value from the output of "reg query", or "".
+std::string makineGuidAyikla(const std::string& regCiktisi);
 
 // ---- HTTP client ----
 

@@ -1,0 +1,271 @@
+// Entry point, run modes, request files and the application watchdog.
+#include "main.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "guncelle.hpp"
+#include "ortam.hpp"
+#include "pencere.hpp"
+#include "php.hpp"
+#include "platform.hpp"
+#include "sihirbaz.hpp"
+#include "urun.hpp"
+
+namespace {
+
+std::vector<std::string> argumanlar;
+
+// Folds the letters that can match an option: ASCII capitals, and the two non-ASCII letters
+// whose simple case folding is an ASCII letter (KELVIN SIGN to "k", LONG S to "s").
+std::string katla(const std::string& s) {
+  std::string sonuc;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 'A' && c <= 'Z') {
+      sonuc += static_cast<char>(c - 'A' + 'a');
+    } else if (s.compare(i, 3, "\xE2\x84\xAA") == 0) {  // U+212A
+      sonuc += 'k';
+      i += 2;
+    } else if (s.compare(i, 2, "\xC5\xBF") == 0) {  // U+017F
+      sonuc += 's';
+      i += 1;
+    } else {
+      sonuc += static_cast<char>(c);
+    }
+  }
+  return sonuc;
+}
+
+std::string kirp(const std::string& s) {
+  const char* bosluk = " \t\r\n\v\f";
+  size_t b = s.find_first_not_of(bosluk);
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(bosluk) - b + 1);
+}
+
+// A queue of capacity one for the quit request of an update.
+struct CikisKuyrugu {
+  std::mutex m;
+  std::condition_variable cv;
+  bool istek = false;
+};
+CikisKuyrugu& cikisKuyrugu() {
+  static CikisKuyrugu* k = new CikisKuyrugu();  // made before any task, lives to the end
+  return *k;
+}
+
+// Closed once to tell the watchdog that the run ends.
+struct BitisSinyali {
+  std::mutex m;
+  bool kapali = false;
+  void kapat() {
+    std::lock_guard<std::mutex> k(m);
+    kapali = true;
+  }
+};
+
+// Writes a request file whole: a reader finds either nothing or all of it.
+void istekYaz(const std::string& ad, const std::string& icerik) {
+  const std::string hedef = yol(veriKlasoru(), ad);
+  const std::string gecici = hedef + ".tmp";
+  if (dosyaYaz(gecici, icerik, 0600)) return;
+  if (yenidenAdlandir(gecici, hedef)) dosyaSil(gecici);
+}
+
+void istekYoklama() {
+  const std::string dosya = yol(veriKlasoru(), "one.istek");
+  dosyaSil(dosya);
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    if (dosyaVar(dosya)) {
+      dosyaSil(dosya);
+      pencereOne();
+    }
+  }
+}
+
+void postaDevri(std::string taban) {
+  const std::string dosya = yol(veriKlasoru(), "mailto.istek");
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::string icerik;
+    if (!dosyaOku(dosya, icerik)) continue;
+    dosyaSil(dosya);
+    const std::string adres = quendaYaz(taban, kirp(icerik));
+    betikCalistir("location.href=" + nlohmann::json(adres).dump());
+  }
+}
+
+// Restarts a dead server every 2 s on the same port and closes the window on a quit request.
+void bekci(Sunucu& sunucu, BitisSinyali& bitis, CikisKuyrugu& cikis) {
+  auto sonraki = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> k(cikis.m);
+      cikis.cv.wait_until(k, sonraki, [&] {
+        std::lock_guard<std::mutex> b(bitis.m);
+        return cikis.istek || bitis.kapali;
+      });
+      {
+        std::lock_guard<std::mutex> b(bitis.m);
+        if (bitis.kapali) return;
+      }
+      if (cikis.istek) {
+        cikis.istek = false;
+        k.unlock();
+        pencereKapat();
+        return;
+      }
+    }
+    if (std::chrono::steady_clock::now() < sonraki) continue;
+    sonraki += std::chrono::seconds(2);
+    if (!sunucu.calisiyor()) {
+      gunluk("yerel sunucu yeniden başlatılıyor");
+      std::string adres;
+      sunucu.baslat(true, adres);
+    }
+    // A restart that took long does not make the ticks pile up.
+    auto simdi = std::chrono::steady_clock::now();
+    if (sonraki < simdi) sonraki = simdi + std::chrono::seconds(2);
+  }
+}
+
+PencereAyar uygulamaAyari(const std::string& adres) {
+  PencereAyar a;
+  a.Adres = adres;
+  a.Profil = "uygulama";
+  a.TamEkr = urun().TamEkran;
+  a.Kiosk = kioskAcik();
+  return a;
+}
+
+void bulutCalistir() {
+  const Urun u = urun();
+  std::string adres = u.BulutAdres + u.Baslangic;
+  const auto ortamAdresi = ortamDegiskeni("VORLEK_BULUT_ADRES");
+  const bool ortamVar = ortamAdresi && !ortamAdresi->empty();
+  if (ortamVar) adres = *ortamAdresi;
+  if (u.Kod == "quenda") {
+    const std::string posta = mailtoArg();
+    if (!posta.empty()) adres = quendaYaz(ortamVar ? *ortamAdresi : u.BulutAdres, posta);
+    std::thread(postaDevri, u.BulutAdres).detach();
+  }
+  if (Hata h = uygulamaPenceresi(uygulamaAyari(adres))) mesajKutusu(u.Ad, h.metin());
+}
+
+void yerelCalistir() {
+  const Urun u = urun();
+  std::thread(arkaPlanGuncellemeDenetimi).detach();
+  if (!bilesenHazirMi() || !dosyaVar(configDosyasi())) {
+    if (!sihirbazAc("kurulum")) return;
+  }
+  Sunucu& s = sunucu();
+  std::string adres;
+  if (Hata h = s.baslat(false, adres)) {
+    mesajKutusu(u.Ad, "Program başlatılamadı: " + h.metin());
+    return;
+  }
+  gunluk("uygulama açıldı %s", adres);
+  BitisSinyali bitis;
+  std::thread bekciGorevi(bekci, std::ref(s), std::ref(bitis), std::ref(cikisKuyrugu()));
+  Hata h = uygulamaPenceresi(uygulamaAyari(adres));
+  if (h) mesajKutusu(u.Ad, h.metin());
+  gunluk("pencere kapatıldı");
+  bitis.kapat();
+  cikisKuyrugu().cv.notify_all();
+  bekciGorevi.join();
+  s.durdur();
+}
+
+void urunuCalistir() {
+  if (urun().Kip == "bulut") {
+    bulutCalistir();
+  } else {
+    yerelCalistir();
+  }
+}
+
+}  // namespace
+
+void argumanlariAyarla(const std::vector<std::string>& a) { argumanlar = a; }
+
+bool arg(const std::string& secenek) {
+  const std::string aranan = katla(secenek);
+  for (size_t i = 1; i < argumanlar.size(); ++i) {
+    if (katla(argumanlar[i]) == aranan) return true;
+  }
+  return false;
+}
+
+std::string mailtoArg() {
+  for (size_t i = 1; i < argumanlar.size(); ++i) {
+    const std::string& a = argumanlar[i];
+    if (a.size() >= 7 && katla(a.substr(0, 7)) == "mailto:") return a;
+  }
+  return "";
+}
+
+bool kioskAcik() {
+  if (arg("--kiosk")) return true;
+  if (arg("--pencere")) return false;
+  if (auto k = durumOku().Kiosk) return *k;
+  return urun().Kiosk;
+}
+
+void cikisIste() {
+  CikisKuyrugu& k = cikisKuyrugu();
+  {
+    std::lock_guard<std::mutex> l(k.m);
+    k.istek = true;
+  }
+  k.cv.notify_all();
+}
+
+int girisNoktasi(const std::vector<std::string>& a) {
+  argumanlariAyarla(a);
+  cikisKuyrugu();
+  const Urun u = urun();
+
+  if (arg("--surum") || arg("-v")) {
+    standartCikti(u.Ad + " " + SURUM + "\n");
+    return 0;
+  }
+
+  if (Hata h = klasorleriHazirla()) {
+    mesajKutusu(u.Ad, "Veri klasörü hazırlanamadı: " + h.metin());
+    return 1;
+  }
+
+  if (arg("--servis")) {
+    gunluk("servis ekranı açıldı");
+    if (!sihirbazAc("servis")) return 0;
+    // "Programı aç" on the service panel: bring up the product, or the running one.
+    if (!tekOrnek()) {
+      istekYaz("one.istek", "1");
+      return 0;
+    }
+    std::thread(istekYoklama).detach();
+    gunluk("%s %s başlatıldı (%s)", u.Ad, SURUM, isletimAdi());
+    urunuCalistir();
+    return 0;
+  }
+
+  if (tekOrnek()) {
+    std::thread(istekYoklama).detach();
+    gunluk("%s %s başlatıldı (%s)", u.Ad, SURUM, isletimAdi());
+    urunuCalistir();
+    return 0;
+  }
+
+  const std::string posta = mailtoArg();
+  if (!posta.empty()) {
+    istekYaz("mailto.istek", posta);
+  } else {
+    istekYaz("one.istek", "1");
+  }
+  return 0;
+}

@@ -1,0 +1,300 @@
+// Folders, the monthly log, the state file and local ports.
+#include "ortam.hpp"
+
+#include <cstdio>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+#include "pencere.hpp"
+#include "platform.hpp"
+#include "urun.hpp"
+
+namespace {
+
+// Set once by klasorleriHazirla (or a test) before other tasks start; read-only afterwards.
+std::string programYolu = ".";
+std::string veriYolu;
+std::string servisTabani = VORLEK_SERVIS_ADRES;
+
+std::optional<std::string> doluDegisken(const char* ad) {
+  auto d = ortamDegiskeni(ad);
+  if (d && d->empty()) return std::nullopt;
+  return d;
+}
+
+}  // namespace
+
+// ---- Folders ----
+
+std::string yol(const std::string& a, const std::string& b) {
+  if (a.empty()) return yolMetni(fsYol(b).lexically_normal());
+  if (b.empty()) return yolMetni(fsYol(a).lexically_normal());
+  return yolMetni((fsYol(a) / fsYol(b)).lexically_normal());
+}
+
+std::string yol(const std::string& a, const std::string& b, const std::string& c) {
+  return yol(yol(a, b), c);
+}
+
+Hata klasorleriHazirla() {
+  std::string exe;
+  if (Hata h = calistirilabilirYolu(exe)) return h;
+  programYolu = exe.empty() ? "." : yolMetni(fsYol(exe).parent_path());
+  if (programYolu.empty()) programYolu = ".";
+  if (auto p = doluDegisken("VORLEK_PROGRAM")) programYolu = *p;
+
+  if (auto v = doluDegisken("VORLEK_VERI")) {
+    veriYolu = *v;
+  } else {
+    veriYolu = yol(veriKoku(), "Vorlek", urun().Klasor);
+  }
+
+  if (auto s = doluDegisken("VORLEK_SUNUCU")) {
+    std::string t = *s;
+    while (!t.empty() && t.back() == '/') t.pop_back();
+    servisTabani = t;
+  }
+
+  for (const std::string& k : {veriYolu, yol(veriYolu, "depo"), yol(veriYolu, "yedekler"),
+                               yol(veriYolu, "gunluk")}) {
+    if (Hata h = klasorOlustur(k)) return h;
+  }
+  return {};
+}
+
+void klasorleriAyarla(const std::string& program, const std::string& veri) {
+  programYolu = program;
+  veriYolu = veri;
+}
+
+std::string programKlasoru() { return programYolu; }
+std::string veriKlasoru() { return veriYolu; }
+std::string servisAdresi() { return servisTabani; }
+
+std::string uygulamaKlasoru() {
+  if (auto u = doluDegisken("VORLEK_UYGULAMA")) return *u;
+  return yol(programYolu, "app");
+}
+
+std::string depoKlasoru() { return yol(veriYolu, "depo"); }
+std::string configDosyasi() { return yol(veriYolu, "config.php"); }
+
+// ---- Log ----
+
+namespace gunluk_ic {
+
+std::string deger(const std::string& s) { return s; }
+std::string deger(const char* s) { return s ? s : ""; }
+std::string deger(bool b) { return b ? "true" : "false"; }
+std::string deger(const Hata& h) { return h ? h.metin() : "<nil>"; }
+
+std::string bicimle(const char* bicim, const std::vector<std::string>& degerler) {
+  std::string sonuc;
+  size_t sira = 0;
+  for (const char* p = bicim; *p; ++p) {
+    if (*p != '%') {
+      sonuc += *p;
+      continue;
+    }
+    char c = p[1];
+    if (c == '%') {
+      sonuc += '%';
+      ++p;
+    } else if (c == 's' || c == 'd' || c == 'v') {
+      sonuc += sira < degerler.size() ? degerler[sira] : "%!" + std::string(1, c) + "(EKSIK)";
+      ++sira;
+      ++p;
+    } else {
+      sonuc += '%';
+    }
+  }
+  return sonuc;
+}
+
+namespace {
+std::mutex gunlukKilidi;
+}
+
+void yaz(const std::string& mesaj) {
+  YerelZaman z = yerelZaman();
+  char damga[32];
+  std::snprintf(damga, sizeof damga, "%04d-%02d-%02d %02d:%02d:%02d ", z.Yil, z.Ay, z.Gun, z.Saat,
+                z.Dakika, z.Saniye);
+  std::string satir = damga + mesaj + "\n";
+  std::lock_guard<std::mutex> kilit(gunlukKilidi);
+  dosyayaEkle(gunlukDosyasi(), satir);  // a line that cannot be written is dropped
+}
+
+}  // namespace gunluk_ic
+
+std::string gunlukDosyasi() {
+  YerelZaman z = yerelZaman();
+  char ad[16];
+  std::snprintf(ad, sizeof ad, "%04d-%02d.log", z.Yil, z.Ay);
+  return yol(veriYolu, "gunluk", ad);
+}
+
+// ---- State file ----
+
+namespace {
+
+std::mutex durumKilidi;
+
+std::string durumYolu() { return yol(veriYolu, "durum.json"); }
+
+std::string kucukHarf(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+Durum durumOkuKilitsiz() {
+  std::string metin;
+  if (!dosyaOku(durumYolu(), metin)) return {};
+  return durumCoz(metin);
+}
+
+Hata durumYazKilitsiz(const Durum& d) {
+  const std::string gecici = yol(veriYolu, "durum.json.tmp");
+  if (Hata h = dosyaYaz(gecici, durumMetni(d), 0600)) return h;
+  return yenidenAdlandir(gecici, durumYolu());
+}
+
+}  // namespace
+
+std::string durumMetni(const Durum& d) {
+  std::vector<std::string> satirlar;
+  auto ekle = [&](const char* anahtar, const nlohmann::json& deger) {
+    satirlar.push_back(std::string(" \"") + anahtar + "\": " + deger.dump());
+  };
+  if (!d.SonGuncelleme.empty()) ekle("son_guncelleme_denetim", d.SonGuncelleme);
+  if (d.Kiosk) ekle("kiosk", *d.Kiosk);
+  if (d.TamEkran) ekle("tam_ekran", *d.TamEkran);
+  if (d.TamEkrBaslat) ekle("tam_ekran_baslat", *d.TamEkrBaslat);
+  if (d.Port != 0) ekle("port", d.Port);
+  if (satirlar.empty()) return "{}";
+  std::string metin = "{\n";
+  for (size_t i = 0; i < satirlar.size(); ++i) {
+    metin += satirlar[i];
+    metin += i + 1 < satirlar.size() ? ",\n" : "\n";
+  }
+  metin += "}";
+  return metin;
+}
+
+Durum durumCoz(const std::string& metin) {
+  Durum d;
+  nlohmann::json j = nlohmann::json::parse(metin, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return d;
+  auto mantiksal = [](const nlohmann::json& v) -> std::optional<bool> {
+    if (v.is_boolean()) return v.get<bool>();
+    return std::nullopt;
+  };
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string anahtar = kucukHarf(it.key());
+    const nlohmann::json& v = it.value();
+    if (anahtar == "son_guncelleme_denetim") {
+      d.SonGuncelleme = v.is_string() ? v.get<std::string>() : "";
+    } else if (anahtar == "kiosk") {
+      d.Kiosk = mantiksal(v);
+    } else if (anahtar == "tam_ekran") {
+      d.TamEkran = mantiksal(v);
+    } else if (anahtar == "tam_ekran_baslat") {
+      d.TamEkrBaslat = mantiksal(v);
+    } else if (anahtar == "port") {
+      d.Port = v.is_number_integer() ? v.get<long long>() : 0;
+    }
+  }
+  return d;
+}
+
+Durum durumOku() {
+  std::lock_guard<std::mutex> kilit(durumKilidi);
+  return durumOkuKilitsiz();
+}
+
+Hata durumYaz(const Durum& d) {
+  std::lock_guard<std::mutex> kilit(durumKilidi);
+  return durumYazKilitsiz(d);
+}
+
+Hata durumDegistir(const std::function<void(Durum&)>& degistir) {
+  std::lock_guard<std::mutex> kilit(durumKilidi);
+  Durum d = durumOkuKilitsiz();
+  degistir(d);
+  return durumYazKilitsiz(d);
+}
+
+// ---- Local ports ----
+
+int sabitPort() {
+  long long aday = durumOku().Port;
+  if (aday <= 0) {
+    const std::string kod = urun().Kod;
+    aday = kod == "orbeno" ? 47811 : kod == "tulvik" ? 47812 : 0;
+  }
+  if (aday > 0 && aday < 65536 && portDinlenebilir(static_cast<int>(aday))) {
+    return static_cast<int>(aday);
+  }
+  int yeni = bosPort();
+  durumDegistir([yeni](Durum& d) { d.Port = yeni; });
+  return yeni;
+}
+
+int bosPort() { return sistemPortu(); }
+
+bool portHazirMi(int port, std::chrono::milliseconds sure) {
+  const auto son = std::chrono::steady_clock::now() + sure;
+  while (std::chrono::steady_clock::now() < son) {
+    if (tcpBaglan(port, std::chrono::milliseconds(200))) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+bool tamEkranTercihi(const PencereAyar& ayar) {
+  if (ayar.Kiosk) return true;
+  if (ayar.Profil != "uygulama") return false;
+  if (auto t = durumOku().TamEkrBaslat) return *t;
+  return ayar.TamEkr;
+}
+
+void tamEkranKaydet(bool acik) {
+  durumDegistir([acik](Durum& d) { d.TamEkrBaslat = acik; });
+}
+
+// ---- Device identifier (portable half) ----
+
+std::string kimlikHesapla(const std::string& onek, const std::string& makineGuid,
+                          const std::string& urunUuid, const std::string& makineAdi) {
+  std::vector<std::string> parcalar;
+  if (!makineGuid.empty()) parcalar.push_back(makineGuid);
+  if (!urunUuid.empty() && urunUuid.rfind("FFFFFFFF", 0) != 0 &&
+      urunUuid.rfind("00000000", 0) != 0) {
+    parcalar.push_back(urunUuid);
+  }
+  if (parcalar.empty()) parcalar.push_back(makineAdi);
+  std::string birlesik;
+  for (size_t i = 0; i < parcalar.size(); ++i) {
+    if (i) birlesik += "|";
+    birlesik += parcalar[i];
+  }
+  return onek + sha256Hex(birlesik).substr(0, 60);
+}
+
+std::string makineGuidAyikla(const std::string& regCiktisi) {
+  static const std::regex desen(R"(MachineGuid\s+REG_SZ\s+(\S+))");
+  std::smatch m;
+  if (std::regex_search(regCiktisi, m, desen)) return m[1].str();
+  return "";
+}
+
+std::string utf8Kes(const std::string& metin, std::size_t enCok) {
+  if (metin.size() <= enCok) return metin;
+  std::size_t n = enCok;
+  while (n > 0 && (static_cast<unsigned char>(metin[n]) & 0xC0) == 0x80) --n;
+  return metin.substr(0, n);
+}

@@ -1,0 +1,703 @@
+// Platform services of the Windows edition.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <bcrypt.h>
+#include <shellapi.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "ortam.hpp"
+#include "platform.hpp"
+#include "urun.hpp"
+
+namespace {
+
+std::wstring genis(const std::string& s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string dar(const std::wstring& w) {
+  if (w.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                      nullptr);
+  return s;
+}
+
+Hata sistemHatasi(DWORD kod) {
+  wchar_t* tampon = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, kod, 0, reinterpret_cast<wchar_t*>(&tampon), 0, nullptr);
+  std::string metin;
+  if (n && tampon) {
+    metin = dar(std::wstring(tampon, n));
+    while (!metin.empty() && (metin.back() == '\n' || metin.back() == '\r' || metin.back() == ' '))
+      metin.pop_back();
+  }
+  if (tampon) LocalFree(tampon);
+  if (metin.empty()) metin = "sistem hatası " + std::to_string(kod);
+  return Hata(metin);
+}
+
+Hata sonHata() { return sistemHatasi(GetLastError()); }
+
+// Closes a handle when it goes out of scope.
+class Tutamac {
+ public:
+  explicit Tutamac(HANDLE h = nullptr) : h_(h) {}
+  ~Tutamac() { kapat(); }
+  Tutamac(const Tutamac&) = delete;
+  Tutamac& operator=(const Tutamac&) = delete;
+  HANDLE al() const { return h_; }
+  bool gecerli() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+  HANDLE birak() {
+    HANDLE h = h_;
+    h_ = nullptr;
+    return h;
+  }
+  void kapat() {
+    if (gecerli()) CloseHandle(h_);
+    h_ = nullptr;
+  }
+  void sifirla(HANDLE h) {
+    kapat();
+    h_ = h;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+std::string kirp(const std::string& s) {
+  const char* bosluk = " \t\r\n\v\f";
+  size_t b = s.find_first_not_of(bosluk);
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(bosluk) - b + 1);
+}
+
+std::wstring kucukGenis(std::wstring s) {
+  CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
+  return s;
+}
+
+}  // namespace
+
+// ---- Command line, output, environment ----
+
+std::vector<std::string> komutSatiri(int, char**) {
+  std::vector<std::string> sonuc;
+  int n = 0;
+  LPWSTR* a = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (!a) return sonuc;
+  for (int i = 0; i < n; ++i) sonuc.push_back(dar(a[i]));
+  LocalFree(a);
+  return sonuc;
+}
+
+void standartCikti(const std::string& metin) {
+  HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  Tutamac konsol;
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) {
+    // A GUI program started from a console writes to its parent's console.
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+      HANDLE c = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+      if (c != INVALID_HANDLE_VALUE) h = c;
+      konsol.sifirla(c);
+    }
+  }
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+  DWORD yazilan = 0;
+  WriteFile(h, metin.data(), static_cast<DWORD>(metin.size()), &yazilan, nullptr);
+}
+
+std::optional<std::string> ortamDegiskeni(const char* ad) {
+  std::wstring w = genis(ad);
+  DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);
+  if (n == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring deger(n, L'\0');
+  DWORD m = GetEnvironmentVariableW(w.c_str(), deger.data(), n);
+  deger.resize(m);
+  return dar(deger);
+}
+
+void ortamAyarla(const char* ad, const std::optional<std::string>& deger) {
+  std::wstring w = genis(ad);
+  if (deger) {
+    std::wstring d = genis(*deger);
+    SetEnvironmentVariableW(w.c_str(), d.c_str());
+  } else {
+    SetEnvironmentVariableW(w.c_str(), nullptr);
+  }
+}
+
+// ---- Single instance, message box ----
+
+bool tekOrnek() {
+  std::wstring ad = genis("Local\\Vorlek-" + urun().Kod);
+  HANDLE m = CreateMutexW(nullptr, FALSE, ad.c_str());
+  DWORD e = GetLastError();
+  // The handle stays open for the life of the process; a failure counts as first instance.
+  return !(m != nullptr && e == ERROR_ALREADY_EXISTS);
+}
+
+void mesajKutusu(const std::string& baslik, const std::string& metin) {
+  std::wstring b = genis(baslik), m = genis(metin);
+  MessageBoxW(nullptr, m.c_str(), b.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+// ---- Folders and files ----
+
+char yolAyraci() { return '\\'; }
+
+Hata calistirilabilirYolu(std::string& sonuc) {
+  std::wstring tampon(32768, L'\0');
+  DWORD n = GetModuleFileNameW(nullptr, tampon.data(), static_cast<DWORD>(tampon.size()));
+  if (n == 0) return sonHata();
+  tampon.resize(n);
+  Tutamac h(CreateFileW(tampon.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.gecerli()) {
+    sonuc.clear();
+    return {};
+  }
+  std::wstring gercek(32768, L'\0');
+  DWORD m = GetFinalPathNameByHandleW(h.al(), gercek.data(), static_cast<DWORD>(gercek.size()),
+                                      FILE_NAME_NORMALIZED);
+  if (m == 0 || m >= gercek.size()) {
+    sonuc.clear();
+    return {};
+  }
+  gercek.resize(m);
+  if (gercek.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    gercek = L"\\\\" + gercek.substr(8);
+  } else if (gercek.rfind(L"\\\\?\\", 0) == 0) {
+    gercek = gercek.substr(4);
+  }
+  sonuc = dar(gercek);
+  return {};
+}
+
+std::string veriKoku() {
+  if (auto l = ortamDegiskeni("LOCALAPPDATA"); l && !l->empty()) return *l;
+  std::string profil = ortamDegiskeni("USERPROFILE").value_or("");
+  return yol(profil, "AppData", "Local");
+}
+
+std::string phpYolu() {
+  for (const std::string& aday :
+       {yol(veriKlasoru(), "php", "php.exe"), yol(programKlasoru(), "php", "php.exe")}) {
+    if (dosyaVar(aday)) return aday;
+  }
+  return "";
+}
+
+std::filesystem::path fsYol(const std::string& y) { return std::filesystem::path(genis(y)); }
+std::string yolMetni(const std::filesystem::path& y) { return dar(y.wstring()); }
+
+Hata klasorOlustur(const std::string& y) {
+  std::error_code e;
+  std::filesystem::create_directories(fsYol(y), e);
+  if (e && !std::filesystem::is_directory(fsYol(y))) return Hata(e.message());
+  if (!std::filesystem::is_directory(fsYol(y))) return sistemHatasi(ERROR_PATH_NOT_FOUND);
+  return {};
+}
+
+Hata dosyaYaz(const std::string& y, std::string_view veri, int) {
+  std::wstring w = genis(y);
+  Tutamac h(CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.gecerli()) return sonHata();
+  size_t yazilan = 0;
+  while (yazilan < veri.size()) {
+    DWORD n = 0;
+    DWORD parca = static_cast<DWORD>(std::min<size_t>(veri.size() - yazilan, 1 << 20));
+    if (!WriteFile(h.al(), veri.data() + yazilan, parca, &n, nullptr)) return sonHata();
+    yazilan += n;
+  }
+  // Whoever renames this file into place must find its bytes on disk after a power cut.
+  if (!FlushFileBuffers(h.al())) return sonHata();
+  return {};
+}
+
+Hata yenidenAdlandir(const std::string& kaynak, const std::string& hedef) {
+  std::wstring k = genis(kaynak), h = genis(hedef);
+  if (!MoveFileExW(k.c_str(), h.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return sonHata();
+  }
+  return {};
+}
+
+bool dosyaOku(const std::string& y, std::string& icerik) {
+  std::wstring w = genis(y);
+  Tutamac h(CreateFileW(w.c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.gecerli()) return false;
+  std::string s;
+  char tampon[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h.al(), tampon, sizeof tampon, &n, nullptr)) return false;
+    if (n == 0) break;
+    s.append(tampon, n);
+  }
+  icerik = std::move(s);
+  return true;
+}
+
+bool dosyaVar(const std::string& y) {
+  std::wstring w = genis(y);
+  return GetFileAttributesW(w.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool dosyaSil(const std::string& y) {
+  std::wstring w = genis(y);
+  return DeleteFileW(w.c_str()) != 0;
+}
+
+bool dosyayaEkle(const std::string& y, std::string_view veri) {
+  std::wstring w = genis(y);
+  Tutamac h(CreateFileW(w.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.gecerli()) return false;
+  DWORD n = 0;
+  return WriteFile(h.al(), veri.data(), static_cast<DWORD>(veri.size()), &n, nullptr) &&
+         n == veri.size();
+}
+
+// ---- Local time ----
+
+YerelZaman yerelZaman() {
+  SYSTEMTIME yerel, utc;
+  GetLocalTime(&yerel);
+  GetSystemTime(&utc);
+  YerelZaman z;
+  z.Yil = yerel.wYear;
+  z.Ay = yerel.wMonth;
+  z.Gun = yerel.wDay;
+  z.Saat = yerel.wHour;
+  z.Dakika = yerel.wMinute;
+  z.Saniye = yerel.wSecond;
+  FILETIME fy, fu;
+  SystemTimeToFileTime(&yerel, &fy);
+  SystemTimeToFileTime(&utc, &fu);
+  auto sayi = [](const FILETIME& f) {
+    return (static_cast<long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+  };
+  long long fark = (sayi(fy) - sayi(fu)) / 10000000LL;  // seconds
+  z.OfsetDakika = static_cast<int>((fark + (fark >= 0 ? 30 : -30)) / 60);
+  return z;
+}
+
+// ---- Child processes ----
+
+namespace {
+
+// One argument quoted as the C runtime splits a command line.
+std::wstring tirnakla(const std::wstring& a) {
+  if (!a.empty() && a.find_first_of(L" \t\n\v\"") == std::wstring::npos) return a;
+  std::wstring s = L"\"";
+  size_t ters = 0;
+  for (wchar_t c : a) {
+    if (c == L'\\') {
+      ++ters;
+    } else if (c == L'"') {
+      s.append(ters * 2 + 1, L'\\');
+      s += c;
+      ters = 0;
+    } else {
+      s.append(ters, L'\\');
+      s += c;
+      ters = 0;
+    }
+  }
+  s.append(ters * 2, L'\\');
+  s += L'"';
+  return s;
+}
+
+// The environment block: the inherited entries with `ek` entries replacing those whose name
+// matches without regard to case, as Windows compares names.
+std::wstring ortamBlogu(const std::vector<std::string>& ek) {
+  std::vector<std::wstring> girisler;
+  std::vector<std::wstring> ekler;
+  for (const std::string& e : ek) ekler.push_back(genis(e));
+  auto ad = [](const std::wstring& e) {
+    size_t i = e.find(L'=', e.empty() || e[0] != L'=' ? 0 : 1);
+    return kucukGenis(e.substr(0, i));
+  };
+  LPWCH blok = GetEnvironmentStringsW();
+  for (LPWCH p = blok; p && *p; p += wcslen(p) + 1) {
+    std::wstring giris = p;
+    bool degisti = false;
+    for (const std::wstring& x : ekler) {
+      if (ad(x) == ad(giris)) degisti = true;
+    }
+    if (!degisti) girisler.push_back(giris);
+  }
+  if (blok) FreeEnvironmentStringsW(blok);
+  for (const std::wstring& x : ekler) girisler.push_back(x);
+  std::wstring sonuc;
+  for (const std::wstring& g : girisler) {
+    sonuc += g;
+    sonuc += L'\0';
+  }
+  sonuc += L'\0';
+  return sonuc;
+}
+
+// Children tied to the launcher sit in one job that ends them when the launcher's handle to
+// it closes, that is when the launcher ends in any way.
+HANDLE bagliIs() {
+  static HANDLE is = [] {
+    HANDLE h = CreateJobObjectW(nullptr, nullptr);
+    if (h) {
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION bilgi{};
+      bilgi.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+      SetInformationJobObject(h, JobObjectExtendedLimitInformation, &bilgi, sizeof bilgi);
+    }
+    return h;
+  }();
+  return is;
+}
+
+// Handles are made inheritable only for the moment of one CreateProcessW, so that a child
+// never inherits the pipe of another child started at the same time.
+std::mutex baslatmaKilidi;
+
+class WindowsSurec : public Surec {
+ public:
+  WindowsSurec(HANDLE h, DWORD pid) : h_(h), pid_(pid) {}
+  ~WindowsSurec() override { CloseHandle(h_); }
+
+  int bekle() override {
+    WaitForSingleObject(h_, INFINITE);
+    DWORD kod = 0;
+    if (!GetExitCodeProcess(h_, &kod)) return -1;
+    return static_cast<int>(kod);
+  }
+  bool bitti() override { return WaitForSingleObject(h_, 0) == WAIT_OBJECT_0; }
+  void sonlandir() override { TerminateProcess(h_, 1); }
+  long long kimlik() const override { return pid_; }
+
+ private:
+  HANDLE h_;
+  DWORD pid_;
+};
+
+Hata baslatIc(const Komut& komut, HANDLE girdi, HANDLE cikti, std::shared_ptr<Surec>& surec) {
+  std::wstring satir = tirnakla(genis(komut.Program));
+  for (const std::string& a : komut.Argumanlar) satir += L" " + tirnakla(genis(a));
+  std::wstring ortam = ortamBlogu(komut.EkOrtam);
+  std::wstring klasor = genis(komut.Klasor);
+
+  std::lock_guard<std::mutex> kilit(baslatmaKilidi);
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  Tutamac bos(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          &sa, OPEN_EXISTING, 0, nullptr));
+  HANDLE g = girdi ? girdi : bos.al();
+  HANDLE c = cikti ? cikti : bos.al();
+  if (girdi) SetHandleInformation(girdi, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  if (cikti) SetHandleInformation(cikti, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+  si.wShowWindow = SW_HIDE;
+  si.hStdInput = g;
+  si.hStdOutput = c;
+  si.hStdError = bos.al();
+  PROCESS_INFORMATION pi{};
+  DWORD bayrak = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
+  if (komut.Bagli) bayrak |= CREATE_SUSPENDED;
+  BOOL ok = CreateProcessW(nullptr, satir.data(), nullptr, nullptr, TRUE, bayrak, ortam.data(),
+                           klasor.empty() ? nullptr : klasor.c_str(), &si, &pi);
+  DWORD e = GetLastError();
+  if (girdi) SetHandleInformation(girdi, HANDLE_FLAG_INHERIT, 0);
+  if (cikti) SetHandleInformation(cikti, HANDLE_FLAG_INHERIT, 0);
+  if (!ok) return sistemHatasi(e);
+  if (komut.Bagli) {
+    if (HANDLE is = bagliIs()) AssignProcessToJobObject(is, pi.hProcess);
+    ResumeThread(pi.hThread);
+  }
+  CloseHandle(pi.hThread);
+  surec = std::make_shared<WindowsSurec>(pi.hProcess, pi.dwProcessId);
+  return {};
+}
+
+std::mutex komutCiktiKilidi;
+KomutCiktiIslevi komutCiktiYerine;
+
+}  // namespace
+
+Komut gizliKomut(const std::string& program, const std::vector<std::string>& argumanlar) {
+  Komut k;
+  k.Program = program;
+  k.Argumanlar = argumanlar;
+  return k;
+}
+
+Hata surecBaslat(const Komut& komut, std::shared_ptr<Surec>& surec) {
+  return baslatIc(komut, nullptr, nullptr, surec);
+}
+
+KomutSonucu komutCalistir(const Komut& komut, const std::string& girdi,
+                          std::chrono::milliseconds sinir) {
+  KomutSonucu sonuc;
+  HANDLE gOkuH = nullptr, gYazH = nullptr, cOkuH = nullptr, cYazH = nullptr;
+  if (!CreatePipe(&gOkuH, &gYazH, nullptr, 0)) {
+    sonuc.hata = sonHata();
+    return sonuc;
+  }
+  Tutamac gOku(gOkuH), gYaz(gYazH);
+  if (!CreatePipe(&cOkuH, &cYazH, nullptr, 0)) {
+    sonuc.hata = sonHata();
+    return sonuc;
+  }
+  Tutamac cOku(cOkuH), cYaz(cYazH);
+  std::shared_ptr<Surec> surec;
+  if (Hata h = baslatIc(komut, gOku.al(), cYaz.al(), surec)) {
+    sonuc.hata = h;
+    return sonuc;
+  }
+  gOku.kapat();
+  cYaz.kapat();
+
+  // The input is written on a task of its own so that a child that writes much before it
+  // reads cannot block the exchange.
+  HANDLE yazUcu = gYaz.birak();
+  std::thread yazici([yazUcu, girdi] {
+    size_t yazilan = 0;
+    while (yazilan < girdi.size()) {
+      DWORD n = 0;
+      DWORD parca = static_cast<DWORD>(std::min<size_t>(girdi.size() - yazilan, 65536));
+      if (!WriteFile(yazUcu, girdi.data() + yazilan, parca, &n, nullptr)) break;
+      yazilan += n;
+    }
+    CloseHandle(yazUcu);
+  });
+
+  std::mutex m;
+  std::condition_variable cv;
+  bool bitti = false;
+  bool kesildi = false;
+  std::thread bekci;
+  if (sinir.count() > 0) {
+    bekci = std::thread([&] {
+      std::unique_lock<std::mutex> k(m);
+      if (!cv.wait_for(k, sinir, [&] { return bitti; })) {
+        kesildi = true;
+        surec->sonlandir();
+      }
+    });
+  }
+  char tampon[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(cOku.al(), tampon, sizeof tampon, &n, nullptr) || n == 0) break;
+    sonuc.Cikti.append(tampon, n);
+  }
+  sonuc.Durum = surec->bekle();
+  {
+    std::lock_guard<std::mutex> k(m);
+    bitti = true;
+  }
+  cv.notify_all();
+  if (bekci.joinable()) bekci.join();
+  yazici.join();
+  if (kesildi) sonuc.hata = Hata("komut zaman aşımına uğradı");
+  return sonuc;
+}
+
+std::string komutCikti(const std::string& program, const std::vector<std::string>& argumanlar) {
+  KomutCiktiIslevi yerine;
+  {
+    std::lock_guard<std::mutex> k(komutCiktiKilidi);
+    yerine = komutCiktiYerine;
+  }
+  if (yerine) return yerine(program, argumanlar);
+  KomutSonucu s = komutCalistir(gizliKomut(program, argumanlar));
+  if (s.hata || s.Durum != 0) return "";
+  return kirp(s.Cikti);
+}
+
+void komutCiktiDegistir(KomutCiktiIslevi islev) {
+  std::lock_guard<std::mutex> k(komutCiktiKilidi);
+  komutCiktiYerine = std::move(islev);
+}
+
+// ---- Local ports ----
+
+namespace {
+
+void soketHazirla() {
+  static std::once_flag bir;
+  std::call_once(bir, [] {
+    WSADATA d;
+    WSAStartup(MAKEWORD(2, 2), &d);
+  });
+}
+
+sockaddr_in geriDonus(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<u_short>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+// A plain bind: SO_REUSEADDR on Windows would let a second listener take a port in use.
+SOCKET dinleyici(int port) {
+  soketHazirla();
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return s;
+  sockaddr_in a = geriDonus(port);
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0) {
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  return s;
+}
+
+}  // namespace
+
+bool portDinlenebilir(int port) {
+  SOCKET s = dinleyici(port);
+  if (s == INVALID_SOCKET) return false;
+  closesocket(s);
+  return true;
+}
+
+int sistemPortu() {
+  SOCKET s = dinleyici(0);
+  if (s == INVALID_SOCKET) return 0;
+  sockaddr_in a{};
+  int u = sizeof a;
+  int port = 0;
+  if (getsockname(s, reinterpret_cast<sockaddr*>(&a), &u) == 0) port = ntohs(a.sin_port);
+  closesocket(s);
+  return port;
+}
+
+bool tcpBaglan(int port, std::chrono::milliseconds sure) {
+  soketHazirla();
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return false;
+  u_long bloklama = 1;
+  ioctlsocket(s, FIONBIO, &bloklama);
+  sockaddr_in a = geriDonus(port);
+  bool ok = false;
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    ok = true;
+  } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+    fd_set yaz, hata;
+    FD_ZERO(&yaz);
+    FD_ZERO(&hata);
+    FD_SET(s, &yaz);
+    FD_SET(s, &hata);
+    timeval tv{static_cast<long>(sure.count() / 1000), static_cast<long>(sure.count() % 1000) * 1000};
+    if (select(0, nullptr, &yaz, &hata, &tv) == 1 && FD_ISSET(s, &yaz)) {
+      int e = 0;
+      int u = sizeof e;
+      getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&e), &u);
+      ok = e == 0;
+    }
+  }
+  closesocket(s);
+  return ok;
+}
+
+// ---- Hashing, randomness ----
+
+struct Sha256::Ic {
+  BCRYPT_ALG_HANDLE alg = nullptr;
+  BCRYPT_HASH_HANDLE ozet = nullptr;
+};
+
+Sha256::Sha256() : ic_(std::make_unique<Ic>()) {
+  BCryptOpenAlgorithmProvider(&ic_->alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+  if (ic_->alg) BCryptCreateHash(ic_->alg, &ic_->ozet, nullptr, 0, nullptr, 0, 0);
+}
+
+Sha256::~Sha256() {
+  if (ic_->ozet) BCryptDestroyHash(ic_->ozet);
+  if (ic_->alg) BCryptCloseAlgorithmProvider(ic_->alg, 0);
+}
+
+void Sha256::ekle(const void* veri, std::size_t boyut) {
+  const unsigned char* p = static_cast<const unsigned char*>(veri);
+  while (boyut > 0 && ic_->ozet) {
+    ULONG parca = static_cast<ULONG>(std::min<std::size_t>(boyut, 1u << 30));
+    BCryptHashData(ic_->ozet, const_cast<PUCHAR>(p), parca, 0);
+    p += parca;
+    boyut -= parca;
+  }
+}
+
+std::string Sha256::hex() {
+  unsigned char ozet[32] = {0};
+  if (ic_->ozet) BCryptFinishHash(ic_->ozet, ozet, sizeof ozet, 0);
+  static const char* h = "0123456789abcdef";
+  std::string s;
+  for (unsigned char b : ozet) {
+    s += h[b >> 4];
+    s += h[b & 15];
+  }
+  return s;
+}
+
+std::string sha256Hex(std::string_view veri) {
+  Sha256 s;
+  s.ekle(veri.data(), veri.size());
+  return s.hex();
+}
+
+bool rastgeleBaytlar(void* hedef, std::size_t boyut) {
+  return BCryptGenRandom(nullptr, static_cast<PUCHAR>(hedef), static_cast<ULONG>(boyut),
+                         BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+}
+
+// ---- System information ----
+
+std::string bilgisayarAdi() {
+  wchar_t ad[256];
+  DWORD n = 256;
+  if (!GetComputerNameExW(ComputerNamePhysicalDnsHostname, ad, &n)) return "";
+  return dar(std::wstring(ad, n));
+}
+
+std::string donanimKimligi() {
+  static std::once_flag bir;
+  static std::string kimlik;
+  std::call_once(bir, [] {
+    const std::string guid = makineGuidAyikla(komutCikti(
+        "reg", {"query", "HKLM\\SOFTWARE\\Microsoft\\Cryptography", "/v", "MachineGuid"}));
+    const std::string uuid = komutCikti(
+        "powershell", {"-NoProfile", "-Command", "(Get-CimInstance Win32_ComputerSystemProduct).UUID"});
+    kimlik = kimlikHesapla("WIN-", guid, uuid, bilgisayarAdi());
+  });
+  return kimlik;
+}
+
+std::string isletimAdi() {
+  std::string ad = komutCikti(
+      "powershell", {"-NoProfile", "-Command", "(Get-CimInstance Win32_OperatingSystem).Caption"});
+  if (ad.empty()) ad = "Windows";
+  return utf8Kes(ad, 70) + " x64";
+}
