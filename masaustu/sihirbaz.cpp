@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -177,15 +177,13 @@ Hata okumaIcinAc(const std::string& yol, std::ifstream& f) {
 
 bool configVar() { return dosyaVar(configDosyasi()); }
 
-std::mutex zamanKilidi;
-
 }  // namespace
 
 std::string zamanDamgasi() {
-  std::time_t t = std::time(nullptr);
-  char s[32] = {0};
-  std::lock_guard<std::mutex> k(zamanKilidi);  // localtime shares one buffer
-  if (const std::tm* tm = std::localtime(&t)) std::strftime(s, sizeof s, "%Y%m%d-%H%M%S", tm);
+  const YerelZaman z = yerelZaman();
+  char s[32];
+  std::snprintf(s, sizeof s, "%04d%02d%02d-%02d%02d%02d", z.Yil, z.Ay, z.Gun, z.Saat, z.Dakika,
+                z.Saniye);
   return s;
 }
 
