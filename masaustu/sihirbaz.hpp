@@ -61,6 +61,7 @@ inline constexpr std::size_t SIHIRBAZ_GOVDE_SINIRI = 1024 * 1024;
 class Sihirbaz {
  public:
   Sihirbaz(std::string jeton, std::shared_ptr<TekSeferlik> hazir, std::string kip);
+  virtual ~Sihirbaz() = default;
 
   // Answers one request. `dinleyici` is the listener's own port: a Host header naming
   // anything but 127.0.0.1 or localhost on that port is refused like a missing token, since
@@ -68,8 +69,9 @@ class Sihirbaz {
   SihirbazYanit ServeHTTP(const SihirbazIstek& istek, int dinleyici);
   // Returns true when the request will run an operation (so its body is worth reading).
   bool islemIstegiMi(const SihirbazIstek& istek, int dinleyici) const;
-  // Runs the operation `ad` with its argument object and returns the reply map.
-  nlohmann::json islem(const std::string& ad, const nlohmann::json& argumanlar);
+  // Runs the operation `ad` with its argument object and returns the reply map. Virtual so
+  // that a test can put a slow operation behind the real server.
+  virtual nlohmann::json islem(const std::string& ad, const nlohmann::json& argumanlar);
 
   const std::string& jeton() const { return jeton_; }
   const std::shared_ptr<TekSeferlik>& hazir() const { return hazir_; }
