@@ -62,7 +62,8 @@ std::vector<std::string> Sunucu::ortam() {
 }
 
 std::vector<std::string> Sunucu::phpArg() {
-  return {"-d", "display_errors=0", "-d", "log_errors=1",
+  return {"-d", "display_errors=0",
+          "-d", "log_errors=1",
           "-d", "error_log=" + yol(depoKlasoru(), "logs", "php-hata.log")};
 }
 
@@ -358,9 +359,9 @@ Hata indir(const std::string& adres, const std::string& hedef, const std::string
       const long long uz = *y.Uzunluk;
       const long long mb = 1048576;
       const int yuzde = static_cast<int>(ilk + (static_cast<long long>(son) - ilk) * alinan / uz);
-      hazirlik().yaz(etiket + " (" + std::to_string(alinan / mb) + " / " +
-                         std::to_string(uz / mb) + " MB)",
-                     yuzde);
+      hazirlik().yaz(
+          etiket + " (" + std::to_string(alinan / mb) + " / " + std::to_string(uz / mb) + " MB)",
+          yuzde);
     }
     return true;
   };

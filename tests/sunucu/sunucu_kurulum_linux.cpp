@@ -115,8 +115,9 @@ TEST_F(HazirlikTesti, PhpWithoutSqliteFailsAndStaysForTheNextRun) {
     EXPECT_EQ(hazirlik().adim, "PHP denetleniyor");
     EXPECT_EQ(hazirlik().yuzde, 95);
   }
-  EXPECT_NE(gunlukMetni().find("bileşen hazırlığı başarısız: PHP çalıştırılamadı: 8.3.99 SQLITE-YOK"),
-            std::string::npos);
+  EXPECT_NE(
+      gunlukMetni().find("bileşen hazırlığı başarısız: PHP çalıştırılamadı: 8.3.99 SQLITE-YOK"),
+      std::string::npos);
   EXPECT_TRUE(dosyaVar(yol(phpKlasoru(), "php")));
   // The folder is found present now: a new preparation succeeds without checking again.
   bilesenHazirla();
