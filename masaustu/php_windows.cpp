@@ -1,9 +1,10 @@
 // Provisioning on Windows: the PHP project's Windows builds and the Visual C++ runtime they
 // need, whose installer runs only when Microsoft's valid signature is on it.
+#include <windows.h>
+// windows.h comes first: the headers below build on its types.
 #include <shellapi.h>
 #include <softpub.h>
 #include <wincrypt.h>
-#include <windows.h>
 #include <wintrust.h>
 
 #include <string>

@@ -1,8 +1,9 @@
 // Stands in for php.exe in the Windows tests under Wine. "-r ..." prints a version line;
 // "-S 127.0.0.1:PORT router" serves the port and answers every request with what the
 // process was given; otherwise the last argument is a command of the command channel.
-#include <windows.h>
 #include <winsock2.h>
+// winsock2.h before windows.h, which would otherwise bring the old winsock.h.
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
