@@ -112,20 +112,22 @@ Hata Sunucu::baslat(bool yeniden, std::string& adres) {
     kayit->cv.notify_all();
   }).detach();
 
-  // Wait for the port in short slices so that a PHP that dies (a broken router, a port
-  // taken meanwhile) fails the start at once instead of after the whole limit.
+  // Wait for the port (at most 10 s) in short steps, so that a PHP that dies (a port taken
+  // meanwhile) fails the start at once instead of after the whole limit.
   const auto sinir = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < sinir) {
     {
       std::lock_guard<std::mutex> b(kayit->m);
       if (kayit->bitti) break;
     }
-    if (portHazirMi(port_, 200ms)) {
+    // Finer steps than portHazirMi's: PHP listens some tens of milliseconds after its start.
+    if (tcpBaglan(port_, 200ms)) {
       std::lock_guard<std::mutex> b(kayit->m);
       if (kayit->bitti) break;
       adres = adresMetni(port_);
       return {};
     }
+    std::this_thread::sleep_for(20ms);
   }
   return Hata("Yerel sunucu başlatılamadı");
 }
