@@ -30,7 +30,7 @@ namespace {
 
 // The parts of an address that the bridge's rules look at.
 struct Adres {
-  std::string Sema;  // lower case; empty for a relative address
+  std::string Sema;   // lower case; empty for a relative address
   std::string Konak;  // host with port, as written; empty without an authority
   std::string Yol;
 };
@@ -44,9 +44,7 @@ std::string kucuk(std::string s) {
 
 bool harfMi(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool rakamMi(char c) { return c >= '0' && c <= '9'; }
-bool onaltilikMi(char c) {
-  return rakamMi(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool onaltilikMi(char c) { return rakamMi(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Checks the %XX escapes of a part of an address.
 bool kacislarGecerli(std::string_view s) {
@@ -104,8 +102,8 @@ std::optional<Adres> adresCoz(std::string_view s) {
   if (diyez != std::string_view::npos) s = s.substr(0, diyez);
   if (!s.empty() && harfMi(s.front())) {
     std::size_t i = 1;
-    while (i < s.size() && (harfMi(s[i]) || rakamMi(s[i]) || s[i] == '+' || s[i] == '-' ||
-                            s[i] == '.')) {
+    while (i < s.size() &&
+           (harfMi(s[i]) || rakamMi(s[i]) || s[i] == '+' || s[i] == '-' || s[i] == '.')) {
       ++i;
     }
     if (i < s.size() && s[i] == ':') {
@@ -120,8 +118,7 @@ std::optional<Adres> adresCoz(std::string_view s) {
   if (yolVeKonak.substr(0, 2) == "//") {
     std::string_view yetki = yolVeKonak.substr(2);
     std::size_t bolu = yetki.find('/');
-    std::string_view yol =
-        bolu == std::string_view::npos ? std::string_view() : yetki.substr(bolu);
+    std::string_view yol = bolu == std::string_view::npos ? std::string_view() : yetki.substr(bolu);
     yetki = yetki.substr(0, bolu);
     std::size_t et = yetki.rfind('@');
     if (et != std::string_view::npos) yetki = yetki.substr(et + 1);
@@ -178,8 +175,8 @@ long long sayiArg(const json& m, const char* ad, long long varsayilan) {
 
 int tamsayiArg(const json& m, const char* ad, int varsayilan) {
   long long v = sayiArg(m, ad, varsayilan);
-  return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::string metinArg(const json& m, const char* ad) {
@@ -384,8 +381,9 @@ std::string kopruBetigiUret() {
     auto a = adresCoz(*ortam);
     if (a && !a->Sema.empty() && !a->Konak.empty()) kok = a->Sema + "://" + a->Konak + "/";
   }
-  json tanim = {{"ad", u.Ad},   {"baslangic", u.Baslangic}, {"kip", u.Kip},
-                {"kod", u.Kod}, {"kok", kok},               {"surum", SURUM}};
+  json tanim = {{"ad", u.Ad},   {"baslangic", u.Baslangic},
+                {"kip", u.Kip}, {"kod", u.Kod},
+                {"kok", kok},   {"surum", SURUM}};
   return "window.__vorlekUrun=" + jsonMetni(tanim) + ";\n" + std::string(kopruJs());
 }
 

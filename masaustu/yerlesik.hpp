@@ -49,9 +49,9 @@ void seriHepsiniKapat();
 // Replaces the port list and the opening of ports, for tests; empty functions restore the
 // real ones.
 using SeriListeIslevi = std::function<std::vector<SeriBilgi>()>;
-using SeriAcIslevi = std::function<Hata(const std::string& ad, int baud, int veriBiti,
-                                        int durBiti, const std::string& parite,
-                                        std::shared_ptr<SeriPort>& port)>;
+using SeriAcIslevi =
+    std::function<Hata(const std::string& ad, int baud, int veriBiti, int durBiti,
+                       const std::string& parite, std::shared_ptr<SeriPort>& port)>;
 void seriIslevleriDegistir(SeriListeIslevi liste, SeriAcIslevi ac);
 
 // ---- Base64 (standard alphabet, with padding) ----
