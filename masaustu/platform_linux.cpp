@@ -733,3 +733,172 @@ std::string isletimAdi() {
   if (ad.empty()) ad = "Linux";
   return utf8Kes(ad, 70) + " x64";
 }
+
+// ---- HTTP client ----
+
+#include <curl/curl.h>
+
+namespace {
+
+std::mutex httpKilidi;
+HttpIslevi httpYerine;
+
+bool buyukKucukEsit(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Frees an easy handle and its header list on every way out.
+struct CurlIstek {
+  CURL* c = nullptr;
+  curl_slist* basliklar = nullptr;
+  ~CurlIstek() {
+    if (basliklar) curl_slist_free_all(basliklar);
+    if (c) curl_easy_cleanup(c);
+  }
+};
+
+struct CurlAktarim {
+  CURL* c = nullptr;
+  HttpYanit* yanit = nullptr;
+  const HttpParca* parca = nullptr;
+  bool basladi = false;    // the piece function has seen the headers
+  bool durduruldu = false;  // the piece function asked to stop
+};
+
+// Fills the status and length of the final answer (after redirects) once.
+void yanitBasi(CurlAktarim& a) {
+  if (a.basladi) return;
+  a.basladi = true;
+  long kod = 0;
+  curl_easy_getinfo(a.c, CURLINFO_RESPONSE_CODE, &kod);
+  a.yanit->Durum = static_cast<int>(kod);
+  curl_off_t uz = -1;
+  curl_easy_getinfo(a.c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &uz);
+  if (uz >= 0) a.yanit->Uzunluk = static_cast<long long>(uz);
+}
+
+size_t curlBaslik(char* veri, size_t boyut, size_t adet, void* kullanici) {
+  auto& a = *static_cast<CurlAktarim*>(kullanici);
+  std::string satir(veri, boyut * adet);
+  while (!satir.empty() && (satir.back() == '\n' || satir.back() == '\r')) satir.pop_back();
+  // Every answer of a redirect chain starts with its status line; keep the last one's.
+  if (satir.rfind("HTTP/", 0) == 0) {
+    a.yanit->Basliklar.clear();
+  } else if (size_t i = satir.find(':'); i != std::string::npos) {
+    std::string deger = satir.substr(i + 1);
+    const size_t bas = deger.find_first_not_of(" \t");
+    deger = bas == std::string::npos ? "" : deger.substr(bas);
+    a.yanit->Basliklar.emplace_back(satir.substr(0, i), deger);
+  }
+  return boyut * adet;
+}
+
+size_t curlGovde(char* veri, size_t boyut, size_t adet, void* kullanici) {
+  auto& a = *static_cast<CurlAktarim*>(kullanici);
+  const size_t n = boyut * adet;
+  if (!a.parca || !*a.parca) {
+    a.yanit->Govde.append(veri, n);
+    return n;
+  }
+  if (!a.basladi) {
+    yanitBasi(a);
+    if (!(*a.parca)(*a.yanit, std::string_view())) {
+      a.durduruldu = true;
+      return 0;
+    }
+  }
+  if (!(*a.parca)(*a.yanit, std::string_view(veri, n))) {
+    a.durduruldu = true;
+    return 0;
+  }
+  return n;
+}
+
+Hata curlGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca) {
+  static std::once_flag hazir;
+  std::call_once(hazir, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  yanit = HttpYanit{};
+  CurlIstek ci;
+  ci.c = curl_easy_init();
+  if (!ci.c) return Hata("HTTP istemcisi başlatılamadı");
+  CurlAktarim a;
+  a.c = ci.c;
+  a.yanit = &yanit;
+  a.parca = &parca;
+
+  CURL* c = ci.c;
+  curl_easy_setopt(c, CURLOPT_URL, istek.Adres.c_str());
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  // Like any browser the client follows redirects (the Visual C++ link is one), but never
+  // from https down to plain http.
+  const bool guvenli = istek.Adres.rfind("https://", 0) == 0;
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, guvenli ? "https" : "http,https");
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(istek.Sinir.count()));
+  curl_easy_setopt(c, CURLOPT_USERAGENT, (std::string("Vorlek/") + SURUM).c_str());
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, curlBaslik);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &a);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, curlGovde);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &a);
+  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, istek.Yontem.c_str());
+  if (istek.Yontem == "HEAD") curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  if (!istek.Govde.empty() || istek.Yontem == "POST" || istek.Yontem == "PUT") {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(istek.Govde.size()));
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, istek.Govde.data());
+  }
+  // No "Expect: 100-continue" round trip for bodies.
+  ci.basliklar = curl_slist_append(ci.basliklar, "Expect:");
+  for (const auto& [ad, deger] : istek.Basliklar) {
+    ci.basliklar = curl_slist_append(ci.basliklar, (ad + ": " + deger).c_str());
+  }
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, ci.basliklar);
+
+  const CURLcode r = curl_easy_perform(c);
+  if (r == CURLE_OK) {
+    if (parca && !a.basladi) {
+      yanitBasi(a);
+      if (!parca(yanit, std::string_view())) return Hata("HTTP aktarımı durduruldu");
+    }
+    if (!a.basladi) yanitBasi(a);
+    return {};
+  }
+  // A status that arrived stays in the answer, so callers tell a broken body from no answer.
+  long kod = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &kod);
+  if (!a.basladi && kod > 0) yanitBasi(a);
+  if (a.durduruldu) return Hata("HTTP aktarımı durduruldu");
+  return Hata(std::string("HTTP isteği başarısız: ") + curl_easy_strerror(r));
+}
+
+}  // namespace
+
+std::string HttpYanit::baslik(std::string_view ad) const {
+  for (const auto& [a, d] : Basliklar) {
+    if (buyukKucukEsit(a, ad)) return d;
+  }
+  return "";
+}
+
+Hata httpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca) {
+  HttpIslevi yerine;
+  {
+    std::lock_guard<std::mutex> k(httpKilidi);
+    yerine = httpYerine;
+  }
+  if (yerine) return yerine(istek, yanit, parca);
+  return curlGonder(istek, yanit, parca);
+}
+
+void httpIstemciDegistir(HttpIslevi islev) {
+  std::lock_guard<std::mutex> k(httpKilidi);
+  httpYerine = std::move(islev);
+}

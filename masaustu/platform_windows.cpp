@@ -701,3 +701,178 @@ std::string isletimAdi() {
   if (ad.empty()) ad = "Windows";
   return utf8Kes(ad, 70) + " x64";
 }
+
+// ---- HTTP client ----
+
+#include <winhttp.h>
+
+namespace {
+
+std::mutex httpKilidi;
+HttpIslevi httpYerine;
+
+bool buyukKucukEsit(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Closes a WinHTTP handle when it goes out of scope.
+struct WinHttpTutamac {
+  HINTERNET h = nullptr;
+  explicit WinHttpTutamac(HINTERNET x) : h(x) {}
+  ~WinHttpTutamac() {
+    if (h) WinHttpCloseHandle(h);
+  }
+  WinHttpTutamac(const WinHttpTutamac&) = delete;
+  WinHttpTutamac& operator=(const WinHttpTutamac&) = delete;
+};
+
+Hata httpHatasi(DWORD e) {
+  return Hata("HTTP isteği başarısız (WinHTTP " + std::to_string(e) + ")");
+}
+
+Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca) {
+  yanit = HttpYanit{};
+  const auto son = std::chrono::steady_clock::now() + istek.Sinir;
+  auto kalan = [&]() -> int {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  son - std::chrono::steady_clock::now())
+                  .count();
+    return ms <= 0 ? 0 : static_cast<int>(std::min<long long>(ms, 0x7fffffff));
+  };
+
+  std::wstring adres = genis(istek.Adres);
+  URL_COMPONENTS p{};
+  p.dwStructSize = sizeof p;
+  p.dwSchemeLength = static_cast<DWORD>(-1);
+  p.dwHostNameLength = static_cast<DWORD>(-1);
+  p.dwUrlPathLength = static_cast<DWORD>(-1);
+  p.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(adres.c_str(), 0, 0, &p)) return Hata("geçersiz adres: " + istek.Adres);
+  const std::wstring sunucu(p.lpszHostName, p.dwHostNameLength);
+  std::wstring yolu(p.lpszUrlPath ? p.lpszUrlPath : L"", p.dwUrlPathLength);
+  if (p.lpszExtraInfo) yolu.append(p.lpszExtraInfo, p.dwExtraInfoLength);
+  if (yolu.empty()) yolu = L"/";
+  const bool guvenli = p.nScheme == INTERNET_SCHEME_HTTPS;
+
+  WinHttpTutamac oturum(WinHttpOpen(genis(std::string("Vorlek/") + SURUM).c_str(),
+                                    WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                    WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!oturum.h) return httpHatasi(GetLastError());
+  const int ilk = kalan();
+  WinHttpSetTimeouts(oturum.h, ilk, ilk, ilk, ilk);
+  WinHttpTutamac baglanti(WinHttpConnect(oturum.h, sunucu.c_str(), p.nPort, 0));
+  if (!baglanti.h) return httpHatasi(GetLastError());
+  WinHttpTutamac rq(WinHttpOpenRequest(baglanti.h, genis(istek.Yontem).c_str(), yolu.c_str(),
+                                       nullptr, WINHTTP_NO_REFERER,
+                                       WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                       guvenli ? WINHTTP_FLAG_SECURE : 0));
+  if (!rq.h) return httpHatasi(GetLastError());
+  for (const auto& [ad, deger] : istek.Basliklar) {
+    const std::wstring satir = genis(ad + ": " + deger);
+    WinHttpAddRequestHeaders(rq.h, satir.c_str(), static_cast<DWORD>(satir.size()),
+                             WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
+  }
+  const DWORD govdeUz = static_cast<DWORD>(istek.Govde.size());
+  if (!WinHttpSendRequest(rq.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                          govdeUz ? const_cast<char*>(istek.Govde.data()) : nullptr, govdeUz,
+                          govdeUz, 0) ||
+      !WinHttpReceiveResponse(rq.h, nullptr)) {
+    return httpHatasi(GetLastError());
+  }
+
+  DWORD durum = 0, boy = sizeof durum;
+  if (!WinHttpQueryHeaders(rq.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &durum, &boy, WINHTTP_NO_HEADER_INDEX)) {
+    return httpHatasi(GetLastError());
+  }
+  yanit.Durum = static_cast<int>(durum);
+  DWORD ham = 0;
+  WinHttpQueryHeaders(rq.h, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                      nullptr, &ham, WINHTTP_NO_HEADER_INDEX);
+  if (ham > 0) {
+    std::wstring metin(ham / sizeof(wchar_t) + 1, L'\0');
+    if (WinHttpQueryHeaders(rq.h, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                            metin.data(), &ham, WINHTTP_NO_HEADER_INDEX)) {
+      metin.resize(ham / sizeof(wchar_t));
+      const std::string basliklar = dar(metin);
+      size_t bas = basliklar.find("\r\n");  // after the status line
+      while (bas != std::string::npos && bas + 2 < basliklar.size()) {
+        bas += 2;
+        size_t sonu = basliklar.find("\r\n", bas);
+        const std::string satir =
+            basliklar.substr(bas, sonu == std::string::npos ? std::string::npos : sonu - bas);
+        if (size_t i = satir.find(':'); i != std::string::npos) {
+          std::string deger = satir.substr(i + 1);
+          const size_t d = deger.find_first_not_of(" \t");
+          deger = d == std::string::npos ? "" : deger.substr(d);
+          yanit.Basliklar.emplace_back(satir.substr(0, i), deger);
+        }
+        bas = sonu;
+      }
+    }
+  }
+  const std::string uzunluk = yanit.baslik("Content-Length");
+  if (!uzunluk.empty()) {
+    char* bit = nullptr;
+    const long long n = std::strtoll(uzunluk.c_str(), &bit, 10);
+    if (bit && *bit == '\0' && n >= 0) yanit.Uzunluk = n;
+  }
+
+  if (parca && !parca(yanit, std::string_view())) return Hata("HTTP aktarımı durduruldu");
+  std::string tampon(65536, '\0');
+  long long alinan = 0;
+  for (;;) {
+    const int k = kalan();
+    if (k == 0) return Hata("HTTP isteği zaman aşımına uğradı");
+    DWORD zaman = static_cast<DWORD>(k);
+    WinHttpSetOption(rq.h, WINHTTP_OPTION_RECEIVE_TIMEOUT, &zaman, sizeof zaman);
+    DWORD okunan = 0;
+    if (!WinHttpReadData(rq.h, tampon.data(), static_cast<DWORD>(tampon.size()), &okunan)) {
+      return httpHatasi(GetLastError());
+    }
+    if (okunan == 0) break;
+    alinan += okunan;
+    const std::string_view p(tampon.data(), okunan);
+    if (parca) {
+      if (!parca(yanit, p)) return Hata("HTTP aktarımı durduruldu");
+    } else {
+      yanit.Govde.append(p);
+    }
+  }
+  // A body that ends before its announced length broke off.
+  if (yanit.Uzunluk && alinan < *yanit.Uzunluk && istek.Yontem != "HEAD") {
+    return Hata("HTTP yanıtı yarıda kesildi");
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string HttpYanit::baslik(std::string_view ad) const {
+  for (const auto& [a, d] : Basliklar) {
+    if (buyukKucukEsit(a, ad)) return d;
+  }
+  return "";
+}
+
+Hata httpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca) {
+  HttpIslevi yerine;
+  {
+    std::lock_guard<std::mutex> k(httpKilidi);
+    yerine = httpYerine;
+  }
+  if (yerine) return yerine(istek, yanit, parca);
+  return winHttpGonder(istek, yanit, parca);
+}
+
+void httpIstemciDegistir(HttpIslevi islev) {
+  std::lock_guard<std::mutex> k(httpKilidi);
+  httpYerine = std::move(islev);
+}

@@ -1,9 +1,12 @@
 #include "test_ortak.hpp"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+
+#include <boost/asio.hpp>
 
 #include "ortam.hpp"
 #include "platform.hpp"
@@ -24,7 +27,48 @@ GeciciKlasor::~GeciciKlasor() {
   fs::remove_all(fsYol(yol_), e);
 }
 
+GeciciOrtam::GeciciOrtam(const char* ad, std::optional<std::string> deger)
+    : ad_(ad), eski_(ortamDegiskeni(ad)) {
+  ortamAyarla(ad, deger);
+}
+
+GeciciOrtam::~GeciciOrtam() { ortamAyarla(ad_.c_str(), eski_); }
+
 void VeriKlasoruTesti::SetUp() { klasorleriAyarla(program_.yol(), veri_.yol()); }
 
-std::string kaynakKlasoru() { return VORLEK_KAYNAK_KLASORU; }
-std::string derlemeKlasoru() { return VORLEK_DERLEME_KLASORU; }
+std::string yerelYol(const std::string& unixYolu) {
+  if (yolAyraci() == '/') return unixYolu;
+  std::string s = "Z:" + unixYolu;
+  for (char& c : s) {
+    if (c == '/') c = '\\';
+  }
+  return s;
+}
+
+std::string kaynakKlasoru() { return yerelYol(VORLEK_KAYNAK_KLASORU); }
+std::string derlemeKlasoru() { return yerelYol(VORLEK_DERLEME_KLASORU); }
+std::string yankiProgrami() { return yerelYol(VORLEK_YANKI); }
+
+std::string urunProgrami(const std::string& kod) {
+  if (yolAyraci() == '/') return yol(derlemeKlasoru(), kod);
+  std::string buyuk = kod;
+  for (char& c : buyuk) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return yol(derlemeKlasoru(), buyuk + ".exe");
+}
+
+struct TestDinleyici::Ic {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor kabul{io};
+};
+
+TestDinleyici::TestDinleyici(int port) : ic_(std::make_unique<Ic>()) {
+  namespace ip = boost::asio::ip;
+  boost::system::error_code e;
+  ic_->kabul.open(ip::tcp::v4(), e);
+  if (!e) ic_->kabul.bind({ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)}, e);
+  if (!e) ic_->kabul.listen(8, e);
+  if (!e) port_ = ic_->kabul.local_endpoint(e).port();
+  if (e) port_ = 0;
+}
+
+TestDinleyici::~TestDinleyici() = default;

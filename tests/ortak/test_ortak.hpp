@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 // Makes a fresh temporary folder and removes it (with its contents) at the end.
@@ -18,6 +20,35 @@ class GeciciKlasor {
   std::string yol_;
 };
 
+// Sets an environment variable (nullopt: removes it) and puts the old value back at the end.
+class GeciciOrtam {
+ public:
+  GeciciOrtam(const char* ad, std::optional<std::string> deger);
+  ~GeciciOrtam();
+  GeciciOrtam(const GeciciOrtam&) = delete;
+  GeciciOrtam& operator=(const GeciciOrtam&) = delete;
+
+ private:
+  std::string ad_;
+  std::optional<std::string> eski_;
+};
+
+// Listens on 127.0.0.1:port (0: a port the system picks) as another program would, until
+// destroyed. port() is 0 when the port could not be had.
+class TestDinleyici {
+ public:
+  explicit TestDinleyici(int port);
+  ~TestDinleyici();
+  TestDinleyici(const TestDinleyici&) = delete;
+  TestDinleyici& operator=(const TestDinleyici&) = delete;
+  int port() const { return port_; }
+
+ private:
+  struct Ic;
+  std::unique_ptr<Ic> ic_;
+  int port_ = 0;
+};
+
 // A test whose data folder and program folder are fresh temporary folders.
 class VeriKlasoruTesti : public ::testing::Test {
  protected:
@@ -26,6 +57,12 @@ class VeriKlasoruTesti : public ::testing::Test {
   GeciciKlasor program_;
 };
 
-// Returns the repository's root folder and the build folder.
+// Returns the repository's root folder and the build folder, as the running program names
+// them (under Wine a Unix path becomes a Z: drive path).
 std::string kaynakKlasoru();
 std::string derlemeKlasoru();
+// Returns a build-time Unix path as the running program names it.
+std::string yerelYol(const std::string& unixYolu);
+// Returns the path of the child program of the process tests, and of a product's executable.
+std::string yankiProgrami();
+std::string urunProgrami(const std::string& kod);

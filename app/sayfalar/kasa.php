@@ -1,0 +1,116 @@
+<?php
+/** @var string $urunAdi @var string $firmaAdi @var array $urunler @var array $ozet */
+$sayfaBasligi = $firmaAdi . ' — ' . $urunAdi . ' Kasa';
+$kategoriler = array_values(array_unique(array_column($urunler, 'kategori')));
+require __DIR__ . '/bas.php';
+?>
+<body>
+<header class="ust">
+  <div class="marka"><span class="logo" aria-hidden="true"><?= h(substr($urunAdi, 0, 1)) ?></span><b><?= h($urunAdi) ?></b><span class="marka-alt">Kasa</span></div>
+  <div class="firma" id="firma-adi" title="<?= h($firmaAdi) ?>"><?= h($firmaAdi) ?></div>
+  <div class="ust-sag">
+    <div class="gun-ozeti" id="gun-ozeti" aria-live="polite">
+      <span class="etiket">Bugün</span>
+      <span id="ozet-sayi"><?= (int) $ozet['satis_sayisi'] ?></span> satış ·
+      <b id="ozet-toplam"><?= h(tlBicim((int) $ozet['toplam_kurus'])) ?> ₺</b>
+    </div>
+    <div class="saat" id="saat"><?= h(date('H:i')) ?></div>
+  </div>
+</header>
+
+<main class="kasa">
+  <section class="urunler" aria-label="Ürünler">
+    <div class="arac">
+      <label class="arama">
+        <svg viewBox="0 0 24 24" aria-hidden="true"><path d="M10.5 3a7.5 7.5 0 0 1 5.96 12.06l4.24 4.24-1.4 1.4-4.24-4.24A7.5 7.5 0 1 1 10.5 3Zm0 2a5.5 5.5 0 1 0 0 11 5.5 5.5 0 0 0 0-11Z"/></svg>
+        <input id="arama" type="search" placeholder="Ürün ara veya barkod okutun" autocomplete="off" aria-label="Ürün ara veya barkod okutun">
+      </label>
+    </div>
+    <nav class="kategoriler" id="kategoriler" aria-label="Kategoriler">
+      <button type="button" class="kategori secili" data-kategori="">Tümü</button>
+      <?php foreach ($kategoriler as $k): ?>
+      <button type="button" class="kategori" data-kategori="<?= h($k) ?>"><?= h($k) ?></button>
+      <?php endforeach; ?>
+    </nav>
+    <div class="izgara" id="izgara"></div>
+  </section>
+
+  <aside class="yan">
+    <section class="panel terazi" id="terazi" aria-label="Terazi">
+      <div class="panel-bas">
+        <h2>Terazi</h2>
+        <span class="rozet" id="terazi-rozet">Bağlı değil</span>
+      </div>
+      <div class="terazi-govde">
+        <div class="agirlik" id="terazi-agirlik"><span id="terazi-deger">0,000</span><small>kg</small></div>
+        <button type="button" class="dugme ikincil" id="terazi-baglan">Teraziye bağlan</button>
+      </div>
+      <p class="terazi-durum" id="terazi-durum">Terazi durumu denetleniyor…</p>
+    </section>
+
+    <section class="panel sepet" aria-label="Sepet">
+      <div class="panel-bas">
+        <h2>Sepet <span class="sayac" id="sepet-sayac">0</span></h2>
+        <button type="button" class="bag" id="sepet-temizle" disabled>Temizle</button>
+      </div>
+      <ol class="sepet-liste" id="sepet-liste"></ol>
+      <div class="sepet-bos" id="sepet-bos">
+        <svg viewBox="0 0 24 24" aria-hidden="true"><path d="M7 18a2 2 0 1 1 0 4 2 2 0 0 1 0-4Zm10 0a2 2 0 1 1 0 4 2 2 0 0 1 0-4ZM1 2h3.27l.94 2H21a1 1 0 0 1 .96 1.27l-2.5 9A1 1 0 0 1 18.5 15H8.1l-.9 1.6V17H19v2H7a2 2 0 0 1-1.75-2.97L6.6 13.6 3 4H1V2Z"/></svg>
+        <span>Sepet boş. Satışa başlamak için bir ürüne dokunun.</span>
+      </div>
+    </section>
+
+    <section class="panel odeme" aria-label="Ödeme">
+      <dl class="toplamlar">
+        <div><dt>Ara toplam (KDV hariç)</dt><dd id="ara-toplam">0,00 ₺</dd></div>
+        <div><dt>KDV</dt><dd id="kdv-toplam">0,00 ₺</dd></div>
+        <div class="genel"><dt>Toplam</dt><dd id="genel-toplam">0,00 ₺</dd></div>
+      </dl>
+      <div class="odeme-turu" role="radiogroup" aria-label="Ödeme türü">
+        <button type="button" class="secim secili" data-odeme="nakit" role="radio" aria-checked="true">Nakit</button>
+        <button type="button" class="secim" data-odeme="kart" role="radio" aria-checked="false">Kart</button>
+      </div>
+      <div class="alinan" id="alinan-satir">
+        <label for="alinan">Alınan</label>
+        <input id="alinan" inputmode="decimal" placeholder="0,00" autocomplete="off">
+        <span class="para-ustu">Para üstü <b id="para-ustu">0,00 ₺</b></span>
+      </div>
+      <button type="button" class="dugme birincil tamamla" id="tamamla" disabled>Satışı tamamla <kbd>F9</kbd></button>
+    </section>
+  </aside>
+</main>
+
+<dialog id="tarti" class="pencere" aria-labelledby="tarti-baslik">
+  <form method="dialog" id="tarti-form">
+    <h2 id="tarti-baslik">Ağırlık</h2>
+    <p class="pencere-alt" id="tarti-urun"></p>
+    <label class="tarti-giris"><input id="tarti-miktar" inputmode="decimal" autocomplete="off" required><span>kg</span></label>
+    <p class="tarti-tutar" id="tarti-tutar"></p>
+    <p class="hata-metni" id="tarti-hata" role="alert"></p>
+    <div class="pencere-dugmeler">
+      <button type="button" class="dugme ikincil" value="iptal" id="tarti-iptal">Vazgeç</button>
+      <button type="submit" class="dugme birincil" value="tamam">Sepete ekle</button>
+    </div>
+  </form>
+</dialog>
+
+<dialog id="fis" class="pencere" aria-labelledby="fis-baslik">
+  <form method="dialog">
+    <div class="fis-simge" aria-hidden="true">✓</div>
+    <h2 id="fis-baslik">Satış tamamlandı</h2>
+    <p class="pencere-alt">Fiş no <b id="fis-no"></b></p>
+    <dl class="fis-toplam">
+      <div><dt>Toplam</dt><dd id="fis-toplam"></dd></div>
+      <div id="fis-ustu-satir"><dt>Para üstü</dt><dd id="fis-ustu"></dd></div>
+    </dl>
+    <div class="pencere-dugmeler"><button class="dugme birincil" id="fis-tamam" autofocus>Yeni satış</button></div>
+  </form>
+</dialog>
+
+<div class="bildirim" id="bildirim" role="status" aria-live="assertive"></div>
+
+<script id="kasa-verisi" type="application/json"><?= json_encode(['urunler' => $urunler],
+    JSON_UNESCAPED_UNICODE | JSON_HEX_TAG | JSON_HEX_AMP | JSON_HEX_APOS | JSON_HEX_QUOT) ?></script>
+<script src="/public/kasa.js" defer></script>
+</body>
+</html>

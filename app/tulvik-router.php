@@ -1,0 +1,230 @@
+<?php
+// Router of PHP's built-in web server (php -S 127.0.0.1:PORT tulvik-router.php, run in this
+// folder). Every request comes here; files are served only from public/ and only by this
+// script, so nothing else of the application folder is ever reachable over HTTP.
+declare(strict_types=1);
+
+require_once __DIR__ . '/lib/kasa.php';
+
+const GOVDE_SINIRI = 256 * 1024;
+
+function guvenlikBasliklari(): void
+{
+    header('X-Content-Type-Options: nosniff');
+    header('Referrer-Policy: no-referrer');
+}
+
+function jsonYanit(array $veri, int $durum = 200): void
+{
+    http_response_code($durum);
+    header('Content-Type: application/json; charset=utf-8');
+    header('Cache-Control: no-store');
+    echo json_encode($veri, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE);
+}
+
+function h(string $metin): string
+{
+    return htmlspecialchars($metin, ENT_QUOTES | ENT_SUBSTITUTE, 'UTF-8');
+}
+
+function sayfaGoster(string $sablon, array $degiskenler, int $durum = 200): void
+{
+    http_response_code($durum);
+    header('Content-Type: text/html; charset=utf-8');
+    header('Cache-Control: no-store');
+    extract($degiskenler, EXTR_SKIP);
+    require __DIR__ . '/sayfalar/' . $sablon . '.php';
+}
+
+function hataSayfasi(int $durum, string $baslik, string $aciklama): void
+{
+    sayfaGoster('hata', ['baslik' => $baslik, 'aciklama' => $aciklama], $durum);
+}
+
+// Files of public/ with a known type; anything else is not found.
+function dosyaSun(string $yol): void
+{
+    $turler = [
+        'css' => 'text/css; charset=utf-8',
+        'js' => 'text/javascript; charset=utf-8',
+        'svg' => 'image/svg+xml',
+        'png' => 'image/png',
+        'ico' => 'image/x-icon',
+        'woff2' => 'font/woff2',
+    ];
+    $kok = realpath(__DIR__ . '/public');
+    $dosya = realpath(__DIR__ . '/public/' . $yol);
+    $uzanti = strtolower(pathinfo($yol, PATHINFO_EXTENSION));
+    if ($kok === false || $dosya === false || !is_file($dosya)
+        || !str_starts_with($dosya, $kok . DIRECTORY_SEPARATOR) || !isset($turler[$uzanti])) {
+        hataSayfasi(404, 'Sayfa bulunamadı', 'İstenen dosya bu uygulamada yok.');
+        return;
+    }
+    $etiket = '"' . dechex((int) filemtime($dosya)) . '-' . dechex((int) filesize($dosya)) . '"';
+    header('ETag: ' . $etiket);
+    header('Cache-Control: no-cache');
+    if (($_SERVER['HTTP_IF_NONE_MATCH'] ?? '') === $etiket) {
+        http_response_code(304);
+        return;
+    }
+    header('Content-Type: ' . $turler[$uzanti]);
+    header('Content-Length: ' . filesize($dosya));
+    readfile($dosya);
+}
+
+// Opens the database for a request, creating or upgrading its schema when needed.
+function istekVeritabani(): PDO
+{
+    $vt = vtAc();
+    semaHazirla($vt);
+    return $vt;
+}
+
+// A page on another site must not be able to make this till record a sale: a write takes a
+// JSON body (which a foreign page cannot send without the browser asking first) and, when the
+// browser names the page's origin, that origin must be this server.
+function yazmaIstegiKabulMu(): bool
+{
+    $tur = strtolower(trim(explode(';', $_SERVER['CONTENT_TYPE'] ?? '')[0]));
+    if ($tur !== 'application/json') {
+        return false;
+    }
+    $koken = $_SERVER['HTTP_ORIGIN'] ?? '';
+    return $koken === '' || $koken === 'http://' . ($_SERVER['HTTP_HOST'] ?? '');
+}
+
+function jsonGovde(): ?array
+{
+    $govde = file_get_contents('php://input', false, null, 0, GOVDE_SINIRI + 1);
+    if ($govde === false || strlen($govde) > GOVDE_SINIRI) {
+        return null;
+    }
+    try {
+        $nesne = json_decode($govde, false, 16, JSON_THROW_ON_ERROR);
+    } catch (JsonException) {
+        return null;
+    }
+    return $nesne instanceof stdClass ? json_decode($govde, true, 16) : null;
+}
+
+function yontemIzinli(array $izinli): bool
+{
+    if (in_array($_SERVER['REQUEST_METHOD'], $izinli, true)) {
+        return true;
+    }
+    header('Allow: ' . implode(', ', $izinli));
+    jsonYanit(['ok' => false, 'mesaj' => 'Bu adres bu yöntemi kabul etmiyor.'], 405);
+    return false;
+}
+
+function apiYonlendir(string $yol, ?array $config): void
+{
+    if ($config === null) {
+        jsonYanit(['ok' => false, 'mesaj' => 'Firma kurulumu henüz yapılmamış.'], 503);
+        return;
+    }
+    switch ($yol) {
+        case '/api/urunler':
+            if (yontemIzinli(['GET', 'HEAD'])) {
+                jsonYanit(['ok' => true, 'urunler' => urunListesi(istekVeritabani())]);
+            }
+            return;
+        case '/api/ozet':
+            if (yontemIzinli(['GET', 'HEAD'])) {
+                jsonYanit(['ok' => true] + gunOzeti(istekVeritabani()));
+            }
+            return;
+        case '/api/satis':
+            if (!yontemIzinli(['POST'])) {
+                return;
+            }
+            if (!yazmaIstegiKabulMu()) {
+                jsonYanit(['ok' => false, 'mesaj' => 'İstek reddedildi.'], 403);
+                return;
+            }
+            $istek = jsonGovde();
+            if ($istek === null) {
+                jsonYanit(['ok' => false, 'mesaj' => 'Satış isteği okunamadı.'], 400);
+                return;
+            }
+            $vt = istekVeritabani();
+            try {
+                $fis = satisKaydet($vt, $istek);
+            } catch (KasaHatasi $e) {
+                jsonYanit(['ok' => false, 'mesaj' => $e->getMessage()], 422);
+                return;
+            }
+            if (empty($fis['tekrar'])) {
+                // The main file alone must hold every sale: the server is ended with a kill
+                // (no checkpoint on close) and tools outside SQLite copy only that file.
+                try {
+                    $vt->query('PRAGMA wal_checkpoint(PASSIVE)')->fetchAll();
+                } catch (PDOException) {
+                    // A checkpoint that cannot run now runs with a later sale.
+                }
+                gunluk('satış %s: %s TL, %s, %d kalem', $fis['fis_no'], tlBicim($fis['toplam_kurus']),
+                    $fis['odeme'], count($fis['kalemler']));
+            }
+            jsonYanit($fis + ['gun_ozeti' => gunOzeti($vt)], empty($fis['tekrar']) ? 201 : 200);
+            return;
+        default:
+            jsonYanit(['ok' => false, 'mesaj' => 'Böyle bir işlem yok.'], 404);
+    }
+}
+
+function yonlendir(): void
+{
+    guvenlikBasliklari();
+    $yol = rawurldecode((string) parse_url($_SERVER['REQUEST_URI'] ?? '/', PHP_URL_PATH));
+    if (str_contains($yol, "\0")) {
+        hataSayfasi(400, 'Geçersiz istek', 'Adres çözümlenemedi.');
+        return;
+    }
+    if (str_starts_with($yol, '/public/')) {
+        dosyaSun(substr($yol, strlen('/public/')));
+        return;
+    }
+    if ($yol === '/favicon.ico') {
+        header('Location: /public/ikon.svg', true, 302);
+        return;
+    }
+    $config = configOku();
+    if (str_starts_with($yol, '/api/')) {
+        apiYonlendir($yol, $config);
+        return;
+    }
+    if ($yol !== '/' && $yol !== '/index.php') {
+        hataSayfasi(404, 'Sayfa bulunamadı', 'Bu adreste bir sayfa yok. Kasa ekranına dönebilirsiniz.');
+        return;
+    }
+    if ($config === null) {
+        sayfaGoster('kurulmamis', ['urunAdi' => urunAdi()], 503);
+        return;
+    }
+    $vt = istekVeritabani();
+    $firma = firmaBilgisi($vt);
+    sayfaGoster('kasa', [
+        'urunAdi' => urunAdi(),
+        'firmaAdi' => (string) ($config['firma'] ?? $firma['ad'] ?? ''),
+        'urunler' => urunListesi($vt),
+        'ozet' => gunOzeti($vt),
+    ]);
+}
+
+try {
+    yonlendir();
+} catch (Throwable $e) {
+    gunluk('istek hatası %s: %s (%s:%d)', $_SERVER['REQUEST_URI'] ?? '', $e->getMessage(),
+        $e->getFile(), $e->getLine());
+    if (!headers_sent()) {
+        $api = str_starts_with((string) ($_SERVER['REQUEST_URI'] ?? ''), '/api/');
+        $mesaj = $e instanceof PDOException
+            ? 'Veritabanına ulaşılamadı. Kurulum ve servis ekranından veritabanını denetleyin.'
+            : 'Beklenmeyen bir hata oluştu; ayrıntı uygulama günlüğünde.';
+        if ($api) {
+            jsonYanit(['ok' => false, 'mesaj' => $mesaj], 500);
+        } else {
+            hataSayfasi(500, 'Bir sorun oluştu', $mesaj);
+        }
+    }
+}

@@ -1,0 +1,587 @@
+<?php
+// Tests of the sample application with the real php-cli: the command channel (kur, yedek,
+// vt-denetle) and the router served by PHP's built-in server on a loopback port.
+// Usage: php uygulama_test.php komut|sunucu <application folder>
+declare(strict_types=1);
+
+if ($argc < 3 || !is_dir($argv[2])) {
+    fwrite(STDERR, "kullanım: php uygulama_test.php komut|sunucu <uygulama klasörü>\n");
+    exit(2);
+}
+$GRUP = $argv[1];
+$APP = realpath($argv[2]);
+
+final class Basarisiz extends Exception
+{
+}
+
+function dogrula(bool $kosul, string $aciklama): void
+{
+    if (!$kosul) {
+        throw new Basarisiz($aciklama);
+    }
+}
+
+function esit(mixed $beklenen, mixed $gercek, string $aciklama): void
+{
+    if ($beklenen !== $gercek) {
+        $j = static fn($x) => json_encode($x, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES);
+        throw new Basarisiz("$aciklama: beklenen {$j($beklenen)}, gelen {$j($gercek)}");
+    }
+}
+
+function icerir(string $metin, string $parca, string $aciklama): void
+{
+    dogrula(str_contains($metin, $parca), "$aciklama: \"$parca\" yok, metin: " . substr($metin, 0, 400));
+}
+
+$TESTLER = [];
+function test(string $grup, string $ad, callable $f): void
+{
+    $GLOBALS['TESTLER'][] = [$grup, $ad, $f];
+}
+
+// A fresh data folder (config.php, depo) per test, removed afterwards.
+final class Ortam
+{
+    public string $kok;
+    public string $depo;
+    public string $config;
+
+    public function __construct()
+    {
+        $this->kok = sys_get_temp_dir() . '/tulvik-test-' . bin2hex(random_bytes(5));
+        mkdir($this->kok, 0700);
+        $this->depo = $this->kok . '/depo';
+        $this->config = $this->kok . '/config.php';
+    }
+
+    public function vt(): string
+    {
+        return $this->depo . '/tulvik.sqlite';
+    }
+
+    public function degiskenler(): array
+    {
+        return array_merge(getenv(), [
+            'TULVIK_CONFIG' => $this->config,
+            'TULVIK_DEPO' => $this->depo,
+            'TULVIK_URUN' => 'tulvik',
+            'TULVIK_DONANIM' => 'LNX-TEST',
+            'TULVIK_MASAUSTU_SURUM' => '3.2.0',
+        ]);
+    }
+
+    // The options the launcher puts first on every PHP command line.
+    public function phpSecenekleri(): array
+    {
+        return [PHP_BINARY, '-d', 'display_errors=0', '-d', 'log_errors=1', '-d',
+            'error_log=' . $this->depo . '/logs/php-hata.log'];
+    }
+
+    public function __destruct()
+    {
+        sil($this->kok);
+    }
+}
+
+function sil(string $yol): void
+{
+    if (is_dir($yol) && !is_link($yol)) {
+        foreach (scandir($yol) as $ad) {
+            if ($ad !== '.' && $ad !== '..') {
+                sil("$yol/$ad");
+            }
+        }
+        @rmdir($yol);
+    } elseif (file_exists($yol) || is_link($yol)) {
+        @unlink($yol);
+    }
+}
+
+// Runs a process to its end with a time limit; returns [exit code, standard output].
+function calistir(array $komut, array $ortam, string $klasor, string $girdi, int $sinir = 30): array
+{
+    $p = proc_open($komut, [0 => ['pipe', 'r'], 1 => ['pipe', 'w'], 2 => ['file', '/dev/null', 'w']],
+        $borular, $klasor, $ortam);
+    dogrula(is_resource($p), 'süreç başlatılamadı');
+    fwrite($borular[0], $girdi);
+    fclose($borular[0]);
+    stream_set_blocking($borular[1], false);
+    $cikti = '';
+    $son = microtime(true) + $sinir;
+    while (!feof($borular[1])) {
+        if (microtime(true) > $son) {
+            proc_terminate($p, 9);
+            throw new Basarisiz('süreç ' . $sinir . ' saniyede bitmedi: ' . implode(' ', $komut));
+        }
+        $oku = [$borular[1]];
+        $yok = null;
+        if (stream_select($oku, $yok, $yok, 1) > 0) {
+            $cikti .= (string) fread($borular[1], 65536);
+        }
+    }
+    fclose($borular[1]);
+    return [proc_close($p), $cikti];
+}
+
+// Runs a command of the command channel the way the launcher does: compact JSON on standard
+// input, the command word last, the reply on the last line of the output.
+function komut(Ortam $o, string $kelime, array|string $istek = []): array
+{
+    global $APP;
+    $girdi = is_string($istek) ? $istek : json_encode((object) $istek, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES);
+    [, $cikti] = calistir(array_merge($o->phpSecenekleri(), [$APP . '/cli/masaustu.php', $kelime]),
+        $o->degiskenler(), $APP, $girdi);
+    $satirlar = explode("\n", trim($cikti));
+    $yanit = json_decode(end($satirlar), true);
+    dogrula(is_array($yanit) && !array_is_list($yanit), "son satır bir JSON nesnesi değil: $cikti");
+    dogrula(is_bool($yanit['ok'] ?? null), "yanıtta ok yok: $cikti");
+    dogrula(is_string($yanit['mesaj'] ?? null) && $yanit['mesaj'] !== '', "yanıtta mesaj yok: $cikti");
+    $yanit['_cikti'] = $cikti;
+    return $yanit;
+}
+
+function gecerliKur(array $degisen = []): array
+{
+    return array_merge(['kip' => 'masaustu', 'urun' => 'tulvik', 'firma' => 'Deniz Gıda Ltd. Şti.',
+        'ad' => 'Ayşe Yılmaz', 'eposta' => 'ayse@denizgida.com.tr', 'parola' => 'Gizli-Parola-42',
+        'telefon' => '0212 555 12 34'], $degisen);
+}
+
+function kurulu(Ortam $o, array $degisen = []): void
+{
+    $y = komut($o, 'kur', gecerliKur($degisen));
+    esit(true, $y['ok'], 'kur: ' . $y['mesaj']);
+}
+
+function pdo(string $yol): PDO
+{
+    return new PDO('sqlite:' . $yol, null, null, [PDO::ATTR_ERRMODE => PDO::ERRMODE_EXCEPTION]);
+}
+
+function sayi(string $yol, string $sql): int
+{
+    return (int) pdo($yol)->query($sql)->fetchColumn();
+}
+
+function gunlukMetni(Ortam $o): string
+{
+    $metin = '';
+    foreach (glob($o->depo . '/logs/*.log') ?: [] as $dosya) {
+        $metin .= file_get_contents($dosya);
+    }
+    return $metin;
+}
+
+// ---- command channel ----------------------------------------------------------------------
+
+test('komut', 'kur refuses incomplete or invalid company data and writes nothing', function () {
+    $durumlar = [
+        'firma eksik' => [['firma' => ''], 'firma', 'Firma adı gerekli'],
+        'firma yalnız boşluk' => [['firma' => "  \t "], 'firma', 'Firma adı gerekli'],
+        'firma metin değil' => [['firma' => 123], 'firma', 'Firma adı gerekli'],
+        'ad eksik' => [['ad' => ''], 'ad', 'Yönetici adı gerekli'],
+        'eposta eksik' => [['eposta' => ''], 'eposta', 'E-posta adresi gerekli'],
+        'eposta @ yok' => [['eposta' => 'ayse.denizgida.com.tr'], 'eposta', 'geçerli değil'],
+        'eposta alan yok' => [['eposta' => 'ayse@'], 'eposta', 'geçerli değil'],
+        'eposta boşluklu' => [['eposta' => 'ay se@deniz.com'], 'eposta', 'geçerli değil'],
+        'parola 7 harf' => [['parola' => '1234567'], 'parola', 'en az 8'],
+        'parola 7 Türkçe harf (14 bayt)' => [['parola' => 'çğıöşüİ'], 'parola', 'en az 8'],
+        'telefon harfli' => [['telefon' => 'bilmiyorum'], 'telefon', 'Telefon'],
+        'telefon çok kısa' => [['telefon' => '12'], 'telefon', 'Telefon'],
+    ];
+    foreach ($durumlar as $ad => [$degisen, $alan, $parca]) {
+        $o = new Ortam();
+        $y = komut($o, 'kur', gecerliKur($degisen));
+        esit(false, $y['ok'], "$ad: ok");
+        esit($alan, $y['alan'] ?? null, "$ad: alan");
+        icerir($y['mesaj'], $parca, "$ad: mesaj");
+        dogrula(!file_exists($o->config), "$ad: config.php yazılmamalı");
+        dogrula(!file_exists($o->vt()), "$ad: veritabanı oluşmamalı");
+    }
+});
+
+test('komut', 'kur sets the company up once and keeps the password out of every file but the hash', function () {
+    $o = new Ortam();
+    $parola = 'Çok-Gizli-Parola-91';
+    $y = komut($o, 'kur', gecerliKur(['parola' => $parola, 'telefon' => '', 'firma' => "O'Neil \\ Şirket"]));
+    esit(true, $y['ok'], 'ilk kur: ' . $y['mesaj']);
+    dogrula(is_file($o->config), 'config.php yazılmalı');
+    $ayar = include $o->config;
+    esit("O'Neil \\ Şirket", $ayar['firma'] ?? null, 'config firma adı (tırnak ve ters bölü korunur)');
+    esit([], glob($o->kok . '/*.tmp'), 'geçici dosya kalmamalı');
+
+    $vt = pdo($o->vt());
+    esit('wal', strtolower((string) $vt->query('PRAGMA journal_mode')->fetchColumn()), 'WAL kipi');
+    $kullanici = $vt->query('SELECT eposta, parola_ozet, rol FROM kullanici')->fetchAll(PDO::FETCH_ASSOC);
+    esit(1, count($kullanici), 'bir yönetici');
+    esit('yonetici', $kullanici[0]['rol'], 'rol');
+    dogrula(password_verify($parola, $kullanici[0]['parola_ozet']), 'parola özeti doğrulanmalı');
+    esit("O'Neil \\ Şirket", $vt->query('SELECT ad FROM firma')->fetchColumn(), 'firma satırı');
+    dogrula(sayi($o->vt(), 'SELECT COUNT(*) FROM urun') >= 5, 'örnek ürünler eklenmeli');
+
+    $ozet = $kullanici[0]['parola_ozet'];
+    $dosyalar = ['yanıt' => $y['_cikti'], 'config' => file_get_contents($o->config), 'günlük' => gunlukMetni($o)];
+    foreach ($dosyalar as $ad => $metin) {
+        dogrula(!str_contains($metin, $parola), "parola $ad içinde olmamalı");
+        dogrula(!str_contains($metin, $ozet), "parola özeti $ad içinde olmamalı");
+    }
+    icerir(gunlukMetni($o), 'firma kuruldu', 'kurulum günlüğe yazılmalı');
+
+    $onceki = file_get_contents($o->config);
+    $y = komut($o, 'kur', gecerliKur(['firma' => 'Başka Firma']));
+    esit(false, $y['ok'], 'ikinci kur reddedilmeli');
+    icerir($y['mesaj'], 'zaten', 'ikinci kur mesajı');
+    esit($onceki, file_get_contents($o->config), 'config.php değişmemeli');
+});
+
+test('komut', 'kur after a lost config.php keeps the sales already in the database', function () {
+    $o = new Ortam();
+    kurulu($o);
+    pdo($o->vt())->exec("INSERT INTO satis (fis_no, tarih, odeme, toplam_kurus, kdv_kurus, kalem_sayisi)"
+        . " VALUES ('20260101-0001', '2026-01-01 10:00:00', 'nakit', 1000, 10, 1)");
+    unlink($o->config);
+    kurulu($o, ['firma' => 'Yeni Ad A.Ş.', 'eposta' => 'yeni@firma.com']);
+    esit(1, sayi($o->vt(), 'SELECT COUNT(*) FROM satis'), 'satış korunmalı');
+    esit(1, sayi($o->vt(), 'SELECT COUNT(*) FROM firma'), 'tek firma satırı');
+    esit('Yeni Ad A.Ş.', pdo($o->vt())->query('SELECT ad FROM firma')->fetchColumn(), 'firma güncellenmeli');
+});
+
+test('komut', 'malformed requests and unknown commands get a JSON refusal on the last line', function () {
+    $o = new Ortam();
+    $durumlar = [
+        'geçersiz JSON' => ['kur', '{"firma":', 'JSON'],
+        'JSON dizi' => ['kur', '[1,2]', 'nesne'],
+        'JSON sayı' => ['vt-denetle', '7', 'nesne'],
+        'bilinmeyen komut' => ['sil-hepsini', '{}', 'Bilinmeyen komut'],
+        'büyük harf komut' => ['KUR', json_encode(gecerliKur()), 'Bilinmeyen komut'],
+    ];
+    foreach ($durumlar as $ad => [$kelime, $girdi, $parca]) {
+        $y = komut($o, $kelime, $girdi);
+        esit(false, $y['ok'], "$ad: ok");
+        icerir($y['mesaj'], $parca, "$ad: mesaj");
+    }
+    dogrula(!file_exists($o->config), 'hiçbir durumda kurulum yapılmamalı');
+});
+
+test('komut', 'yedek writes a sound copy at hedef, replaces an older one and never leaves a partial file', function () {
+    $o = new Ortam();
+    $hedef = $o->kok . '/yedekler/tulvik-20261231-101500.sqlite';
+    mkdir(dirname($hedef));
+    $y = komut($o, 'yedek', ['hedef' => $hedef]);
+    esit(false, $y['ok'], 'veritabanı yokken');
+    dogrula(!file_exists($hedef), 'veritabanı yokken dosya yazılmamalı');
+
+    kurulu($o);
+    pdo($o->vt())->exec("INSERT INTO satis (fis_no, tarih, odeme, toplam_kurus, kdv_kurus, kalem_sayisi)"
+        . " VALUES ('20261231-0001', '2026-12-31 10:00:00', 'kart', 4500, 45, 1)");
+    file_put_contents($hedef, 'eski yedek');
+    $y = komut($o, 'yedek', ['hedef' => $hedef]);
+    esit(true, $y['ok'], 'yedek: ' . $y['mesaj']);
+    esit('SQLite format 3', substr((string) file_get_contents($hedef, false, null, 0, 16), 0, 15), 'SQLite başlığı');
+    esit('ok', pdo($hedef)->query('PRAGMA integrity_check')->fetchColumn(), 'yedeğin bütünlüğü');
+    esit(1, sayi($hedef, 'SELECT COUNT(*) FROM satis'), 'yedekte satış');
+    esit(sayi($o->vt(), 'SELECT COUNT(*) FROM urun'), sayi($hedef, 'SELECT COUNT(*) FROM urun'), 'yedekte ürünler');
+
+    $durumlar = [
+        'hedef yok' => [[], 'hedef'],
+        'hedef metin değil' => [['hedef' => 5], 'hedef'],
+        'klasör yok' => [['hedef' => $o->kok . '/yok/y.sqlite'], 'klasörü bulunamadı'],
+        'canlı veritabanının kendisi' => [['hedef' => $o->vt()], 'canlı veritabanı'],
+        'hedef bir klasör' => [['hedef' => $o->kok . '/yedekler'], 'klasör'],
+    ];
+    foreach ($durumlar as $ad => [$istek, $parca]) {
+        $y = komut($o, 'yedek', $istek);
+        esit(false, $y['ok'], "$ad: ok");
+        icerir($y['mesaj'], $parca, "$ad: mesaj");
+    }
+    esit('ok', pdo($o->vt())->query('PRAGMA integrity_check')->fetchColumn(), 'canlı veritabanı sağlam kalmalı');
+
+    // A damaged live database cannot be copied: the old backup stays as it was.
+    $onceki = file_get_contents($hedef);
+    file_put_contents($o->vt(), str_repeat("\xA5", 8192));
+    @unlink($o->vt() . '-wal');
+    @unlink($o->vt() . '-shm');
+    $y = komut($o, 'yedek', ['hedef' => $hedef]);
+    esit(false, $y['ok'], 'bozuk veritabanı');
+    esit($onceki, file_get_contents($hedef), 'önceki yedek değişmemeli');
+    esit([basename($hedef)], array_values(array_diff(scandir(dirname($hedef)), ['.', '..'])),
+        'yedek klasöründe yarım dosya kalmamalı');
+});
+
+// Damages the b-tree page of one table in place.
+function sayfaBoz(string $yol, string $tablo): void
+{
+    $vt = pdo($yol);
+    $vt->query('PRAGMA wal_checkpoint(TRUNCATE)')->fetchAll();
+    $kok = (int) $vt->query("SELECT rootpage FROM sqlite_master WHERE name = '$tablo'")->fetchColumn();
+    $boyut = (int) $vt->query('PRAGMA page_size')->fetchColumn();
+    $vt = null;
+    $f = fopen($yol, 'r+b');
+    fseek($f, ($kok - 1) * $boyut);
+    fwrite($f, "\x0D" . str_repeat("\xFF", 60));
+    fclose($f);
+}
+
+test('komut', 'vt-denetle tells a sound database from a missing, damaged or foreign one', function () {
+    $o = new Ortam();
+    $y = komut($o, 'vt-denetle');
+    esit(false, $y['ok'], 'veritabanı yokken');
+    icerir($y['mesaj'], 'henüz yok', 'veritabanı yokken mesaj');
+    dogrula(!file_exists($o->vt()), 'denetim veritabanı oluşturmamalı');
+
+    kurulu($o);
+    $y = komut($o, 'vt-denetle');
+    esit(true, $y['ok'], 'sağlam: ' . $y['mesaj']);
+    icerir($y['mesaj'], 'sağlam', 'sağlam mesajı');
+
+    $bozmalar = [
+        'başlık çöp' => static fn(string $yol) => file_put_contents($yol, random_bytes(4096)),
+        'ürün tablosunun sayfası bozuk' => static fn(string $yol) => sayfaBoz($yol, 'urun'),
+        'başka bir uygulamanın veritabanı' => static function (string $yol): void {
+            unlink($yol);
+            pdo($yol)->exec('CREATE TABLE notlar (metin TEXT)');
+        },
+    ];
+    foreach ($bozmalar as $ad => $boz) {
+        $o = new Ortam();
+        kurulu($o);
+        $boz($o->vt());
+        $y = komut($o, 'vt-denetle');
+        esit(false, $y['ok'], "$ad: ok");
+        dogrula(preg_match('/bozu|taşımıyor/u', $y['mesaj']) === 1, "$ad: açık mesaj bekleniyordu: " . $y['mesaj']);
+    }
+});
+
+// ---- router on PHP's built-in server --------------------------------------------------------
+
+final class Sunucu
+{
+    private $surec;
+    public string $adres;
+
+    public function __construct(Ortam $o)
+    {
+        global $APP;
+        $kayit = $o->kok . '/sunucu.txt';
+        $this->surec = proc_open(array_merge($o->phpSecenekleri(), ['-S', '127.0.0.1:0', 'tulvik-router.php']),
+            [0 => ['file', '/dev/null', 'r'], 1 => ['file', $kayit, 'w'], 2 => ['file', $kayit, 'a']],
+            $borular, $APP, $o->degiskenler());
+        dogrula(is_resource($this->surec), 'sunucu başlatılamadı');
+        for ($i = 0; $i < 100; $i++) {
+            if (preg_match('#http://127\.0\.0\.1:(\d+)#', (string) @file_get_contents($kayit), $m)) {
+                $this->adres = 'http://127.0.0.1:' . $m[1];
+                return;
+            }
+            usleep(100_000);
+        }
+        throw new Basarisiz('sunucu 10 saniyede açılmadı: ' . @file_get_contents($kayit));
+    }
+
+    // Returns [status, headers (lower-case names), body].
+    public function istek(string $yontem, string $yol, ?string $govde = null, array $basliklar = []): array
+    {
+        if ($govde !== null && !array_filter($basliklar, static fn($b) => stripos($b, 'content-type:') === 0)) {
+            $basliklar[] = 'Content-Type: application/json';
+        }
+        $baglam = stream_context_create(['http' => [
+            'method' => $yontem, 'header' => $basliklar, 'content' => $govde ?? '',
+            'ignore_errors' => true, 'timeout' => 15, 'follow_location' => 0,
+        ]]);
+        $yanit = @file_get_contents($this->adres . $yol, false, $baglam);
+        dogrula($yanit !== false, "$yontem $yol yanıt vermedi");
+        $durum = (int) explode(' ', $http_response_header[0])[1];
+        $b = [];
+        foreach (array_slice($http_response_header, 1) as $satir) {
+            [$ad, $deger] = array_map('trim', explode(':', $satir, 2)) + [1 => ''];
+            $b[strtolower($ad)] = $deger;
+        }
+        return [$durum, $b, $yanit];
+    }
+
+    public function json(string $yontem, string $yol, ?array $govde = null, array $basliklar = []): array
+    {
+        [$durum, , $metin] = $this->istek($yontem, $yol, $govde === null ? null : json_encode($govde), $basliklar);
+        $veri = json_decode($metin, true);
+        dogrula(is_array($veri), "$yol JSON döndürmedi: $metin");
+        return [$durum, $veri];
+    }
+
+    public function __destruct()
+    {
+        if (is_resource($this->surec)) {
+            proc_terminate($this->surec, 9);
+            proc_close($this->surec);
+        }
+    }
+}
+
+function urunKimligi(array $urunler, string $ad): int
+{
+    foreach ($urunler as $u) {
+        if ($u['ad'] === $ad) {
+            return $u['id'];
+        }
+    }
+    throw new Basarisiz("ürün yok: $ad");
+}
+
+test('sunucu', 'pages say plainly that the company is not set up, then show its name escaped', function () {
+    $o = new Ortam();
+    $s = new Sunucu($o);
+    [$durum, $b, $sayfa] = $s->istek('GET', '/');
+    esit(503, $durum, 'kurulmamış sayfa durumu');
+    icerir($b['content-type'] ?? '', 'text/html', 'içerik türü');
+    icerir($sayfa, 'Firma kurulumu henüz yapılmamış', 'kurulmamış sayfa');
+    [$durum, $v] = $s->json('GET', '/api/urunler');
+    esit([503, false], [$durum, $v['ok']], 'kurulmamışken ürün listesi');
+
+    kurulu($o, ['firma' => 'Özlem <Gıda> & "Ticaret"']);
+    [$durum, , $sayfa] = $s->istek('GET', '/');
+    esit(200, $durum, 'kasa sayfası');
+    icerir($sayfa, 'Özlem &lt;Gıda&gt; &amp; &quot;Ticaret&quot;', 'firma adı kaçışlı');
+    dogrula(!str_contains($sayfa, '<Gıda>'), 'firma adı ham HTML olarak yazılmamalı');
+    icerir($sayfa, 'TULVIK', 'ürün adı');
+    icerir($sayfa, '/public/kasa.js', 'sayfa betiği');
+});
+
+test('sunucu', 'only public assets are served; the application files stay hidden', function () {
+    $o = new Ortam();
+    kurulu($o);
+    $s = new Sunucu($o);
+    $durumlar = [
+        '/public/kasa.css' => [200, 'text/css'],
+        '/public/kasa.js' => [200, 'text/javascript'],
+        '/public/ikon.svg' => [200, 'image/svg+xml'],
+        '/public/yok.css' => [404, null],
+        '/cli/masaustu.php' => [404, null],
+        '/tulvik-router.php' => [404, null],
+        '/lib/vt.php' => [404, null],
+        '/public/../lib/vt.php' => [404, null],
+        '/public/%2e%2e/lib/ortam.php' => [404, null],
+        '/public/..%2f..%2fconfig.php' => [404, null],
+        '/sayfa-yok' => [404, null],
+    ];
+    foreach ($durumlar as $yol => [$beklenen, $tur]) {
+        [$durum, $b, $govde] = $s->istek('GET', $yol);
+        esit($beklenen, $durum, "$yol durumu");
+        if ($tur !== null) {
+            icerir($b['content-type'] ?? '', $tur, "$yol türü");
+        }
+        dogrula(!str_contains($govde, '<?php') && !str_contains($govde, 'declare(strict_types'), "$yol kaynak kod vermemeli");
+    }
+});
+
+test('sunucu', 'a sale round-trips into the database once, priced by the server, retries included', function () {
+    $o = new Ortam();
+    kurulu($o);
+    $s = new Sunucu($o);
+    [, $liste] = $s->json('GET', '/api/urunler');
+    $ekmek = urunKimligi($liste['urunler'], 'Ekmek');
+    $peynir = urunKimligi($liste['urunler'], 'Beyaz peynir');
+    // Another connection stays open meanwhile (a command run, a check), so the server's
+    // connection is never the last one to close.
+    $baska = pdo($o->vt());
+    $baska->query('SELECT COUNT(*) FROM urun')->fetchAll();
+    $satis = ['istek' => 'test-satis-0001', 'odeme' => 'nakit', 'alinan_kurus' => 20000,
+        'kalemler' => [['urun' => $ekmek, 'miktar' => 2, 'fiyat_kurus' => 1], ['urun' => $peynir, 'miktar' => 0.35]]];
+
+    [$durum, $fis] = $s->json('POST', '/api/satis', $satis);
+    esit(201, $durum, 'satış durumu: ' . json_encode($fis, JSON_UNESCAPED_UNICODE));
+    // 2 x 10,00 + 0,350 kg x 249,00 (87,15) = 107,15; the page's price is ignored.
+    esit(10715, $fis['toplam_kurus'], 'toplam');
+    esit(9285, $fis['para_ustu_kurus'], 'para üstü');
+    dogrula(preg_match('/^\d{8}-\d{4}$/', $fis['fis_no']) === 1, 'fiş no biçimi');
+    esit([2000, 350], array_column($fis['kalemler'], 'miktar_binde'), 'kalem miktarları');
+    esit(['satis_sayisi' => 1, 'toplam_kurus' => 10715],
+        array_intersect_key($fis['gun_ozeti'], ['satis_sayisi' => 0, 'toplam_kurus' => 0]), 'günün özeti');
+
+    [$durum, $tekrar] = $s->json('POST', '/api/satis', $satis);
+    esit([200, true, $fis['fis_no']], [$durum, $tekrar['tekrar'] ?? null, $tekrar['fis_no']], 'yinelenen istek');
+    esit(1, sayi($o->vt(), 'SELECT COUNT(*) FROM satis'), 'tek satış kaydı');
+    esit(2, sayi($o->vt(), 'SELECT COUNT(*) FROM satis_kalem'), 'iki kalem');
+    esit(10715, sayi($o->vt(), 'SELECT SUM(tutar_kurus) FROM satis_kalem'), 'kalemlerin toplamı');
+    // A plain copy of the database file without its -wal companion (what a file copy of a
+    // killed server's database sees) already holds the sale.
+    $kopya = $o->kok . '/duz-kopya.sqlite';
+    copy($o->vt(), $kopya);
+    esit(1, sayi($kopya, 'SELECT COUNT(*) FROM satis'), 'düz dosya kopyasındaki satış');
+
+    [, $ikinci] = $s->json('POST', '/api/satis', ['odeme' => 'kart', 'kalemler' => [['urun' => $ekmek, 'miktar' => 1]]]);
+    dogrula($ikinci['fis_no'] !== $fis['fis_no'], 'yeni satış yeni fiş no almalı');
+    [, $ozet] = $s->json('GET', '/api/ozet');
+    esit([2, 11715], [$ozet['satis_sayisi'], $ozet['toplam_kurus']], '/api/ozet');
+
+    // The command channel works on the same database while the server holds it open, and
+    // the backup holds what is still only in the write-ahead log.
+    $hedef = $o->kok . '/yedek.sqlite';
+    $y = komut($o, 'yedek', ['hedef' => $hedef]);
+    esit(true, $y['ok'], 'sunucu açıkken yedek: ' . $y['mesaj']);
+    esit(2, sayi($hedef, 'SELECT COUNT(*) FROM satis'), 'yedekteki satışlar');
+    esit(true, komut($o, 'vt-denetle')['ok'], 'sunucu açıkken denetim');
+});
+
+test('sunucu', 'refused sales record nothing and say why in Turkish', function () {
+    $o = new Ortam();
+    kurulu($o);
+    $s = new Sunucu($o);
+    [, $liste] = $s->json('GET', '/api/urunler');
+    $ekmek = urunKimligi($liste['urunler'], 'Ekmek');
+    $domates = urunKimligi($liste['urunler'], 'Domates');
+    $durumlar = [
+        'boş sepet' => [['odeme' => 'nakit', 'kalemler' => []], 422, 'Sepet boş'],
+        'bilinmeyen ürün' => [['odeme' => 'nakit', 'kalemler' => [['urun' => 99999, 'miktar' => 1]]], 422, 'satışta değil'],
+        'kesirli adet' => [['odeme' => 'nakit', 'kalemler' => [['urun' => $ekmek, 'miktar' => 1.5]]], 422, 'tam sayı'],
+        'sıfır kg' => [['odeme' => 'nakit', 'kalemler' => [['urun' => $domates, 'miktar' => 0]]], 422, 'ağırlık'],
+        'miktar metin' => [['odeme' => 'nakit', 'kalemler' => [['urun' => $ekmek, 'miktar' => '2']]], 422, 'miktar'],
+        'ödeme türü' => [['odeme' => 'cek', 'kalemler' => [['urun' => $ekmek, 'miktar' => 1]]], 422, 'Ödeme'],
+        'alınan az' => [['odeme' => 'nakit', 'alinan_kurus' => 500, 'kalemler' => [['urun' => $ekmek, 'miktar' => 1]]], 422, 'az'],
+        'iyi kalem ardından kötü kalem' => [['odeme' => 'kart', 'kalemler' => [['urun' => $ekmek, 'miktar' => 3],
+            ['urun' => 99999, 'miktar' => 1]]], 422, 'satışta değil'],
+    ];
+    foreach ($durumlar as $ad => [$istek, $beklenen, $parca]) {
+        [$durum, $v] = $s->json('POST', '/api/satis', $istek);
+        esit([$beklenen, false], [$durum, $v['ok']], "$ad: durum");
+        icerir($v['mesaj'], $parca, "$ad: mesaj");
+    }
+    $yazmalar = [
+        'JSON olmayan gövde' => ['POST', '{"odeme":', [], 400],
+        'JSON dizi gövde' => ['POST', '[{"urun":1}]', [], 400],
+        'boş nesne' => ['POST', '{}', [], 422],
+        'form gövdesi' => ['POST', 'odeme=nakit', ['Content-Type: application/x-www-form-urlencoded'], 403],
+        'başka bir sitenin sayfası' => ['POST', '{"odeme":"nakit"}', ['Origin: http://baska-site.example'], 403],
+        'GET ile satış' => ['GET', null, [], 405],
+    ];
+    foreach ($yazmalar as $ad => [$yontem, $govde, $basliklar, $beklenen]) {
+        [$durum] = $s->istek($yontem, '/api/satis', $govde, $basliklar);
+        esit($beklenen, $durum, "$ad: durum");
+    }
+    esit(0, sayi($o->vt(), 'SELECT COUNT(*) FROM satis'), 'hiç satış kaydedilmemeli');
+    esit(0, sayi($o->vt(), 'SELECT COUNT(*) FROM satis_kalem'), 'hiç kalem kaydedilmemeli');
+});
+
+// ---- runner ---------------------------------------------------------------------------------
+
+$hatalar = 0;
+$sayac = 0;
+foreach ($TESTLER as [$grup, $ad, $f]) {
+    if ($grup !== $GRUP) {
+        continue;
+    }
+    $sayac++;
+    $bas = microtime(true);
+    try {
+        $f();
+        printf("ok %d - %s (%.1f s)\n", $sayac, $ad, microtime(true) - $bas);
+    } catch (Throwable $e) {
+        $hatalar++;
+        printf("not ok %d - %s\n  %s\n", $sayac, $ad, str_replace("\n", "\n  ", $e->getMessage()));
+        if (!$e instanceof Basarisiz) {
+            printf("  %s:%d\n", $e->getFile(), $e->getLine());
+        }
+    }
+    gc_collect_cycles();
+}
+printf("1..%d\n", $sayac);
+exit($hatalar > 0 || $sayac === 0 ? 1 : 0);

@@ -1,0 +1,265 @@
+"""Whole-program runs of the launcher's Linux edition.
+
+The browser window of the fallback is a recording stand-in on PATH, so the runs need no
+display: the local run serves the sample application with Debian's php-cli and the tests
+look at what a user would meet (the page, the log, the files, the processes).
+"""
+
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import stat
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.request
+
+DERLEME = os.environ.get("VORLEK_DERLEME", os.path.join(os.path.dirname(__file__), "../../build/linux"))
+KAYNAK = os.environ.get("VORLEK_KAYNAK", os.path.join(os.path.dirname(__file__), "../.."))
+
+TARAYICI = """#!/bin/sh
+# Stands in for the browser: records its arguments, then stays open like a window.
+printf '%s\\n' "$@" > "$VORLEK_TEST_KAYIT/tarayici.$$"
+trap 'exit 0' TERM
+sleep 120 &
+wait $!
+"""
+
+
+def bekle(kosul, sure=20.0, aralik=0.1):
+    """Returns the first true value of kosul() within sure seconds, or None."""
+    son = time.monotonic() + sure
+    while time.monotonic() < son:
+        deger = kosul()
+        if deger:
+            return deger
+        time.sleep(aralik)
+    return None
+
+
+def cocuklar(pid):
+    """Children of every thread of pid (a child belongs to the thread that forked it)."""
+    sonuc = []
+    try:
+        gorevler = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return sonuc
+    for g in gorevler:
+        try:
+            with open(f"/proc/{pid}/task/{g}/children") as f:
+                sonuc += [int(x) for x in f.read().split()]
+        except OSError:
+            pass
+    return sonuc
+
+
+def komut_satiri(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().split(b"\0")
+    except OSError:
+        return []
+
+
+def port_acik(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=0.3):
+            return True
+    except OSError:
+        return False
+
+
+class Kurulum:
+    """A fresh data folder, a browser stand-in and the environment of one launcher."""
+
+    def __init__(self, kurulu=True):
+        self.kok = tempfile.mkdtemp(prefix="vorlek-calisma-")
+        self.veri = os.path.join(self.kok, "veri")
+        self.kayit = os.path.join(self.kok, "kayit")
+        self.bin = os.path.join(self.kok, "bin")
+        for k in (self.veri, self.kayit, self.bin):
+            os.makedirs(k)
+        for ad in ("chromium",):
+            yol = os.path.join(self.bin, ad)
+            with open(yol, "w") as f:
+                f.write(TARAYICI)
+            os.chmod(yol, stat.S_IRWXU)
+        self.ortam = dict(os.environ)
+        self.ortam.pop("DISPLAY", None)
+        self.ortam.pop("VORLEK_BULUT_ADRES", None)
+        self.ortam.update({
+            "VORLEK_VERI": self.veri,
+            "VORLEK_TARAYICI": "1",
+            "VORLEK_TEST_KAYIT": self.kayit,
+            "XDG_RUNTIME_DIR": self.kok,
+            "PATH": self.bin + os.pathsep + os.environ.get("PATH", ""),
+        })
+        if kurulu:
+            self.kur()
+        self.surecler = []
+
+    def kur(self):
+        istek = {"kip": "masaustu", "urun": "orbeno", "firma": "Deneme Market", "ad": "Ayşe Yılmaz",
+                 "eposta": "ayse@ornek.com.tr", "parola": "Gizli-Parola-1", "telefon": "05551112233"}
+        ortam = dict(self.ortam, TULVIK_CONFIG=os.path.join(self.veri, "config.php"),
+                     TULVIK_DEPO=os.path.join(self.veri, "depo"), TULVIK_URUN="orbeno")
+        os.makedirs(os.path.join(self.veri, "depo"), exist_ok=True)
+        cikti = subprocess.run(["php", os.path.join(KAYNAK, "app", "cli", "masaustu.php"), "kur"],
+                               input=json.dumps(istek), capture_output=True, text=True,
+                               env=ortam, cwd=os.path.join(KAYNAK, "app"), timeout=60)
+        yanit = json.loads(cikti.stdout.strip().splitlines()[-1])
+        assert yanit["ok"], yanit
+
+    def baslat(self, urun="orbeno", *argumanlar, ortam=None):
+        e = dict(self.ortam)
+        if ortam:
+            e.update(ortam)
+        p = subprocess.Popen([os.path.join(DERLEME, urun), *argumanlar], env=e,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        self.surecler.append(p)
+        return p
+
+    def gunluk(self):
+        metin = ""
+        klasor = os.path.join(self.veri, "gunluk")
+        if os.path.isdir(klasor):
+            for ad in sorted(os.listdir(klasor)):
+                with open(os.path.join(klasor, ad), encoding="utf-8") as f:
+                    metin += f.read()
+        return metin
+
+    def tarayici_kayitlari(self):
+        sonuc = {}
+        for ad in os.listdir(self.kayit):
+            if ad.startswith("tarayici."):
+                with open(os.path.join(self.kayit, ad)) as f:
+                    sonuc[int(ad.split(".")[1])] = f.read().splitlines()
+        return sonuc
+
+    def tarayicilari_kapat(self):
+        for pid in self.tarayici_kayitlari():
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+
+    def temizle(self):
+        self.tarayicilari_kapat()
+        for p in self.surecler:
+            if p.poll() is None:
+                p.kill()
+            p.wait(timeout=30)
+            p.stdout.close()
+            p.stderr.close()
+        shutil.rmtree(self.kok, ignore_errors=True)
+
+
+class YerelCalisma(unittest.TestCase):
+    def setUp(self):
+        self.k = Kurulum()
+        self.addCleanup(self.k.temizle)
+
+    def adres_bekle(self):
+        m = bekle(lambda: re.search(r"uygulama açıldı (http://127\.0\.0\.1:(\d+)/)", self.k.gunluk()))
+        self.assertIsNotNone(m, self.k.gunluk())
+        return m.group(1), int(m.group(2))
+
+    def php_surecleri(self, pid):
+        return [c for c in cocuklar(pid) if any(b"tulvik-router.php" in x for x in komut_satiri(c))]
+
+    def test_serves_restarts_and_ends_with_the_window(self):
+        p = self.k.baslat()
+        adres, port = self.adres_bekle()
+        with urllib.request.urlopen(adres, timeout=10) as y:
+            self.assertEqual(y.status, 200)
+            self.assertIn("Deneme Market", y.read().decode("utf-8"))
+        self.assertRegex(self.k.gunluk(), r"ORBENO 3\.2\.0 başlatıldı \(.+ x64\)")
+        # The browser window got the server's address in application mode.
+        kayit = bekle(self.k.tarayici_kayitlari)
+        argumanlar = next(iter(kayit.values()))
+        self.assertEqual(argumanlar[0], "--app=" + adres)
+        self.assertIn("--class=ORBENO", argumanlar)
+
+        # A PHP server that dies comes back on the same port.
+        php = bekle(lambda: self.php_surecleri(p.pid))
+        self.assertEqual(len(php), 1)
+        os.kill(php[0], signal.SIGKILL)
+        self.assertTrue(bekle(lambda: "yerel sunucu yeniden başlatılıyor" in self.k.gunluk()))
+        yeni = bekle(lambda: [c for c in self.php_surecleri(p.pid) if c != php[0]])
+        self.assertTrue(yeni)
+        self.assertTrue(bekle(lambda: port_acik(port)))
+        with urllib.request.urlopen(adres, timeout=10) as y:
+            self.assertEqual(y.status, 200)
+
+        # Closing the window ends the run and stops the server.
+        self.k.tarayicilari_kapat()
+        self.assertEqual(p.wait(timeout=30), 0)
+        self.assertIn("pencere kapatıldı", self.k.gunluk())
+        self.assertTrue(bekle(lambda: not port_acik(port)))
+
+    def test_second_start_leaves_a_request_that_the_first_takes(self):
+        p = self.k.baslat()
+        self.adres_bekle()
+        ikinci = self.k.baslat()
+        self.assertEqual(ikinci.wait(timeout=30), 0)
+        istek = os.path.join(self.k.veri, "one.istek")
+        # Written by the second start, deleted by the first within about 0.7 s.
+        self.assertTrue(bekle(lambda: not os.path.exists(istek), sure=10))
+        self.assertIsNone(p.poll())
+
+    def test_php_dies_with_a_killed_launcher(self):
+        p = self.k.baslat()
+        _, port = self.adres_bekle()
+        php = bekle(lambda: self.php_surecleri(p.pid))
+        self.assertTrue(php)
+        p.kill()
+        p.wait(timeout=30)
+        self.assertTrue(bekle(lambda: not os.path.exists(f"/proc/{php[0]}/cmdline")
+                              or not komut_satiri(php[0])))
+        self.assertTrue(bekle(lambda: not port_acik(port)))
+        # The next start finds its port again.
+        self.k.tarayicilari_kapat()
+        self.k.baslat()
+        _, port2 = self.adres_bekle()
+        self.assertEqual(port2, port)
+
+
+class BulutCalisma(unittest.TestCase):
+    def setUp(self):
+        self.k = Kurulum(kurulu=False)
+        self.addCleanup(self.k.temizle)
+
+    def test_cloud_start_address_and_override(self):
+        p = self.k.baslat("brenza", "--kiosk", ortam={"VORLEK_BULUT_ADRES": "http://127.0.0.1:9/kasa"})
+        kayit = bekle(self.k.tarayici_kayitlari)
+        self.assertTrue(kayit)
+        argumanlar = next(iter(kayit.values()))
+        self.assertEqual(argumanlar[0], "--app=http://127.0.0.1:9/kasa")
+        self.assertIn("--kiosk", argumanlar)
+        self.assertIn("--start-fullscreen", argumanlar)
+        self.k.tarayicilari_kapat()
+        self.assertEqual(p.wait(timeout=30), 0)
+
+    def test_mail_product_composes_to_the_mailto_argument(self):
+        p = self.k.baslat("quenda", "mailto:ali veli@ornek.com.tr",
+                          ortam={"VORLEK_BULUT_ADRES": "http://127.0.0.1:9/"})
+        kayit = bekle(self.k.tarayici_kayitlari)
+        self.assertTrue(kayit)
+        argumanlar = next(iter(kayit.values()))
+        self.assertEqual(argumanlar[0],
+                         "--app=http://127.0.0.1:9/posta?yaz=mailto%3Aali+veli%40ornek.com.tr")
+        # A second start hands its mailto over; without a page bridge the request is dropped.
+        ikinci = self.k.baslat("quenda", "mailto:b@ornek.com.tr")
+        self.assertEqual(ikinci.wait(timeout=30), 0)
+        istek = os.path.join(self.k.veri, "mailto.istek")
+        self.assertTrue(bekle(lambda: not os.path.exists(istek), sure=10))
+        self.assertIsNone(p.poll())
+
+
+if __name__ == "__main__":
+    unittest.main()

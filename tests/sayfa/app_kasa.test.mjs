@@ -1,0 +1,267 @@
+// The sample application's till page in Debian's chromium: set-up notice, selling with the
+// basket and the weight dialog, the basket kept across a reload, and the weighing panel fed
+// by a scale behind the page bridge's navigator.serial.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const kaynak = process.env.VORLEK_KAYNAK || resolve(fileURLToPath(new URL('../..', import.meta.url)));
+const app = join(kaynak, 'app');
+const cikti = process.env.VORLEK_TEST_CIKTI || join(kaynak, 'build', 'test-ciktilari');
+const SURE = 15000;
+
+let klasor;
+let ortam;
+let sunucu;
+let adres;
+let tarayici;
+
+function kur() {
+  const istek = JSON.stringify({
+    ad: 'Mehmet Kaya', eposta: 'mehmet@kayamarket.com.tr', firma: 'Kaya Market',
+    kip: 'masaustu', parola: 'Kasa-Parola-2026', telefon: '', urun: 'tulvik',
+  });
+  const r = spawnSync('php', [join(app, 'cli', 'masaustu.php'), 'kur'],
+    { cwd: app, env: ortam, input: istek, encoding: 'utf8', timeout: 30000 });
+  const yanit = JSON.parse(r.stdout.trim().split('\n').at(-1));
+  assert.equal(yanit.ok, true, yanit.mesaj);
+}
+
+function sunucuBaslat() {
+  return new Promise((tamam, hata) => {
+    sunucu = spawn('php', ['-d', 'display_errors=0', '-S', '127.0.0.1:0', 'tulvik-router.php'],
+      { cwd: app, env: ortam, stdio: ['ignore', 'pipe', 'pipe'] });
+    let metin = '';
+    const sure = setTimeout(() => hata(new Error('sunucu açılmadı: ' + metin)), SURE);
+    const oku = (parca) => {
+      metin += parca;
+      const m = metin.match(/http:\/\/127\.0\.0\.1:(\d+)/);
+      if (m && !adres) {
+        clearTimeout(sure);
+        adres = `http://127.0.0.1:${m[1]}`;
+        tamam();
+      }
+    };
+    sunucu.stdout.setEncoding('utf8').on('data', oku);
+    sunucu.stderr.setEncoding('utf8').on('data', oku);
+    sunucu.on('error', hata);
+  });
+}
+
+async function yeniSayfa(ilkBetik) {
+  const baglam = await tarayici.newContext({ viewport: { width: 1366, height: 768 }, locale: 'tr-TR' });
+  if (ilkBetik) await baglam.addInitScript(ilkBetik);
+  const sayfa = await baglam.newPage();
+  sayfa.setDefaultTimeout(SURE);
+  const hatalar = [];
+  sayfa.on('pageerror', (e) => hatalar.push(e.message));
+  return { baglam, sayfa, hatalar };
+}
+
+before(async () => {
+  klasor = mkdtempSync(join(tmpdir(), 'tulvik-sayfa-'));
+  ortam = {
+    ...process.env,
+    TULVIK_CONFIG: join(klasor, 'config.php'),
+    TULVIK_DEPO: join(klasor, 'depo'),
+    TULVIK_URUN: 'tulvik',
+    TULVIK_DONANIM: 'LNX-TEST',
+    TULVIK_MASAUSTU_SURUM: '3.2.0',
+  };
+  mkdirSync(cikti, { recursive: true });
+  await sunucuBaslat();
+  tarayici = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update'],
+  });
+});
+
+after(async () => {
+  if (tarayici) await tarayici.close();
+  if (sunucu) sunucu.kill('SIGKILL');
+  if (klasor) rmSync(klasor, { recursive: true, force: true });
+});
+
+test('before set-up the page says so; after it the till shows the company', async () => {
+  const { baglam, sayfa } = await yeniSayfa();
+  const yanit = await sayfa.goto(adres + '/');
+  assert.equal(yanit.status(), 503);
+  await sayfa.getByText('Firma kurulumu henüz yapılmamış').waitFor();
+  await sayfa.screenshot({ path: join(cikti, 'app-kurulmamis.png') });
+
+  kur();
+  await sayfa.reload();
+  assert.equal(await sayfa.textContent('#firma-adi'), 'Kaya Market');
+  assert.equal(await sayfa.locator('.urun-kart').count() >= 5, true);
+  await baglam.close();
+});
+
+test('a sale with counted and weighed goods is totalled in lira and recorded', async () => {
+  const { baglam, sayfa, hatalar } = await yeniSayfa();
+  await sayfa.goto(adres + '/');
+  // In a plain browser there is no bridge: the scale panel says so and weights are typed.
+  await sayfa.getByText('yalnızca Vorlek masaüstü uygulamasında').waitFor();
+  assert.equal(await sayfa.isDisabled('#terazi-baglan'), true);
+
+  const kart = (ad) => sayfa.locator('.urun-kart', { has: sayfa.locator('.ad', { hasText: ad }) }).first();
+  await kart('Ekmek').click();
+  await kart('Ekmek').click();
+  await kart('Süt 1 L').click();
+  await kart('Domates').click();
+  await sayfa.fill('#tarti-miktar', '1,25');
+  await sayfa.getByText('Tutar: 37,38 ₺').waitFor(); // 1,25 kg x 29,90 = 37,375, rounded up
+  await sayfa.press('#tarti-miktar', 'Enter');
+
+  assert.equal(await sayfa.locator('.kalem').count(), 3);
+  assert.match(await sayfa.textContent('.kalem:nth-child(3)'), /1,250 kg.*37,38 ₺/);
+  assert.equal(await sayfa.textContent('#genel-toplam'), '91,88 ₺');
+  // Cash as cashiers type it; less than the total cannot complete the sale.
+  const alinanlar = [
+    ['50', '0,00 ₺', true],
+    ['1.000', '908,12 ₺', false],
+    ['1.000,50', '908,62 ₺', false],
+    ['100,5', '8,62 ₺', false],
+    ['12a', '0,00 ₺', true],
+    ['100', '8,12 ₺', false],
+  ];
+  for (const [metin, ustu, kapali] of alinanlar) {
+    await sayfa.fill('#alinan', metin);
+    assert.equal(await sayfa.textContent('#para-ustu'), ustu, metin);
+    assert.equal(await sayfa.isDisabled('#tamamla'), kapali, metin);
+  }
+  await sayfa.screenshot({ path: join(cikti, 'app-kasa.png') });
+
+  await sayfa.keyboard.press('F9');
+  await sayfa.locator('#fis[open]').waitFor();
+  assert.match(await sayfa.textContent('#fis-no'), /^\d{8}-\d{4}$/);
+  assert.equal(await sayfa.textContent('#fis-ustu'), '8,12 ₺');
+  await sayfa.screenshot({ path: join(cikti, 'app-fis.png') });
+  await sayfa.click('#fis-tamam');
+  assert.equal(await sayfa.locator('.kalem').count(), 0);
+  assert.equal(await sayfa.textContent('#ozet-toplam'), '91,88 ₺');
+
+  const ozet = await (await fetch(adres + '/api/ozet')).json();
+  assert.deepEqual([ozet.satis_sayisi, ozet.toplam_kurus], [1, 9188]);
+  assert.deepEqual(hatalar, []);
+  await baglam.close();
+});
+
+test('the basket survives a reload of the page', async () => {
+  const { baglam, sayfa } = await yeniSayfa();
+  await sayfa.goto(adres + '/');
+  await sayfa.locator('.urun-kart', { hasText: 'Simit' }).click();
+  // A scanner's code typed with the focus on a product card lands in search and adds it.
+  await sayfa.keyboard.type('8690000000028');
+  await sayfa.keyboard.press('Enter');
+  await sayfa.reload();
+  assert.equal(await sayfa.locator('.kalem').count(), 1);
+  assert.match(await sayfa.textContent('.kalem'), /Simit.*2.*30,00 ₺/);
+  await sayfa.click('#sepet-temizle');
+  await sayfa.reload();
+  assert.equal(await sayfa.locator('.kalem').count(), 0);
+  await baglam.close();
+});
+
+test('a sale whose reply is lost on the way is recorded once, and a dead server keeps the basket', async () => {
+  const { baglam, sayfa } = await yeniSayfa();
+  await sayfa.goto(adres + '/');
+  const onceki = (await (await fetch(adres + '/api/ozet')).json()).satis_sayisi;
+  let kesilen = 0;
+  // The first attempt reaches the server, its reply never reaches the page.
+  await sayfa.route('**/api/satis', async (yol) => {
+    if (kesilen++ === 0) {
+      await yol.fetch();
+      await yol.abort('connectionreset');
+    } else {
+      await yol.continue();
+    }
+  });
+  await sayfa.locator('.urun-kart', { hasText: 'Açma' }).click();
+  await sayfa.click('.secim[data-odeme="kart"]');
+  await sayfa.click('#tamamla');
+  await sayfa.locator('#fis[open]').waitFor();
+  await sayfa.click('#fis-tamam');
+  const ozet = await (await fetch(adres + '/api/ozet')).json();
+  assert.equal(ozet.satis_sayisi, onceki + 1, 'one sale for one basket');
+  assert.equal(kesilen, 2);
+
+  await sayfa.unroute('**/api/satis');
+  await sayfa.route('**/api/satis', (yol) => yol.abort('connectionrefused'));
+  await sayfa.locator('.urun-kart', { hasText: 'Ayran' }).click();
+  await sayfa.click('#tamamla');
+  await sayfa.locator('#bildirim.hata', { hasText: 'Sepet korunuyor' }).waitFor({ timeout: 30000 });
+  assert.equal(await sayfa.locator('.kalem').count(), 1);
+  assert.equal(await sayfa.isDisabled('#tamamla'), false);
+  await sayfa.click('#sepet-temizle');
+  await baglam.close();
+});
+
+// Stands in for the launcher's bridge: one scale port whose readable stream the test feeds
+// with raw bytes, split wherever it likes, as a serial line delivers them.
+const sahteKopru = () => {
+  let denetci = null;
+  const port = new EventTarget();
+  port.readable = null;
+  port.open = async () => {
+    port.readable = new ReadableStream({ start(c) { denetci = c; } });
+  };
+  port.close = async () => { port.readable = null; };
+  port.getInfo = () => ({ vorlekPort: 'USB-TERAZI-1' });
+  const serial = new EventTarget();
+  serial.getPorts = async () => [];
+  serial.requestPort = async () => port;
+  Object.defineProperty(Navigator.prototype, 'serial', { get: () => serial, configurable: true });
+  window.__vorlek = { masaustu: true, cagir: () => Promise.reject(new Error('yok')) };
+  window.__teraziGonder = (metin) => denetci.enqueue(new TextEncoder().encode(metin));
+  window.__teraziKopar = () => {
+    denetci.error(new DOMException('The device has been lost.', 'NetworkError'));
+    port.readable = null;
+    port.dispatchEvent(new Event('disconnect'));
+  };
+};
+
+test('the weighing panel reads a scale through navigator.serial and fills weighed goods', async () => {
+  const { baglam, sayfa, hatalar } = await yeniSayfa(sahteKopru);
+  await sayfa.goto(adres + '/');
+  await sayfa.getByText('Teraziye bağlan” düğmesine basın').waitFor();
+  await sayfa.click('#terazi-baglan');
+  await sayfa.getByText('ağırlık bekleniyor').waitFor();
+
+  await sayfa.evaluate(() => window.__teraziGonder('US,GS,+    0.48'));
+  await sayfa.evaluate(() => window.__teraziGonder('0kg\r\nST,GS,+  '));
+  await sayfa.getByText('Tartılıyor').waitFor();
+  assert.equal(await sayfa.textContent('#terazi-deger'), '0,480');
+  await sayfa.evaluate(() => window.__teraziGonder('  0.500kg\r\n'));
+  await sayfa.getByText('Ağırlık sabit').waitFor();
+  assert.equal(await sayfa.textContent('#terazi-deger'), '0,500');
+  assert.equal(await sayfa.textContent('#terazi-rozet'), 'Bağlı');
+  await sayfa.screenshot({ path: join(cikti, 'app-terazi.png') });
+
+  await sayfa.locator('.urun-kart', { hasText: 'Beyaz peynir' }).click();
+  assert.equal(await sayfa.inputValue('#tarti-miktar'), '0,500');
+  await sayfa.press('#tarti-miktar', 'Enter');
+  assert.match(await sayfa.textContent('.kalem'), /Beyaz peynir.*0,500 kg.*124,50 ₺/);
+
+  const durumlar = [
+    ['OL\r\n', 'AŞIRI', 'taşıma sınırı'],
+    ['ERR\r\n', 'HATA', 'hata bildiriyor'],
+    ['1250 g\r\n', '1,250', 'Ağırlık sabit'],
+  ];
+  for (const [satir, deger, durum] of durumlar) {
+    await sayfa.evaluate((s) => window.__teraziGonder(s), satir);
+    await sayfa.locator('#terazi-durum', { hasText: durum }).waitFor();
+    assert.equal(await sayfa.textContent('#terazi-deger'), deger, satir.trim());
+  }
+
+  await sayfa.evaluate(() => window.__teraziKopar());
+  await sayfa.getByText('Terazi bağlantısı koptu').waitFor();
+  assert.equal(await sayfa.textContent('#terazi-baglan'), 'Teraziye bağlan');
+  assert.equal(await sayfa.isDisabled('#terazi-baglan'), false);
+  assert.deepEqual(hatalar, []);
+  await baglam.close();
+});
