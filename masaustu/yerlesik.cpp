@@ -192,9 +192,6 @@ std::optional<bool> mantikArg(const json& m, const char* ad) {
 
 // ---- Shared state ----
 
-std::atomic<bool> sonTamEkran{false};
-std::atomic<bool> sonKiosk{false};
-
 // The open-port table: one lock guards the map and the key counter.
 std::mutex portKilidi;
 std::map<long long, std::shared_ptr<SeriPort>> acikPortlar;
@@ -419,7 +416,6 @@ void sayfaIletisi(const std::string& metin, const std::string& gonderen,
 }
 
 void sayfayaGonder(const json& nesne) { betikGonder(jsonMetni(nesne)); }
-void sayfayaGonder(const sirali_json& nesne) { betikGonder(jsonMetni(nesne)); }
 
 bool disAdresMi(const std::string& baslangic, const std::string& hedef) {
   auto h = adresCoz(hedef);
@@ -429,11 +425,6 @@ bool disAdresMi(const std::string& baslangic, const std::string& hedef) {
   std::string ad = konakAdi(h->Konak);
   if (ad == "127.0.0.1" || ad == "localhost") return false;
   return kucuk(h->Konak) != kucuk(b->Konak);
-}
-
-void tamEkranDurumuKaydet(bool tamEkran, bool kiosk) {
-  sonTamEkran = tamEkran;
-  sonKiosk = kiosk;
 }
 
 // ---- Open-port table and pumps ----

@@ -26,15 +26,9 @@ void sayfaIletisi(const std::string& metin, const std::string& gonderen,
 
 // Sends one reply or event object to the page through the script runner (dropped without).
 void sayfayaGonder(const nlohmann::json& nesne);
-// The same for an object whose keys must keep the order in which they were inserted.
-void sayfayaGonder(const nlohmann::ordered_json& nesne);
 
 // Returns true when `hedef` is an external web address with respect to `baslangic`.
 bool disAdresMi(const std::string& baslangic, const std::string& hedef);
-
-// Records the full-screen and kiosk states last reported to the application page; "ayar.oku"
-// answers them. Called each time full screen is applied to the application window.
-void tamEkranDurumuKaydet(bool tamEkran, bool kiosk);
 
 // ---- Open-port table ----
 

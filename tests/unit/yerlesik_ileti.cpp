@@ -286,7 +286,8 @@ TEST_F(SayfaIletisiTesti, BaskaSitelerinSayfalariYanitAlmaz) {
 
 TEST_F(SayfaIletisiTesti, AyarlarOkunurVeYazilir) {
   auto oku = [this] { return json::parse(gonder(R"({"t":"ayar.oku","n":1})").at(0)); };
-  tamEkranDurumuKaydet(false, false);
+  sonTamEkran = false;
+  sonKiosk = false;
   json j = oku();
   EXPECT_EQ(j["veri"]["tamEkranBaslat"], urun().TamEkran);
   EXPECT_EQ(j["veri"]["tamEkran"], false);
@@ -296,7 +297,8 @@ TEST_F(SayfaIletisiTesti, AyarlarOkunurVeYazilir) {
   EXPECT_EQ(j["veri"]["veri"], veriKlasoru());
 
   gonder(R"({"t":"ayar.yaz","n":2,"tamEkranBaslat":true})");
-  tamEkranDurumuKaydet(true, true);
+  sonTamEkran = true;
+  sonKiosk = true;
   j = oku();
   EXPECT_EQ(j["veri"]["tamEkranBaslat"], true);
   EXPECT_EQ(j["veri"]["tamEkran"], true);
@@ -308,7 +310,8 @@ TEST_F(SayfaIletisiTesti, AyarlarOkunurVeYazilir) {
   EXPECT_EQ(durumOku().TamEkrBaslat, std::optional<bool>(true));
   gonder(R"({"t":"ayar.yaz","n":4,"tamEkranBaslat":false})");
   EXPECT_EQ(oku()["veri"]["tamEkranBaslat"], false);
-  tamEkranDurumuKaydet(false, false);
+  sonTamEkran = false;
+  sonKiosk = false;
 }
 
 TEST_F(SayfaIletisiTesti, PortAcilisAyarlari) {
