@@ -115,7 +115,7 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
 void tamEkranBildir(bool tamEkran, bool kiosk) {
   sonTamEkran = tamEkran;
   sonKiosk = kiosk;
-  sayfayaGonder({{"olay", "tamekran"}, {"v", tamEkran}, {"kiosk", kiosk}});
+  sayfayaGonder(nlohmann::json{{"olay", "tamekran"}, {"v", tamEkran}, {"kiosk", kiosk}});
 }
 
 std::string utf16Kes(const std::string& metin, std::size_t birim) {

@@ -318,7 +318,7 @@ void tepsiEkle(Pencere* p) {
   m.Ac = [p] { one(p); };
   m.Ayarlar = [p] {
     one(p);
-    sayfayaGonder({{"olay", "ayarlar"}});
+    sayfayaGonder(nlohmann::json{{"olay", "ayarlar"}});
   };
   m.Cikis = [p] { kapatKesin(p); };
   tepsiSimgesiEkle(m);
@@ -479,7 +479,7 @@ void menuTamEkran(GtkCheckMenuItem*, gpointer veri) {
   if (p->ayar.Kiosk) tamEkranUygula(p, true);  // put the check mark back
 }
 
-void menuAyarlar(GtkMenuItem*, gpointer) { sayfayaGonder({{"olay", "ayarlar"}}); }
+void menuAyarlar(GtkMenuItem*, gpointer) { sayfayaGonder(nlohmann::json{{"olay", "ayarlar"}}); }
 
 gboolean oturumSonu(gpointer veri) {
   // The session ends (SIGTERM): this end is not an unclean one; close properly.
