@@ -201,6 +201,18 @@ std::mutex islevKilidi;
 SeriListeIslevi listeIslevi;
 SeriAcIslevi acIslevi;
 
+std::mutex hizmetKilidi;
+SayfaHizmetleri hizmetler;
+
+SayfaHizmetleri hizmet() {
+  std::lock_guard<std::mutex> kilit(hizmetKilidi);
+  SayfaHizmetleri h = hizmetler;
+  if (!h.DisAc) h.DisAc = disAc;
+  if (!h.Bildirim) h.Bildirim = bildirimGoster;
+  if (!h.Okunmamis) h.Okunmamis = okunmamisGoster;
+  return h;
+}
+
 std::vector<SeriBilgi> portListesi() {
   SeriListeIslevi f;
   {
@@ -305,7 +317,7 @@ Sonuc isle(const std::string& t, const json& m, const std::function<void()>& tam
     std::string url = metinArg(m, "url");
     if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0 ||
         url.rfind("mailto:", 0) == 0) {
-      disAc(url);
+      hizmet().DisAc(url);
     }
     return basari(true);
   }
@@ -332,11 +344,11 @@ Sonuc isle(const std::string& t, const json& m, const std::function<void()>& tam
     return basari(true);
   }
   if (t == "bildirim") {
-    bildirimGoster(metinArg(m, "baslik"), metinArg(m, "govde"));
+    hizmet().Bildirim(metinArg(m, "baslik"), metinArg(m, "govde"));
     return basari(true);
   }
   if (t == "okunmamis") {
-    okunmamisGoster(sayiArg(m, "n", 0));
+    hizmet().Okunmamis(sayiArg(m, "n", 0));
     return yanitYok();
   }
   if (t == "ayar.oku") return ayarOkuMesaji();
@@ -477,6 +489,11 @@ void seriIslevleriDegistir(SeriListeIslevi liste, SeriAcIslevi ac) {
   std::lock_guard<std::mutex> kilit(islevKilidi);
   listeIslevi = std::move(liste);
   acIslevi = std::move(ac);
+}
+
+void sayfaHizmetleriDegistir(SayfaHizmetleri yeni) {
+  std::lock_guard<std::mutex> kilit(hizmetKilidi);
+  hizmetler = std::move(yeni);
 }
 
 // ---- Base64 ----

@@ -48,6 +48,15 @@ using SeriAcIslevi =
                        const std::string& parite, std::shared_ptr<SeriPort>& port)>;
 void seriIslevleriDegistir(SeriListeIslevi liste, SeriAcIslevi ac);
 
+// What the page messages "dis", "bildirim" and "okunmamis" call: disAc, bildirimGoster and
+// okunmamisGoster. Tests replace them; an empty member keeps (or restores) the real one.
+struct SayfaHizmetleri {
+  std::function<void(const std::string& adres)> DisAc;
+  std::function<void(const std::string& baslik, const std::string& govde)> Bildirim;
+  std::function<void(long long n)> Okunmamis;
+};
+void sayfaHizmetleriDegistir(SayfaHizmetleri hizmetler);
+
 // ---- Base64 (standard alphabet, with padding) ----
 
 std::string base64Kodla(std::string_view veri);

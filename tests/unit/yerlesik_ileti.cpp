@@ -148,10 +148,26 @@ class SayfaIletisiTesti : public VeriKlasoruTesti {
           port = p;
           return Hata();
         });
+    // Nothing leaves the machine: addresses and balloons are only recorded.
+    sayfaHizmetleriDegistir({
+        [this](const std::string& adres) {
+          std::lock_guard<std::mutex> k(kilit_);
+          acilan_.push_back(adres);
+        },
+        [this](const std::string& baslik, const std::string& govde) {
+          std::lock_guard<std::mutex> k(kilit_);
+          balonlar_.push_back(baslik + "|" + govde);
+        },
+        [this](long long n) {
+          std::lock_guard<std::mutex> k(kilit_);
+          okunmamis_.push_back(n);
+        },
+    });
   }
   void TearDown() override {
     seriHepsiniKapat();
     seriIslevleriDegistir(nullptr, nullptr);
+    sayfaHizmetleriDegistir({});
   }
 
   // Sends one message from the application's own page and returns what the page got.
@@ -188,6 +204,9 @@ class SayfaIletisiTesti : public VeriKlasoruTesti {
   std::mutex kilit_;
   std::vector<Acilis> acilislar_;
   std::vector<std::shared_ptr<SahtePort>> portlar_;
+  std::vector<std::string> acilan_;
+  std::vector<std::string> balonlar_;
+  std::vector<long long> okunmamis_;
 };
 
 TEST_F(SayfaIletisiTesti, MesajlarVeYanitlari) {
@@ -222,7 +241,12 @@ TEST_F(SayfaIletisiTesti, MesajlarVeYanitlari) {
       {R"({"t":"pencere.tamekran","n":14})", R"({"n":14,"ok":true,"veri":true})"},
       {R"({"t":"ayar.yaz","n":15,"tamEkranBaslat":"true"})", R"({"n":15,"ok":true,"veri":true})"},
       {R"({"t":"ayar.yaz","n":16})", R"({"n":16,"ok":true,"veri":true})"},
+      {R"({"t":"dis","n":21,"url":"mailto:destek@ornek.com.tr?subject=Fi%C5%9F"})",
+       R"({"n":21,"ok":true,"veri":true})"},
+      {R"({"t":"dis","n":22,"url":" https://ornek.com.tr/"})", R"({"n":22,"ok":true,"veri":true})"},
       {R"({"t":"okunmamis","n":17})", nullptr},
+      {R"({"t":"okunmamis","n":2.9})", nullptr},
+      {R"({"t":"okunmamis","n":"5"})", nullptr},
       {R"({"t":"pencere.kapat","n":18})", nullptr},
       {R"({"t":"bilinmeyen","n":19})", nullptr},
       {R"({"n":20})", nullptr},
@@ -242,6 +266,11 @@ TEST_F(SayfaIletisiTesti, MesajlarVeYanitlari) {
   }
   EXPECT_EQ(tamEkran_, 1);
   EXPECT_EQ(kapat_, 1);
+  std::lock_guard<std::mutex> k(kilit_);
+  EXPECT_EQ(acilan_, (std::vector<std::string>{"https://ornek.com.tr/",
+                                               "mailto:destek@ornek.com.tr?subject=Fi%C5%9F"}));
+  EXPECT_EQ(balonlar_, std::vector<std::string>{"Sipariş|Yeni sipariş geldi"});
+  EXPECT_EQ(okunmamis_, (std::vector<long long>{17, 2, 0}));
 }
 
 TEST_F(SayfaIletisiTesti, EksikIslevlerleKapatmaVeTamEkranCokmez) {
