@@ -55,7 +55,9 @@ bool ptsAdi(const std::string& ad) {
          std::all_of(ad.begin() + on.size(), ad.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Only the machine's tty devices may be opened: a name from a page must not reach other files.
+// Only serial devices may be opened (those with a device behind them, as listed, and
+// pseudo-terminals such as the virtual ports that socat makes): a name from a page must not
+// reach other files, nor the virtual consoles.
 bool ttyAdi(const std::string& ad, const std::string& sysKoku) {
   if (ptsAdi(ad)) return true;
   const std::string on = "/dev/";
@@ -63,7 +65,7 @@ bool ttyAdi(const std::string& ad, const std::string& sysKoku) {
   std::string kisa = ad.substr(on.size());
   if (kisa.find('/') != std::string::npos || kisa == "." || kisa == "..") return false;
   std::error_code e;
-  return fs::exists(fs::path(sysKoku) / kisa, e);
+  return fs::exists(fs::path(sysKoku) / kisa / "device", e);
 }
 
 bool hizBul(int baud, speed_t& hiz) {
@@ -266,6 +268,7 @@ Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const st
   ::cfsetispeed(&t, hiz);
   ::cfsetospeed(&t, hiz);
   if (::tcsetattr(fd, TCSANOW, &t) != 0) return kapatHata(errno);
+  ::ioctl(fd, TIOCEXCL);  // no second opener, as COM ports are opened without sharing
   int hatlar = TIOCM_DTR | TIOCM_RTS;
   ::ioctl(fd, TIOCMBIS, &hatlar);  // not every tty has the lines (a pseudo-terminal has none)
   ::tcflush(fd, TCIOFLUSH);
