@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -15,7 +14,6 @@
 #include <utility>
 
 #include "gomulu.hpp"
-#include "main.hpp"
 #include "ortam.hpp"
 #include "pencere.hpp"
 #include "platform.hpp"
