@@ -761,9 +761,15 @@ Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& pa
   if (yolu.empty()) yolu = L"/";
   const bool guvenli = p.nScheme == INTERNET_SCHEME_HTTPS;
 
-  WinHttpTutamac oturum(WinHttpOpen(genis(std::string("Vorlek/") + SURUM).c_str(),
-                                    WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                    WINHTTP_NO_PROXY_BYPASS, 0));
+  // The system's own proxy settings (Windows 8.1 and later); older systems refuse the flag
+  // and get WinHTTP's configured proxy.
+  const std::wstring ajan = genis(std::string("Vorlek/") + SURUM);
+  WinHttpTutamac oturum(WinHttpOpen(ajan.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!oturum.h) {
+    oturum.h = WinHttpOpen(ajan.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                           WINHTTP_NO_PROXY_BYPASS, 0);
+  }
   if (!oturum.h) return httpHatasi(GetLastError());
   const int ilk = kalan();
   WinHttpSetTimeouts(oturum.h, ilk, ilk, ilk, ilk);
