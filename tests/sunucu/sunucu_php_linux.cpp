@@ -175,6 +175,11 @@ TEST_F(SunucuTesti, CommandsGetCompactSortedInputEnvironmentAndOptions) {
   EXPECT_EQ(y["surum"], SURUM);
   EXPECT_EQ(y["display_errors"], "0");
   EXPECT_EQ(y["error_log"], yol(depoKlasoru(), "logs", "php-hata.log"));
+
+  // A request with text that is not UTF-8 still goes out, the bad byte replaced.
+  const nlohmann::json bozuk = sunucu().cli("yanki", {{"ad", std::string("a\xff")}});
+  ASSERT_EQ(bozuk["ok"], true) << bozuk.dump();
+  EXPECT_EQ(bozuk["girdi"], "{\"ad\":\"a\xef\xbf\xbd\"}");
 }
 
 TEST_F(SunucuTesti, SampleApplicationSetsUpBacksUpAndChecks) {
