@@ -203,6 +203,17 @@ TEST_F(SunucuTesti, SampleApplicationSetsUpBacksUpAndChecks) {
   nlohmann::json denetim = sunucu().cli("vt-denetle", nlohmann::json::object());
   EXPECT_EQ(denetim["ok"], true) << denetim.dump();
   EXPECT_TRUE(denetim["mesaj"].is_string());
+
+  // The set-up application is served by the server with the same environment.
+  portAyarla();
+  std::string adres;
+  ASSERT_FALSE(sunucu().baslat(false, adres));
+  HttpIstek istek;
+  istek.Adres = adres;
+  istek.Sinir = 10s;
+  HttpYanit y;
+  ASSERT_FALSE(httpGonder(istek, y));
+  EXPECT_EQ(y.Durum, 200) << y.Govde.substr(0, 400);
 }
 
 // The child side of the test below: starts the server and waits to be killed.
