@@ -768,7 +768,7 @@ struct CurlAktarim {
   CURL* c = nullptr;
   HttpYanit* yanit = nullptr;
   const HttpParca* parca = nullptr;
-  bool basladi = false;    // the piece function has seen the headers
+  bool basladi = false;     // the piece function has seen the headers
   bool durduruldu = false;  // the piece function asked to stop
 };
 

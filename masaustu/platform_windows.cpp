@@ -776,8 +776,7 @@ Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& pa
   WinHttpTutamac baglanti(WinHttpConnect(oturum.h, sunucu.c_str(), p.nPort, 0));
   if (!baglanti.h) return httpHatasi(GetLastError());
   WinHttpTutamac rq(WinHttpOpenRequest(baglanti.h, genis(istek.Yontem).c_str(), yolu.c_str(),
-                                       nullptr, WINHTTP_NO_REFERER,
-                                       WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                       nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                        guvenli ? WINHTTP_FLAG_SECURE : 0));
   if (!rq.h) return httpHatasi(GetLastError());
   for (const auto& [ad, deger] : istek.Basliklar) {
@@ -800,8 +799,8 @@ Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& pa
   }
   yanit.Durum = static_cast<int>(durum);
   DWORD ham = 0;
-  WinHttpQueryHeaders(rq.h, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
-                      nullptr, &ham, WINHTTP_NO_HEADER_INDEX);
+  WinHttpQueryHeaders(rq.h, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr,
+                      &ham, WINHTTP_NO_HEADER_INDEX);
   if (ham > 0) {
     std::wstring metin(ham / sizeof(wchar_t) + 1, L'\0');
     if (WinHttpQueryHeaders(rq.h, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
