@@ -190,6 +190,10 @@ std::optional<bool> mantikArg(const json& m, const char* ad) {
 
 // ---- Shared state ----
 
+// The full-screen and kiosk states last reported to the application page.
+std::atomic<bool> sonTamEkran{false};
+std::atomic<bool> sonKiosk{false};
+
 // The open-port table: one lock guards the map and the key counter.
 std::mutex portKilidi;
 std::map<long long, std::shared_ptr<SeriPort>> acikPortlar;
@@ -435,6 +439,11 @@ bool disAdresMi(const std::string& baslangic, const std::string& hedef) {
   std::string ad = konakAdi(h->Konak);
   if (ad == "127.0.0.1" || ad == "localhost") return false;
   return kucuk(h->Konak) != kucuk(b->Konak);
+}
+
+void tamEkranDurumuKaydet(bool tamEkran, bool kiosk) {
+  sonTamEkran = tamEkran;
+  sonKiosk = kiosk;
 }
 
 // ---- Open-port table and pumps ----

@@ -30,6 +30,10 @@ void sayfayaGonder(const nlohmann::json& nesne);
 // Returns true when `hedef` is an external web address with respect to `baslangic`.
 bool disAdresMi(const std::string& baslangic, const std::string& hedef);
 
+// Records the full-screen and kiosk states last reported to the application page; "ayar.oku"
+// answers them. Called each time full screen is applied to the application window.
+void tamEkranDurumuKaydet(bool tamEkran, bool kiosk);
+
 // ---- Open-port table ----
 
 // Registers an open port under a new key (1, 2, 3, … never reused in a run) and returns it.

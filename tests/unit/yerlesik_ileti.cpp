@@ -315,8 +315,7 @@ TEST_F(SayfaIletisiTesti, BaskaSitelerinSayfalariYanitAlmaz) {
 
 TEST_F(SayfaIletisiTesti, AyarlarOkunurVeYazilir) {
   auto oku = [this] { return json::parse(gonder(R"({"t":"ayar.oku","n":1})").at(0)); };
-  sonTamEkran = false;
-  sonKiosk = false;
+  tamEkranDurumuKaydet(false, false);
   json j = oku();
   EXPECT_EQ(j["veri"]["tamEkranBaslat"], urun().TamEkran);
   EXPECT_EQ(j["veri"]["tamEkran"], false);
@@ -326,8 +325,7 @@ TEST_F(SayfaIletisiTesti, AyarlarOkunurVeYazilir) {
   EXPECT_EQ(j["veri"]["veri"], veriKlasoru());
 
   gonder(R"({"t":"ayar.yaz","n":2,"tamEkranBaslat":true})");
-  sonTamEkran = true;
-  sonKiosk = true;
+  tamEkranDurumuKaydet(true, true);
   j = oku();
   EXPECT_EQ(j["veri"]["tamEkranBaslat"], true);
   EXPECT_EQ(j["veri"]["tamEkran"], true);
@@ -339,8 +337,7 @@ TEST_F(SayfaIletisiTesti, AyarlarOkunurVeYazilir) {
   EXPECT_EQ(durumOku().TamEkrBaslat, std::optional<bool>(true));
   gonder(R"({"t":"ayar.yaz","n":4,"tamEkranBaslat":false})");
   EXPECT_EQ(oku()["veri"]["tamEkranBaslat"], false);
-  sonTamEkran = false;
-  sonKiosk = false;
+  tamEkranDurumuKaydet(false, false);
 }
 
 TEST_F(SayfaIletisiTesti, PortAcilisAyarlari) {
