@@ -1,23 +1,139 @@
-// Window selection and the state that every window kind shares.
+// Window selection, the crash markers, and the state that every window kind shares.
 #include "pencere.hpp"
 
+#include <cstdio>
 #include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "ortam.hpp"
+#include "pencere_tarayici.hpp"
+#include "platform.hpp"
+#include "yerlesik.hpp"
+
+std::atomic<bool> sonTamEkran{false};
+std::atomic<bool> sonKiosk{false};
 
 const Hata& bilesenYok() {
   static const Hata hata("yerleşik pencere bileşeni yok");
   return hata;
 }
 
-Hata uygulamaPenceresi(const PencereAyar&) {
-  return Hata("Uygulama penceresi bu yapıda henüz yok.");
+namespace {
+
+constexpr const char* kCalisiyor = "yerlesik.calisiyor";
+constexpr const char* kCokme = "yerlesik.cokme";
+constexpr const char* kKapali = "yerlesik.kapali";
+
+std::mutex islevKilidi;
+PencereIslevi yerlesikYerine;
+PencereIslevi tarayiciYerine;
+
+Hata yerlesikCalistirIslevi(const PencereAyar& ayar) {
+  PencereIslevi f;
+  {
+    std::lock_guard<std::mutex> k(islevKilidi);
+    f = yerlesikYerine;
+  }
+  return f ? f(ayar) : yerlesikCalistir(ayar);
 }
 
-void pencereKapat() {}
-void pencereOne() {}
-void bildirimGoster(const std::string&, const std::string&) {}
-void okunmamisGoster(long long) {}
-void disAc(const std::string&) {}
-void tarayiciKapat() {}
+Hata tarayiciPenceresiIslevi(const PencereAyar& ayar) {
+  PencereIslevi f;
+  {
+    std::lock_guard<std::mutex> k(islevKilidi);
+    f = tarayiciYerine;
+  }
+  return f ? f(ayar) : tarayiciPenceresi(ayar);
+}
+
+// The local time as YYYY-MM-DDThh:mm:ss with its offset (+hh:mm, -hh:mm or Z).
+std::string zamanDamgasi() {
+  const YerelZaman z = yerelZaman();
+  char metin[48];
+  std::snprintf(metin, sizeof metin, "%04d-%02d-%02dT%02d:%02d:%02d", z.Yil, z.Ay, z.Gun, z.Saat,
+                z.Dakika, z.Saniye);
+  std::string s = metin;
+  if (z.OfsetDakika == 0) return s + "Z";
+  const int m = z.OfsetDakika < 0 ? -z.OfsetDakika : z.OfsetDakika;
+  std::snprintf(metin, sizeof metin, "%c%02d:%02d", z.OfsetDakika < 0 ? '-' : '+', m / 60, m % 60);
+  return s + metin;
+}
+
+// The number at the start of the counter file (blanks skipped); 0 when there is none. Very
+// long numbers saturate instead of wrapping round.
+long long sayacOku(const std::string& dosya) {
+  std::string icerik;
+  if (!dosyaOku(dosya, icerik)) return 0;
+  size_t i = icerik.find_first_not_of(" \t\r\n\v\f");
+  if (i == std::string::npos) return 0;
+  long long n = 0;
+  for (; i < icerik.size() && icerik[i] >= '0' && icerik[i] <= '9'; ++i) {
+    if (n > 1000000000000LL) break;
+    n = n * 10 + (icerik[i] - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+void calisiyorIsaretiniSil() { dosyaSil(yol(veriKlasoru(), kCalisiyor)); }
+
+void pencereIslevleriniDegistir(PencereIslevi yerlesik, PencereIslevi tarayici) {
+  std::lock_guard<std::mutex> k(islevKilidi);
+  yerlesikYerine = std::move(yerlesik);
+  tarayiciYerine = std::move(tarayici);
+}
+
+Hata uygulamaPenceresi(const PencereAyar& ayar) {
+  const std::string calisiyor = yol(veriKlasoru(), kCalisiyor);
+  const std::string cokme = yol(veriKlasoru(), kCokme);
+  const std::string kapali = yol(veriKlasoru(), kKapali);
+
+  // A running marker left behind: the run before died with its window open.
+  if (dosyaVar(calisiyor)) {
+    const long long sayi = sayacOku(cokme) + 1;
+    dosyaYaz(cokme, std::to_string(sayi));
+    dosyaSil(calisiyor);
+    gunluk("yerleşik pencere önceki açılışta düzgün kapanmadı (%d. kez)", sayi);
+    if (sayi >= 2) dosyaYaz(kapali, "art arda beklenmedik kapanma\n");
+  }
+  if (dosyaVar(kapali)) return tarayiciPenceresiIslevi(ayar);
+  const auto tarayici = ortamDegiskeni("VORLEK_TARAYICI");
+  if (tarayici && *tarayici == "1") return tarayiciPenceresiIslevi(ayar);
+
+  dosyaYaz(calisiyor, zamanDamgasi());
+  Hata sonuc = yerlesikCalistirIslevi(ayar);
+  dosyaSil(calisiyor);
+  if (!sonuc) dosyaSil(cokme);
+  if (sonuc.ayni(bilesenYok())) {
+    gunluk("yerleşik pencere açılamadı, Edge uygulama kipine geçiliyor");
+    return tarayiciPenceresiIslevi(ayar);
+  }
+  return sonuc;
+}
+
+void tamEkranBildir(bool tamEkran, bool kiosk) {
+  sonTamEkran = tamEkran;
+  sonKiosk = kiosk;
+  sayfayaGonder(nlohmann::json{{"olay", "tamekran"}, {"v", tamEkran}, {"kiosk", kiosk}});
+}
+
+std::string utf16Kes(const std::string& metin, std::size_t birim) {
+  if (metin.find('\0') != std::string::npos || birim == 0) return "";
+  const std::size_t sinir = birim - 1;
+  std::size_t units = 0;
+  std::size_t i = 0;
+  while (i < metin.size()) {
+    const unsigned char c = static_cast<unsigned char>(metin[i]);
+    std::size_t uzunluk = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    if (i + uzunluk > metin.size()) uzunluk = metin.size() - i;
+    const std::size_t gerek = uzunluk == 4 ? 2 : 1;
+    if (units + gerek > sinir) break;
+    units += gerek;
+    i += uzunluk;
+  }
+  return metin.substr(0, i);
+}
 
 namespace {
 std::mutex betikKilidi;

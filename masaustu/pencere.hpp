@@ -1,6 +1,8 @@
 // Window settings, window selection, and what every window kind shares.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -42,3 +44,36 @@ using BetikCalistirici = std::function<void(const std::string& betik)>;
 void betikCalistiriciAyarla(BetikCalistirici calistirici);
 // Runs `betik` in the current page through the script runner; false when none is set.
 bool betikCalistir(const std::string& betik);
+
+// ---- Embedded window (pencere_linux / pencere_windows) ----
+
+// Runs one embedded window from start to end on the UI thread; returns the empty error after
+// a window that ran and closed, or bilesenYok() when the embedded window cannot start.
+Hata yerlesikCalistir(const PencereAyar& ayar);
+// Starts the embedded view of `profil` ahead of its window, loading "about:blank", so that
+// the web processes launch while the caller still waits for its address (the local server).
+// The next yerlesikCalistir of the same profile takes it over. UI thread; optional.
+void pencereHazirla(const std::string& profil);
+
+// ---- Full screen state reported to the application page ----
+
+// The full-screen and kiosk states last sent to the page ("ayar.oku" answers them).
+extern std::atomic<bool> sonTamEkran;
+extern std::atomic<bool> sonKiosk;
+// Records the state in sonTamEkran / sonKiosk and sends the page {"olay": "tamekran", ...}.
+void tamEkranBildir(bool tamEkran, bool kiosk);
+
+// ---- Markers of the embedded window's runs, in the data folder ----
+
+// Deletes the running marker; the end of the session calls it so that end is not counted.
+void calisiyorIsaretiniSil();
+
+// ---- Shared helpers ----
+
+// Returns `metin` cut to fit a field of `birim` UTF-16 units with its terminating NUL (at
+// most birim - 1 units, never half a surrogate pair); a text holding a NUL gives "".
+std::string utf16Kes(const std::string& metin, std::size_t birim);
+
+// Replaces the embedded and browser window runs, for tests; empty functions restore them.
+using PencereIslevi = std::function<Hata(const PencereAyar&)>;
+void pencereIslevleriniDegistir(PencereIslevi yerlesik, PencereIslevi tarayici);

@@ -71,6 +71,11 @@ int Sunucu::port() {
   return port_;
 }
 
+long long Sunucu::surecKimligi() {
+  std::lock_guard<std::mutex> k(kilit_);
+  return komut_ ? komut_->surec->kimlik() : 0;
+}
+
 Hata Sunucu::baslat(bool yeniden, std::string& adres) {
   std::lock_guard<std::mutex> k(kilit_);
   adres.clear();
@@ -258,14 +263,20 @@ std::string sistemMetni(int e) {
 
 bool indirmeAdresiUygun(const std::string& adres) {
   const std::string a = kucuk(adres);
-  if (a.rfind("https://", 0) == 0) return a.size() > 8;
-  for (const char* yerel : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-    const std::string y = yerel;
-    if (a.rfind(y, 0) == 0 && (a.size() == y.size() || a[y.size()] == ':' || a[y.size()] == '/')) {
-      return true;
-    }
+  const bool guvenli = a.rfind("https://", 0) == 0;
+  if (!guvenli && a.rfind("http://", 0) != 0) return false;
+  const size_t bas = guvenli ? 8 : 7;
+  const std::string yetki = a.substr(bas, a.find_first_of("/?#", bas) - bas);
+  // A user part ("x@host") would hide the real host behind a harmless-looking start.
+  if (yetki.empty() || yetki.find('@') != std::string::npos) return false;
+  if (guvenli) return true;
+  std::string makine = yetki;
+  if (makine.rfind("[::1]", 0) == 0) {
+    makine = "[::1]";
+  } else if (size_t i = makine.find(':'); i != std::string::npos) {
+    makine = makine.substr(0, i);
   }
-  return false;
+  return makine == "127.0.0.1" || makine == "localhost" || makine == "[::1]";
 }
 
 Hata phpSurumBul(std::string& adres, std::string& ozet) {

@@ -120,10 +120,20 @@ test('a sale with counted and weighed goods is totalled in lira and recorded', a
   assert.equal(await sayfa.locator('.kalem').count(), 3);
   assert.match(await sayfa.textContent('.kalem:nth-child(3)'), /1,250 kg.*37,38 ₺/);
   assert.equal(await sayfa.textContent('#genel-toplam'), '91,88 ₺');
-  await sayfa.fill('#alinan', '50');
-  assert.equal(await sayfa.isDisabled('#tamamla'), true, 'less cash than the total cannot be taken');
-  await sayfa.fill('#alinan', '100');
-  assert.equal(await sayfa.textContent('#para-ustu'), '8,12 ₺');
+  // Cash as cashiers type it; less than the total cannot complete the sale.
+  const alinanlar = [
+    ['50', '0,00 ₺', true],
+    ['1.000', '908,12 ₺', false],
+    ['1.000,50', '908,62 ₺', false],
+    ['100,5', '8,62 ₺', false],
+    ['12a', '0,00 ₺', true],
+    ['100', '8,12 ₺', false],
+  ];
+  for (const [metin, ustu, kapali] of alinanlar) {
+    await sayfa.fill('#alinan', metin);
+    assert.equal(await sayfa.textContent('#para-ustu'), ustu, metin);
+    assert.equal(await sayfa.isDisabled('#tamamla'), kapali, metin);
+  }
   await sayfa.screenshot({ path: join(cikti, 'app-kasa.png') });
 
   await sayfa.keyboard.press('F9');
@@ -145,13 +155,49 @@ test('the basket survives a reload of the page', async () => {
   const { baglam, sayfa } = await yeniSayfa();
   await sayfa.goto(adres + '/');
   await sayfa.locator('.urun-kart', { hasText: 'Simit' }).click();
-  await sayfa.locator('.urun-kart', { hasText: 'Simit' }).click();
+  // A scanner's code typed with the focus on a product card lands in search and adds it.
+  await sayfa.keyboard.type('8690000000028');
+  await sayfa.keyboard.press('Enter');
   await sayfa.reload();
   assert.equal(await sayfa.locator('.kalem').count(), 1);
   assert.match(await sayfa.textContent('.kalem'), /Simit.*2.*30,00 ₺/);
   await sayfa.click('#sepet-temizle');
   await sayfa.reload();
   assert.equal(await sayfa.locator('.kalem').count(), 0);
+  await baglam.close();
+});
+
+test('a sale whose reply is lost on the way is recorded once, and a dead server keeps the basket', async () => {
+  const { baglam, sayfa } = await yeniSayfa();
+  await sayfa.goto(adres + '/');
+  const onceki = (await (await fetch(adres + '/api/ozet')).json()).satis_sayisi;
+  let kesilen = 0;
+  // The first attempt reaches the server, its reply never reaches the page.
+  await sayfa.route('**/api/satis', async (yol) => {
+    if (kesilen++ === 0) {
+      await yol.fetch();
+      await yol.abort('connectionreset');
+    } else {
+      await yol.continue();
+    }
+  });
+  await sayfa.locator('.urun-kart', { hasText: 'Açma' }).click();
+  await sayfa.click('.secim[data-odeme="kart"]');
+  await sayfa.click('#tamamla');
+  await sayfa.locator('#fis[open]').waitFor();
+  await sayfa.click('#fis-tamam');
+  const ozet = await (await fetch(adres + '/api/ozet')).json();
+  assert.equal(ozet.satis_sayisi, onceki + 1, 'one sale for one basket');
+  assert.equal(kesilen, 2);
+
+  await sayfa.unroute('**/api/satis');
+  await sayfa.route('**/api/satis', (yol) => yol.abort('connectionrefused'));
+  await sayfa.locator('.urun-kart', { hasText: 'Ayran' }).click();
+  await sayfa.click('#tamamla');
+  await sayfa.locator('#bildirim.hata', { hasText: 'Sepet korunuyor' }).waitFor({ timeout: 30000 });
+  assert.equal(await sayfa.locator('.kalem').count(), 1);
+  assert.equal(await sayfa.isDisabled('#tamamla'), false);
+  await sayfa.click('#sepet-temizle');
   await baglam.close();
 });
 

@@ -1,0 +1,664 @@
+// Linux edition of the window: the WebKitGTK host in a GTK 3 window, full screen and kiosk,
+// the header-bar menu, downloads, the browser candidates on PATH and opening addresses with
+// the desktop's default program.
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "gomulu.hpp"
+#include "ortam.hpp"
+#include "pencere.hpp"
+#include "pencere_tarayici.hpp"
+#include "platform.hpp"
+#include "tepsi.hpp"
+#include "urun.hpp"
+#include "yerlesik.hpp"
+
+namespace {
+
+// The embedded window of one run. Records are never freed: a queued item or a late signal
+// may still reach one after its window has gone.
+struct Pencere {
+  PencereAyar ayar;
+  GtkWidget* pencere = nullptr;
+  WebKitWebView* gorunum = nullptr;
+  GtkWidget* basCubugu = nullptr;
+  GtkWidget* tamEkranOgesi = nullptr;
+  gulong tamEkranSinyali = 0;
+  bool tamEkran = false;
+  bool elleTamEkran = false;  // without a window manager the window covers the monitor itself
+  bool tepside = false;
+  bool ipucu = false;
+  std::atomic<bool> cikis{false};
+  std::atomic<bool> bitti{false};
+  std::mutex kuyrukKlt;
+  std::vector<std::function<void()>> kuyruk;
+};
+
+std::mutex aktifKilidi;
+Pencere* aktifPencere = nullptr;
+
+Pencere* aktif() {
+  std::lock_guard<std::mutex> k(aktifKilidi);
+  return aktifPencere;
+}
+
+void aktifAyarla(Pencere* p) {
+  std::lock_guard<std::mutex> k(aktifKilidi);
+  aktifPencere = p;
+}
+
+// ---- UI-thread queue ----
+
+gboolean kuyrukCalistir(gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  std::vector<std::function<void()>> isler;
+  {
+    std::lock_guard<std::mutex> k(p->kuyrukKlt);
+    isler.swap(p->kuyruk);
+  }
+  for (auto& is : isler) {
+    if (p->bitti) break;  // work queued for a window that is gone is dropped
+    try {
+      is();
+    } catch (...) {
+    }
+  }
+  return G_SOURCE_REMOVE;
+}
+
+// Queues `is` to run on the UI thread, always at a later turn of the main loop.
+void uiDa(Pencere* p, std::function<void()> is) {
+  {
+    std::lock_guard<std::mutex> k(p->kuyrukKlt);
+    p->kuyruk.push_back(std::move(is));
+  }
+  g_idle_add_full(G_PRIORITY_DEFAULT, kuyrukCalistir, p, nullptr);
+}
+
+// ---- GTK start ----
+
+bool gtkHazir() {
+  static int durum = -1;
+  if (durum < 0) {
+    // Keeps the launcher from loading the GL driver, which costs start-up time and memory.
+    if (!ortamDegiskeni("WEBKIT_DISABLE_DMABUF_RENDERER")) {
+      ortamAyarla("WEBKIT_DISABLE_DMABUF_RENDERER", std::string("1"));
+    }
+    // The window's class is the product's folder name, as the browser fallback's --class.
+    const std::string sinif = urun().Klasor;
+    if (!sinif.empty()) g_set_prgname(sinif.c_str());
+    durum = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+  }
+  return durum == 1;
+}
+
+GdkPixbuf* ikon() {
+  static GdkPixbuf* p = [] {
+    GdkPixbufLoader* y = gdk_pixbuf_loader_new();
+    const std::string_view v = ikonPng();
+    GdkPixbuf* sonuc = nullptr;
+    if (gdk_pixbuf_loader_write(y, reinterpret_cast<const guchar*>(v.data()), v.size(), nullptr) &&
+        gdk_pixbuf_loader_close(y, nullptr)) {
+      sonuc = gdk_pixbuf_loader_get_pixbuf(y);
+      if (sonuc) g_object_ref(sonuc);
+    } else {
+      gdk_pixbuf_loader_close(y, nullptr);
+    }
+    g_object_unref(y);
+    return sonuc;
+  }();
+  return p;
+}
+
+// ---- Downloads ----
+
+std::string indirmeKlasoru() {
+  const char* k = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (k && *k) return k;
+  return g_get_home_dir();
+}
+
+// The suggested name reduced to a plain file name.
+std::string dosyaAdiTemizle(const std::string& oneri) {
+  std::string ad = oneri.substr(oneri.find_last_of('/') == std::string::npos
+                                    ? 0
+                                    : oneri.find_last_of('/') + 1);
+  if (ad.empty() || ad == "." || ad == ".." || ad.find('\0') != std::string::npos) ad = "indirilen";
+  return ad;
+}
+
+// A free name in `klasor`: "rapor.pdf", then "rapor (1).pdf", "rapor (2).pdf", ...
+std::string bosAd(const std::string& klasor, const std::string& ad) {
+  size_t nokta = ad.find_last_of('.');
+  if (nokta == 0 || nokta == std::string::npos) nokta = ad.size();
+  const std::string kok = ad.substr(0, nokta), uzanti = ad.substr(nokta);
+  std::string aday = klasor + "/" + ad;
+  for (int i = 1; i < 10000 && dosyaVar(aday); ++i) {
+    aday = klasor + "/" + kok + " (" + std::to_string(i) + ")" + uzanti;
+  }
+  return aday;
+}
+
+std::string sonParca(const std::string& yolu) {
+  const size_t i = yolu.find_last_of('/');
+  return i == std::string::npos ? yolu : yolu.substr(i + 1);
+}
+
+gboolean indirmeHedefi(WebKitDownload* d, gchar* oneri, gpointer) {
+  const std::string hedef = bosAd(indirmeKlasoru(), dosyaAdiTemizle(oneri ? oneri : ""));
+  g_object_set_data_full(G_OBJECT(d), "vorlek-hedef", g_strdup(hedef.c_str()), g_free);
+  gchar* uri = g_filename_to_uri(hedef.c_str(), nullptr, nullptr);
+  if (uri) {
+    webkit_download_set_allow_overwrite(d, FALSE);
+    webkit_download_set_destination(d, uri);
+    g_free(uri);
+  } else {
+    webkit_download_cancel(d);
+  }
+  return TRUE;
+}
+
+void indirmeBasarisiz(WebKitDownload* d, GError* hata, gpointer) {
+  g_object_set_data(G_OBJECT(d), "vorlek-hata", GINT_TO_POINTER(1));
+  if (hata && g_error_matches(hata, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+    return;
+  const char* h = static_cast<const char*>(g_object_get_data(G_OBJECT(d), "vorlek-hedef"));
+  const std::string ad = h ? sonParca(h) : "Dosya";
+  gunluk("indirme başarısız: %s", ad);
+  balonGoster("İndirme başarısız", utf16Kes(ad + " indirilemedi.", 256), {});
+}
+
+void indirmeBitti(WebKitDownload* d, gpointer) {
+  if (g_object_get_data(G_OBJECT(d), "vorlek-hata")) return;
+  const char* h = static_cast<const char*>(g_object_get_data(G_OBJECT(d), "vorlek-hedef"));
+  if (!h) return;
+  gunluk("indirme kaydedildi: %s", std::string(h));
+  balonGoster("İndirme tamamlandı",
+              utf16Kes(sonParca(h) + " İndirilenler klasörüne kaydedildi.", 256), {});
+}
+
+void indirmeBasladi(WebKitWebContext*, WebKitDownload* d, gpointer) {
+  g_signal_connect(d, "decide-destination", G_CALLBACK(indirmeHedefi), nullptr);
+  g_signal_connect(d, "failed", G_CALLBACK(indirmeBasarisiz), nullptr);
+  g_signal_connect(d, "finished", G_CALLBACK(indirmeBitti), nullptr);
+}
+
+// ---- Web view ----
+
+// One web context per profile for the life of the process: its website data (local storage
+// with the port permissions, cookies, cache) lives in the data folder's "WebKit-" + profile.
+WebKitWebContext* baglam(const std::string& profil) {
+  static std::map<std::string, WebKitWebContext*> baglamlar;
+  auto it = baglamlar.find(profil);
+  if (it != baglamlar.end()) return it->second;
+  const std::string klasor = yol(veriKlasoru(), "WebKit-" + profil);
+  klasorOlustur(klasor);
+  const std::string onbellek = yol(klasor, "onbellek");
+  WebKitWebsiteDataManager* veri =
+      webkit_website_data_manager_new("base-data-directory", klasor.c_str(), "base-cache-directory",
+                                      onbellek.c_str(), nullptr);
+  WebKitWebContext* c = webkit_web_context_new_with_website_data_manager(veri);
+  g_object_unref(veri);
+  g_signal_connect(c, "download-started", G_CALLBACK(indirmeBasladi), nullptr);
+  baglamlar[profil] = c;
+  return c;
+}
+
+WebKitWebView* gorunumYap(const std::string& profil) {
+  WebKitUserContentManager* icerik = webkit_user_content_manager_new();
+  const std::string betik = kopruBetigiUret();
+  WebKitUserScript* s =
+      webkit_user_script_new(betik.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(icerik, s);
+  webkit_user_script_unref(s);
+  webkit_user_content_manager_register_script_message_handler(icerik, "vorlek");
+
+  WebKitSettings* ayarlar = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(ayarlar, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(ayarlar,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_javascript_can_open_windows_automatically(ayarlar, TRUE);
+  const char* ua = webkit_settings_get_user_agent(ayarlar);
+  const std::string tamUa = std::string(ua ? ua : "") + " VorlekMasaustu/" + SURUM + " (" +
+                            urun().Kod + ")";
+  webkit_settings_set_user_agent(ayarlar, tamUa.c_str());
+
+  GtkWidget* v = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", baglam(profil),
+                                         "user-content-manager", icerik, "settings", ayarlar,
+                                         nullptr));
+  g_object_unref(icerik);
+  g_object_unref(ayarlar);
+  g_object_ref_sink(v);
+  return WEBKIT_WEB_VIEW(v);
+}
+
+// A view made ahead of its window by pencereHazirla, with its profile.
+std::string hazirProfil;
+WebKitWebView* hazirGorunum = nullptr;
+
+// ---- Full screen ----
+
+bool wmTamEkranDestekler(GtkWidget* w) {
+  GdkScreen* ekran = gtk_widget_get_screen(w);
+  if (!GDK_IS_X11_SCREEN(ekran)) return true;
+  return gdk_x11_screen_supports_net_wm_hint(
+      ekran, gdk_atom_intern_static_string("_NET_WM_STATE_FULLSCREEN"));
+}
+
+void tamEkranUygula(Pencere* p, bool acik) {
+  p->tamEkran = acik;
+  GtkWindow* w = GTK_WINDOW(p->pencere);
+  gtk_widget_set_visible(p->basCubugu, !acik);
+  if (acik) {
+    gtk_window_fullscreen(w);
+    // Without a window manager nobody acts on the request: cover the monitor directly.
+    if (!wmTamEkranDestekler(p->pencere)) {
+      GdkRectangle alan{0, 0, 1366, 820};
+      GdkDisplay* ekran = gtk_widget_get_display(p->pencere);
+      GdkMonitor* m = gtk_widget_get_window(p->pencere)
+                          ? gdk_display_get_monitor_at_window(ekran, gtk_widget_get_window(p->pencere))
+                          : gdk_display_get_primary_monitor(ekran);
+      if (!m) m = gdk_display_get_monitor(ekran, 0);
+      if (m) gdk_monitor_get_geometry(m, &alan);
+      p->elleTamEkran = true;
+      gtk_window_move(w, alan.x, alan.y);
+      gtk_window_resize(w, alan.width, alan.height);
+    }
+  } else {
+    gtk_window_unfullscreen(w);
+    if (p->elleTamEkran) {
+      p->elleTamEkran = false;
+      const bool ozel = p->ayar.Genislik != 0;
+      gtk_window_resize(w, ozel ? p->ayar.Genislik : 1366, ozel ? p->ayar.Yukseklik : 820);
+    }
+    gtk_window_maximize(w);
+  }
+  gtk_widget_show(p->pencere);
+  if (p->tamEkranOgesi) {
+    g_signal_handler_block(p->tamEkranOgesi, p->tamEkranSinyali);
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(p->tamEkranOgesi), acik);
+    g_signal_handler_unblock(p->tamEkranOgesi, p->tamEkranSinyali);
+  }
+  if (p->ayar.Profil == "uygulama") tamEkranBildir(acik, p->ayar.Kiosk);
+}
+
+void tamEkranDegistir(Pencere* p) {
+  if (p->ayar.Kiosk) return;
+  tamEkranUygula(p, !p->tamEkran);
+}
+
+// ---- Tray ----
+
+void one(Pencere* p) {
+  gtk_widget_show(p->pencere);
+  gtk_window_present(GTK_WINDOW(p->pencere));
+  if (p->tamEkran) tamEkranUygula(p, true);
+}
+
+void kapatKesin(Pencere* p) {
+  p->cikis = true;
+  if (p->pencere) gtk_widget_destroy(p->pencere);
+}
+
+void tepsiEkle(Pencere* p) {
+  TepsiMenusu m;
+  m.Ac = [p] { one(p); };
+  m.Ayarlar = [p] {
+    one(p);
+    sayfayaGonder(nlohmann::json{{"olay", "ayarlar"}});
+  };
+  m.Cikis = [p] { kapatKesin(p); };
+  tepsiSimgesiEkle(m);
+  p->tepside = true;
+}
+
+void balon(Pencere* p, const std::string& baslik, const std::string& govde) {
+  if (!p->tepside && tepsiVar()) tepsiEkle(p);
+  balonGoster(utf16Kes(baslik, 64), govde.empty() ? " " : utf16Kes(govde, 256), [p] { one(p); });
+}
+
+// ---- Signal handlers (no exception leaves them) ----
+
+gboolean silmeIstegi(GtkWidget*, GdkEvent*, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  try {
+    // A product that lives in the tray hides its application window, unless the desktop
+    // has no tray to bring it back from.
+    if (!urun().Tepside || p->cikis || p->ayar.Profil != "uygulama" || !tepsiVar()) return FALSE;
+    if (!p->tepside) tepsiEkle(p);
+    gtk_widget_hide(p->pencere);
+    if (!p->ipucu) {
+      p->ipucu = true;
+      balon(p, urun().Ad + " çalışmaya devam ediyor",
+            "Yeni iletiler geldiğinde bildirim alırsınız. Kapatmak için saat yanındaki simgeye "
+            "sağ tıklayıp Çıkış'ı seçin.");
+    }
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+void yokEdildi(GtkWidget*, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  if (p->tepside) {
+    tepsiSimgesiKaldir();
+    p->tepside = false;
+  }
+  p->bitti = true;
+  p->pencere = nullptr;
+  p->gorunum = nullptr;
+  gtk_main_quit();
+}
+
+gboolean tusBasildi(GtkWidget*, GdkEventKey* olay, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  try {
+    const guint mod = olay->state & gtk_accelerator_get_default_mod_mask();
+    if (olay->keyval == GDK_KEY_F11 && mod == 0) {
+      tamEkranDegistir(p);
+      return TRUE;  // swallowed in kiosk mode too
+    }
+    if (p->gorunum && mod == GDK_CONTROL_MASK) {
+      double z = webkit_web_view_get_zoom_level(p->gorunum);
+      switch (olay->keyval) {
+        case GDK_KEY_plus:
+        case GDK_KEY_equal:
+        case GDK_KEY_KP_Add:
+          webkit_web_view_set_zoom_level(p->gorunum, std::min(z * 1.1, 5.0));
+          return TRUE;
+        case GDK_KEY_minus:
+        case GDK_KEY_KP_Subtract:
+          webkit_web_view_set_zoom_level(p->gorunum, std::max(z / 1.1, 0.25));
+          return TRUE;
+        case GDK_KEY_0:
+        case GDK_KEY_KP_0:
+          webkit_web_view_set_zoom_level(p->gorunum, 1.0);
+          return TRUE;
+        default:
+          break;
+      }
+    }
+  } catch (...) {
+  }
+  return FALSE;
+}
+
+// Ctrl and the wheel zoom the page, as in the browsers.
+gboolean kaydirma(GtkWidget*, GdkEventScroll* olay, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  if (!p->gorunum || !(olay->state & GDK_CONTROL_MASK)) return FALSE;
+  double dy = 0;
+  if (olay->direction == GDK_SCROLL_UP) dy = -1;
+  if (olay->direction == GDK_SCROLL_DOWN) dy = 1;
+  if (olay->direction == GDK_SCROLL_SMOOTH) dy = olay->delta_y;
+  if (dy == 0) return TRUE;
+  const double z = webkit_web_view_get_zoom_level(p->gorunum);
+  webkit_web_view_set_zoom_level(p->gorunum, dy < 0 ? std::min(z * 1.1, 5.0) : std::max(z / 1.1, 0.25));
+  return TRUE;
+}
+
+void iletiGeldi(WebKitUserContentManager*, WebKitJavascriptResult* sonuc, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  try {
+    JSCValue* deger = webkit_javascript_result_get_js_value(sonuc);
+    gchar* json = deger ? jsc_value_to_json(deger, 0) : nullptr;
+    std::string metin = json ? json : "";
+    g_free(json);
+    // The API does not tell which frame posted; the view's document is the sender.
+    const gchar* uri = p->gorunum ? webkit_web_view_get_uri(p->gorunum) : nullptr;
+    std::string gonderen = uri ? uri : "";
+    std::string baslangic = p->ayar.Adres;
+    std::thread([p, metin = std::move(metin), gonderen = std::move(gonderen),
+                 baslangic = std::move(baslangic)] {
+      try {
+        sayfaIletisi(
+            metin, gonderen, baslangic, [p] { uiDa(p, [p] { tamEkranDegistir(p); }); },
+            [] { pencereKapat(); });
+      } catch (...) {
+      }
+    }).detach();
+  } catch (...) {
+  }
+}
+
+GtkWidget* yeniPencereIstegi(WebKitWebView* v, WebKitNavigationAction* eylem, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  try {
+    WebKitURIRequest* istek = webkit_navigation_action_get_request(eylem);
+    const gchar* uri = istek ? webkit_uri_request_get_uri(istek) : nullptr;
+    if (!uri || !*uri) return nullptr;
+    const std::string adres = uri;
+    if (disAdresMi(p->ayar.Adres, adres)) {
+      disAc(adres);
+    } else {
+      webkit_web_view_load_uri(v, uri);
+    }
+  } catch (...) {
+  }
+  return nullptr;
+}
+
+void kapatIstegi(WebKitWebView*, gpointer) { pencereKapat(); }
+
+gboolean karar(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType tur, gpointer) {
+  if (tur != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* r = WEBKIT_RESPONSE_POLICY_DECISION(d);
+  WebKitURIResponse* yanit = webkit_response_policy_decision_get_response(r);
+  bool ek = false;
+  if (SoupMessageHeaders* b = yanit ? webkit_uri_response_get_http_headers(yanit) : nullptr) {
+    const char* cd = soup_message_headers_get_one(b, "Content-Disposition");
+    ek = cd && g_ascii_strncasecmp(cd, "attachment", 10) == 0;
+  }
+  // A report or export that the view cannot show, or one sent as an attachment, is saved.
+  if (ek || !webkit_response_policy_decision_is_mime_type_supported(r)) {
+    if (webkit_response_policy_decision_is_main_frame_main_resource(r) || ek) {
+      webkit_policy_decision_download(d);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void menuTamEkran(GtkCheckMenuItem*, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  tamEkranDegistir(p);
+  if (p->ayar.Kiosk) tamEkranUygula(p, true);  // put the check mark back
+}
+
+void menuAyarlar(GtkMenuItem*, gpointer) { sayfayaGonder(nlohmann::json{{"olay", "ayarlar"}}); }
+
+gboolean oturumSonu(gpointer veri) {
+  // The session ends (SIGTERM): this end is not an unclean one; close properly.
+  calisiyorIsaretiniSil();
+  gunluk("oturum sona eriyor, pencere kapatılıyor");
+  kapatKesin(static_cast<Pencere*>(veri));
+  return G_SOURCE_CONTINUE;
+}
+
+// The header-bar menu standing in for the system menu: full screen and the settings.
+void menuKur(Pencere* p) {
+  GtkWidget* menu = gtk_menu_new();
+  GtkWidget* tam = gtk_check_menu_item_new_with_label("Tam ekran");
+  gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(tam))), GDK_KEY_F11,
+                            static_cast<GdkModifierType>(0));
+  gtk_widget_set_sensitive(tam, !p->ayar.Kiosk);
+  p->tamEkranSinyali = g_signal_connect(tam, "toggled", G_CALLBACK(menuTamEkran), p);
+  p->tamEkranOgesi = tam;
+  GtkWidget* ayar = gtk_menu_item_new_with_label("Uygulama ayarları…");
+  gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(ayar))), GDK_KEY_comma,
+                            GDK_CONTROL_MASK);
+  g_signal_connect(ayar, "activate", G_CALLBACK(menuAyarlar), p);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), tam);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), ayar);
+  gtk_widget_show_all(menu);
+
+  GtkWidget* dugme = gtk_menu_button_new();
+  gtk_widget_set_name(dugme, "pencere-menusu");
+  gtk_button_set_image(GTK_BUTTON(dugme),
+                       gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_BUTTON));
+  gtk_widget_set_tooltip_text(dugme, "Menü");
+  gtk_menu_button_set_popup(GTK_MENU_BUTTON(dugme), menu);
+  gtk_header_bar_pack_end(GTK_HEADER_BAR(p->basCubugu), dugme);
+}
+
+}  // namespace
+
+// ---- Embedded window ----
+
+void pencereHazirla(const std::string& profil) {
+  if (hazirGorunum || !gtkHazir()) return;
+  hazirGorunum = gorunumYap(profil);
+  hazirProfil = profil;
+  webkit_web_view_load_uri(hazirGorunum, "about:blank");
+}
+
+Hata yerlesikCalistir(const PencereAyar& ayar) {
+  if (!gtkHazir()) return bilesenYok();
+  const Urun u = urun();
+  Pencere* p = new Pencere();
+  p->ayar = ayar;
+  aktifAyarla(p);
+
+  // The view and its load first: the web processes launch while the window is built.
+  if (hazirGorunum && hazirProfil == ayar.Profil) {
+    p->gorunum = hazirGorunum;
+    hazirGorunum = nullptr;
+  } else {
+    p->gorunum = gorunumYap(ayar.Profil);
+  }
+  WebKitUserContentManager* icerik = webkit_web_view_get_user_content_manager(p->gorunum);
+  const gulong iletiSinyali =
+      g_signal_connect(icerik, "script-message-received::vorlek", G_CALLBACK(iletiGeldi), p);
+  webkit_web_view_load_uri(p->gorunum, ayar.Adres.empty() ? "about:blank" : ayar.Adres.c_str());
+
+  const std::string baslik = ayar.Baslik.empty() ? u.Ad : ayar.Baslik;
+  p->pencere = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* w = GTK_WINDOW(p->pencere);
+  gtk_window_set_title(w, baslik.c_str());
+  gtk_window_set_default_size(w, ayar.Genislik != 0 ? ayar.Genislik : 1366,
+                              ayar.Genislik != 0 ? ayar.Yukseklik : 820);
+  if (GdkPixbuf* i = ikon()) gtk_window_set_icon(w, i);
+  p->basCubugu = gtk_header_bar_new();
+  gtk_header_bar_set_title(GTK_HEADER_BAR(p->basCubugu), baslik.c_str());
+  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(p->basCubugu), TRUE);
+  if (ayar.Profil == "uygulama") menuKur(p);
+  gtk_widget_show_all(p->basCubugu);
+  gtk_window_set_titlebar(w, p->basCubugu);
+  gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(p->gorunum));
+  g_object_unref(p->gorunum);  // the window holds it now
+  gtk_widget_show(GTK_WIDGET(p->gorunum));
+
+  g_signal_connect(p->pencere, "delete-event", G_CALLBACK(silmeIstegi), p);
+  g_signal_connect(p->pencere, "destroy", G_CALLBACK(yokEdildi), p);
+  g_signal_connect(p->pencere, "key-press-event", G_CALLBACK(tusBasildi), p);
+  g_signal_connect(p->gorunum, "scroll-event", G_CALLBACK(kaydirma), p);
+  g_signal_connect(p->gorunum, "create", G_CALLBACK(yeniPencereIstegi), p);
+  g_signal_connect(p->gorunum, "close", G_CALLBACK(kapatIstegi), p);
+  g_signal_connect(p->gorunum, "decide-policy", G_CALLBACK(karar), p);
+  // window.print() keeps WebKitGTK's default: the GTK print dialog.
+
+  betikCalistiriciAyarla([p](const std::string& betik) {
+    uiDa(p, [p, betik] {
+      if (p->gorunum) {
+        webkit_web_view_evaluate_javascript(p->gorunum, betik.c_str(), -1, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+      }
+    });
+  });
+
+  gtk_widget_realize(p->pencere);
+  tamEkranUygula(p, tamEkranTercihi(ayar));
+  gtk_window_present(w);
+  if (u.Tepside && ayar.Profil == "uygulama" && tepsiVar()) tepsiEkle(p);
+  const guint sinyal = g_unix_signal_add(SIGTERM, oturumSonu, p);
+  gunluk("yerleşik pencere açıldı (WebKitGTK)");
+
+  gtk_main();
+
+  g_source_remove(sinyal);
+  g_signal_handler_disconnect(icerik, iletiSinyali);
+  betikCalistiriciAyarla({});
+  seriHepsiniKapat();
+  aktifAyarla(nullptr);
+  // Let the destroyed view's last events run out so a later window starts clean.
+  for (int i = 0; i < 200 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+  return {};
+}
+
+void pencereKapat() {
+  if (Pencere* p = aktif()) {
+    p->cikis = true;
+    uiDa(p, [p] { kapatKesin(p); });
+  }
+  tarayiciKapat();
+}
+
+void pencereOne() {
+  if (Pencere* p = aktif()) uiDa(p, [p] { one(p); });
+}
+
+void bildirimGoster(const std::string& baslik, const std::string& govde) {
+  if (Pencere* p = aktif()) uiDa(p, [p, baslik, govde] { balon(p, baslik, govde); });
+}
+
+void okunmamisGoster(long long n) {
+  Pencere* p = aktif();
+  if (!p) return;
+  uiDa(p, [p, n] {
+    if (!p->tepside) return;
+    std::string metin = urun().Ad;
+    if (n > 0) metin += " — " + std::to_string(n) + " okunmamış ileti";
+    tepsiYazisi(metin);
+  });
+}
+
+void disAc(const std::string& adres) {
+  if (adres.empty() || adres.find('\0') != std::string::npos) return;
+  GError* hata = nullptr;
+  if (!g_app_info_launch_default_for_uri(adres.c_str(), nullptr, &hata)) {
+    if (hata) g_error_free(hata);
+  }
+}
+
+// ---- Browser candidates ----
+
+std::string tarayiciBul() {
+  const char* yollarC = std::getenv("PATH");
+  const std::string yollar = yollarC ? yollarC : "/usr/local/bin:/usr/bin:/bin";
+  for (const char* ad : {"chromium", "google-chrome", "microsoft-edge"}) {
+    size_t bas = 0;
+    while (bas <= yollar.size()) {
+      size_t son = yollar.find(':', bas);
+      if (son == std::string::npos) son = yollar.size();
+      std::string klasor = yollar.substr(bas, son - bas);
+      bas = son + 1;
+      if (klasor.empty()) continue;  // the current folder is never searched
+      const std::string aday = klasor + "/" + ad;
+      struct stat st;
+      if (::stat(aday.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::access(aday.c_str(), X_OK) == 0) {
+        return aday;
+      }
+    }
+  }
+  return "";
+}
+
+Hata tarayiciBaslat(const std::string& program, const std::vector<std::string>& argumanlar,
+                    std::shared_ptr<Surec>& surec) {
+  return surecBaslat(gizliKomut(program, argumanlar), surec);
+}

@@ -1,0 +1,113 @@
+// The browser application-mode window, portable over the platform's processes.
+#include "pencere_tarayici.hpp"
+
+#include <mutex>
+
+#include "ortam.hpp"
+#include "urun.hpp"
+
+namespace {
+
+// One browser run; `kapatildi` tells the waiting run that tarayiciKapat ended it, since
+// the forced end leaves the same status as a browser that fails by itself.
+struct TarayiciCalismasi {
+  std::shared_ptr<Surec> surec;
+  std::atomic<bool> kapatildi{false};
+};
+
+std::mutex yuvaKilidi;
+std::shared_ptr<TarayiciCalismasi> yuva;
+
+}  // namespace
+
+std::vector<std::string> tarayiciArgumanlari(const std::string& adres,
+                                             const std::string& profilKlasoru,
+                                             const std::string& sinif, bool tamEkran) {
+  std::vector<std::string> a = {
+      "--app=" + adres,
+      "--user-data-dir=" + profilKlasoru,
+      "--no-first-run",
+      "--no-default-browser-check",
+      "--disable-sync",
+      "--disable-translate",
+      "--disable-features=Translate,msEdgeSidebarV2,msHubApps,msUndersideButton,EdgeCollections,"
+      "AutofillServerCommunication",
+      "--kiosk-printing",
+      "--autoplay-policy=no-user-gesture-required",
+      "--lang=tr",
+      "--class=" + sinif,
+      "--window-size=1366,820",
+  };
+  if (tamEkran) {
+    a.push_back("--kiosk");
+    a.push_back("--start-fullscreen");
+  }
+  return a;
+}
+
+std::string windowsKomutSatiri(const std::string& program,
+                               const std::vector<std::string>& argumanlar) {
+  auto tirnakla = [](const std::string& s) {
+    if (!s.empty() && s.find_first_of(" \t\n\v\"") == std::string::npos) return s;
+    std::string t = "\"";
+    size_t ters = 0;
+    for (char c : s) {
+      if (c == '\\') {
+        ++ters;
+        continue;
+      }
+      t.append(c == '"' ? ters * 2 + 1 : ters, '\\');
+      ters = 0;
+      t += c;
+    }
+    t.append(ters * 2, '\\');
+    return t + "\"";
+  };
+  std::string satir = tirnakla(program);
+  for (const std::string& a : argumanlar) {
+    satir += ' ';
+    satir += tirnakla(a);
+  }
+  return satir;
+}
+
+Hata pencereAc(const std::string& adres, const std::string& profil, bool tamEkran,
+               std::shared_ptr<Surec>& surec) {
+  const std::string program = tarayiciBul();
+  if (program.empty()) {
+    return Hata(
+        "Pencere bileşeni bulunamadı. Microsoft Edge WebView2 çalışma zamanını kurup tekrar "
+        "deneyin.");
+  }
+  const std::string profilKlasoru = yol(veriKlasoru(), "pencere-" + profil);
+  return tarayiciBaslat(program, tarayiciArgumanlari(adres, profilKlasoru, urun().Klasor, tamEkran),
+                        surec);
+}
+
+Hata tarayiciPenceresi(const PencereAyar& ayar) {
+  const bool tamEkran = ayar.Kiosk || tamEkranTercihi(ayar);
+  auto calisma = std::make_shared<TarayiciCalismasi>();
+  if (Hata h = pencereAc(ayar.Adres, ayar.Profil, tamEkran, calisma->surec)) return h;
+  {
+    std::lock_guard<std::mutex> k(yuvaKilidi);
+    yuva = calisma;
+  }
+  const int durum = calisma->surec->bekle();
+  {
+    std::lock_guard<std::mutex> k(yuvaKilidi);
+    if (yuva == calisma) yuva.reset();
+  }
+  if (calisma->kapatildi || durum == 0) return {};
+  return Hata("exit status " + std::to_string(durum));
+}
+
+void tarayiciKapat() {
+  std::shared_ptr<TarayiciCalismasi> c;
+  {
+    std::lock_guard<std::mutex> k(yuvaKilidi);
+    c = yuva;
+  }
+  if (!c) return;
+  c->kapatildi = true;
+  c->surec->sonlandir();
+}

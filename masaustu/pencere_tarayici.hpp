@@ -1,0 +1,41 @@
+// The browser application-mode window: the fallback when the embedded window cannot be used.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hata.hpp"
+#include "pencere.hpp"
+#include "platform.hpp"
+
+// Shows `ayar.Adres` in a browser application window and returns when the browser process
+// has ended: success after an exit status 0 or an end by tarayiciKapat, otherwise the error
+// "exit status N". Uses Adres, Profil, TamEkr and Kiosk.
+Hata tarayiciPenceresi(const PencereAyar& ayar);
+
+// Finds a browser and starts it in application mode on `adres` with the profile folder of
+// `profil`; does not wait for it. Fills `surec` on success.
+Hata pencereAc(const std::string& adres, const std::string& profil, bool tamEkran,
+               std::shared_ptr<Surec>& surec);
+
+// Returns the browser's argument list, in order, for the address, the profile folder, the
+// product's folder name (the window class) and the full-screen switch.
+std::vector<std::string> tarayiciArgumanlari(const std::string& adres,
+                                             const std::string& profilKlasoru,
+                                             const std::string& sinif, bool tamEkran);
+
+// Joins a program and its arguments into one Windows command line: an argument that is
+// empty or holds a blank or a double quote is enclosed in double quotes, with backslashes
+// doubled before a quote as the C runtime splits it back.
+std::string windowsKomutSatiri(const std::string& program,
+                               const std::vector<std::string>& argumanlar);
+
+// ---- Platform side (pencere_linux / pencere_windows) ----
+
+// Returns the full path of the first browser candidate that exists, or "".
+std::string tarayiciBul();
+// Starts the browser with `argumanlar`, the launcher's environment unchanged, its standard
+// input and outputs on the null device and no window flags.
+Hata tarayiciBaslat(const std::string& program, const std::vector<std::string>& argumanlar,
+                    std::shared_ptr<Surec>& surec);

@@ -1,0 +1,143 @@
+// Windows edition of the window: the embedded window's entry, the browser candidates and
+// their start, and opening addresses with the shell.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "pencere.hpp"
+#include "pencere_tarayici.hpp"
+#include "platform.hpp"
+
+namespace {
+
+std::wstring genisMetin(const std::string& s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string darMetin(const std::wstring& w) {
+  if (w.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                      nullptr);
+  return s;
+}
+
+Hata sistemHatasi(DWORD kod) {
+  wchar_t* tampon = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, kod, 0, reinterpret_cast<wchar_t*>(&tampon), 0, nullptr);
+  std::string metin;
+  if (n && tampon) metin = darMetin(std::wstring(tampon, n));
+  if (tampon) LocalFree(tampon);
+  while (!metin.empty() && (metin.back() == '\n' || metin.back() == '\r' || metin.back() == ' ')) {
+    metin.pop_back();
+  }
+  if (metin.empty()) metin = "sistem hatası " + std::to_string(kod);
+  return Hata(metin);
+}
+
+// The browser process; ending it leaves the exit code 1, as TerminateProcess does.
+class TarayiciSureci : public Surec {
+ public:
+  TarayiciSureci(HANDLE h, DWORD pid) : h_(h), pid_(pid) {}
+  ~TarayiciSureci() override { CloseHandle(h_); }
+  int bekle() override {
+    WaitForSingleObject(h_, INFINITE);
+    DWORD kod = 0;
+    if (!GetExitCodeProcess(h_, &kod)) return -1;
+    return static_cast<int>(kod);
+  }
+  bool bitti() override { return WaitForSingleObject(h_, 0) == WAIT_OBJECT_0; }
+  void sonlandir() override { TerminateProcess(h_, 1); }
+  long long kimlik() const override { return pid_; }
+
+ private:
+  HANDLE h_;
+  DWORD pid_;
+};
+
+}  // namespace
+
+// The WebView2 host is not part of this edition yet: every open takes the browser fallback.
+Hata yerlesikCalistir(const PencereAyar&) { return bilesenYok(); }
+void pencereHazirla(const std::string&) {}
+
+void pencereKapat() { tarayiciKapat(); }
+void pencereOne() {}
+void bildirimGoster(const std::string&, const std::string&) {}
+void okunmamisGoster(long long) {}
+
+void disAc(const std::string& adres) {
+  if (adres.find('\0') != std::string::npos) return;
+  const std::wstring w = genisMetin(adres);
+  ShellExecuteW(nullptr, L"open", w.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+std::string tarayiciBul() {
+  static const std::pair<const char*, const char*> adaylar[] = {
+      {"ProgramFiles(x86)", "Microsoft\\Edge\\Application\\msedge.exe"},
+      {"ProgramFiles", "Microsoft\\Edge\\Application\\msedge.exe"},
+      {"ProgramFiles", "Google\\Chrome\\Application\\chrome.exe"},
+      {"ProgramFiles(x86)", "Google\\Chrome\\Application\\chrome.exe"},
+      {"LOCALAPPDATA", "Google\\Chrome\\Application\\chrome.exe"},
+  };
+  for (const auto& [degisken, kalan] : adaylar) {
+    const auto kok = ortamDegiskeni(degisken);
+    if (!kok || kok->empty()) continue;
+    std::string yolu = *kok;
+    if (yolu.back() != '\\' && yolu.back() != '/') yolu += '\\';
+    yolu += kalan;
+    if (GetFileAttributesW(genisMetin(yolu).c_str()) != INVALID_FILE_ATTRIBUTES) return yolu;
+  }
+  return "";
+}
+
+Hata tarayiciBaslat(const std::string& program, const std::vector<std::string>& argumanlar,
+                    std::shared_ptr<Surec>& surec) {
+  std::wstring satir = genisMetin(windowsKomutSatiri(program, argumanlar));
+  const std::wstring uygulama = genisMetin(program);
+
+  // The null device as standard input and outputs; the handle list keeps every other
+  // inheritable handle of the launcher out of the browser.
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE bos = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &sa, OPEN_EXISTING, 0, nullptr);
+  if (bos == INVALID_HANDLE_VALUE) return sistemHatasi(GetLastError());
+
+  SIZE_T boyut = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &boyut);
+  std::vector<unsigned char> liste(boyut);
+  auto* nitelik = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(liste.data());
+  bool nitelikVar = InitializeProcThreadAttributeList(nitelik, 1, 0, &boyut) != 0;
+  if (nitelikVar) {
+    nitelikVar = UpdateProcThreadAttribute(nitelik, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &bos,
+                                           sizeof bos, nullptr, nullptr) != 0;
+  }
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = nitelikVar ? sizeof si : sizeof si.StartupInfo;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = bos;
+  si.StartupInfo.hStdOutput = bos;
+  si.StartupInfo.hStdError = bos;
+  if (nitelikVar) si.lpAttributeList = nitelik;
+  PROCESS_INFORMATION pi{};
+  const DWORD bayrak = CREATE_UNICODE_ENVIRONMENT | (nitelikVar ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  const BOOL ok = CreateProcessW(uygulama.c_str(), satir.data(), nullptr, nullptr, TRUE, bayrak,
+                                 nullptr, nullptr, &si.StartupInfo, &pi);
+  const DWORD e = GetLastError();
+  if (nitelikVar) DeleteProcThreadAttributeList(nitelik);
+  CloseHandle(bos);
+  if (!ok) return sistemHatasi(e);
+  CloseHandle(pi.hThread);
+  surec = std::make_shared<TarayiciSureci>(pi.hProcess, pi.dwProcessId);
+  return {};
+}

@@ -1,0 +1,151 @@
+// Tray icon and notifications, Linux edition: an Ayatana AppIndicator with the tray menu,
+// and notifications through libnotify.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <libnotify/notify.h>
+
+#include "gomulu.hpp"
+#include "ortam.hpp"
+#include "platform.hpp"
+#include "tepsi.hpp"
+#include "urun.hpp"
+
+namespace {
+
+AppIndicator* gosterge = nullptr;
+TepsiMenusu* menuIslevleri = nullptr;
+
+// The icon as a file, since the indicator and the notification server take icons by path.
+// Returns the folder; `dosya` gets the file's path.
+std::string ikonDosyasi(std::string* dosya = nullptr) {
+  static std::string klasor, yolu;
+  if (yolu.empty()) {
+    klasor = yol(veriKlasoru(), "simge");
+    klasorOlustur(klasor);
+    const std::string aday = yol(klasor, "vorlek-" + urun().Kod + ".png");
+    if (dosyaYaz(aday, ikonPng(), 0644)) return klasor;  // failed: no icon file
+    yolu = aday;
+  }
+  if (dosya) *dosya = yolu;
+  return klasor;
+}
+
+void ogeSecildi(GtkMenuItem*, gpointer veri) {
+  if (!menuIslevleri) return;
+  const int kimlik = GPOINTER_TO_INT(veri);
+  std::function<void()> f = kimlik == 1   ? menuIslevleri->Ac
+                            : kimlik == 3 ? menuIslevleri->Ayarlar
+                                          : menuIslevleri->Cikis;
+  try {
+    if (f) f();
+  } catch (...) {
+  }
+}
+
+GtkWidget* oge(const std::string& metin, int kimlik) {
+  GtkWidget* o = gtk_menu_item_new_with_label(metin.c_str());
+  g_signal_connect(o, "activate", G_CALLBACK(ogeSecildi), GINT_TO_POINTER(kimlik));
+  return o;
+}
+
+bool notifyHazir() {
+  static bool hazir = notify_init(urun().Ad.c_str());
+  return hazir;
+}
+
+struct BalonVerisi {
+  std::function<void()> tiklaninca;
+};
+
+void balonTiklandi(NotifyNotification*, char*, gpointer veri) {
+  auto* b = static_cast<BalonVerisi*>(veri);
+  try {
+    if (b->tiklaninca) b->tiklaninca();
+  } catch (...) {
+  }
+}
+
+void balonKapandi(NotifyNotification* n, gpointer) { g_object_unref(n); }
+
+}  // namespace
+
+bool tepsiVar() {
+  // A status notifier host (KDE, GNOME with the AppIndicator extension, Xfce, Cinnamon...).
+  if (GDBusConnection* oturum = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    GVariant* r = g_dbus_connection_call_sync(
+        oturum, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
+        G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    g_object_unref(oturum);
+    if (r) {
+      gboolean var = FALSE;
+      g_variant_get(r, "(b)", &var);
+      g_variant_unref(r);
+      if (var) return true;
+    }
+  }
+  // An XEmbed system tray, which the indicator falls back to.
+  GdkDisplay* ekran = gdk_display_get_default();
+  if (ekran && GDK_IS_X11_DISPLAY(ekran)) {
+    Display* x = GDK_DISPLAY_XDISPLAY(ekran);
+    const std::string ad = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x));
+    Atom secim = XInternAtom(x, ad.c_str(), False);
+    if (XGetSelectionOwner(x, secim) != None) return true;
+  }
+  return false;
+}
+
+void tepsiSimgesiEkle(const TepsiMenusu& menu) {
+  tepsiSimgesiKaldir();
+  const Urun u = urun();
+  delete menuIslevleri;
+  menuIslevleri = new TepsiMenusu(menu);
+  std::string dosya;
+  const std::string klasor = ikonDosyasi(&dosya);
+  const std::string kimlik = "vorlek-" + u.Kod;
+  gosterge = app_indicator_new_with_path(kimlik.c_str(), kimlik.c_str(),
+                                         APP_INDICATOR_CATEGORY_APPLICATION_STATUS, klasor.c_str());
+  GtkWidget* m = gtk_menu_new();
+  gtk_menu_shell_append(GTK_MENU_SHELL(m), oge(u.Ad + " penceresini aç", 1));
+  gtk_menu_shell_append(GTK_MENU_SHELL(m), oge("Uygulama ayarları…", 3));
+  gtk_menu_shell_append(GTK_MENU_SHELL(m), gtk_separator_menu_item_new());
+  gtk_menu_shell_append(GTK_MENU_SHELL(m), oge("Çıkış", 2));
+  gtk_widget_show_all(m);
+  app_indicator_set_menu(gosterge, GTK_MENU(m));
+  app_indicator_set_title(gosterge, u.Ad.c_str());
+  app_indicator_set_status(gosterge, APP_INDICATOR_STATUS_ACTIVE);
+}
+
+void tepsiSimgesiKaldir() {
+  if (!gosterge) return;
+  app_indicator_set_status(gosterge, APP_INDICATOR_STATUS_PASSIVE);
+  g_object_unref(gosterge);
+  gosterge = nullptr;
+}
+
+void tepsiYazisi(const std::string& metin) {
+  if (gosterge) app_indicator_set_title(gosterge, metin.c_str());
+}
+
+void balonGoster(const std::string& baslik, const std::string& govde,
+                 std::function<void()> tiklaninca) {
+  if (!notifyHazir()) return;
+  std::string dosya;
+  ikonDosyasi(&dosya);
+  NotifyNotification* n =
+      notify_notification_new(baslik.c_str(), govde.c_str(), dosya.empty() ? nullptr : dosya.c_str());
+  if (tiklaninca) {
+    auto* veri = new BalonVerisi{std::move(tiklaninca)};
+    notify_notification_add_action(
+        n, "default", "Aç", balonTiklandi, veri,
+        [](gpointer v) { delete static_cast<BalonVerisi*>(v); });
+  }
+  // The notification stays referenced until the server closes it, so a click still finds it.
+  g_signal_connect(n, "closed", G_CALLBACK(balonKapandi), nullptr);
+  GError* hata = nullptr;
+  if (!notify_notification_show(n, &hata)) {
+    if (hata) g_error_free(hata);
+    g_object_unref(n);
+  }
+}

@@ -1,0 +1,208 @@
+// Window selection: the crash markers, the off switch, the browser fallback and the
+// helpers shared by every window kind.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <vector>
+
+#include "ortam.hpp"
+#include "pencere.hpp"
+#include "pencere_tarayici.hpp"
+#include "platform.hpp"
+#include "test_ortak.hpp"
+#include "urun.hpp"
+
+namespace {
+
+class PencereSecimi : public VeriKlasoruTesti {
+ protected:
+  void SetUp() override {
+    VeriKlasoruTesti::SetUp();
+    klasorOlustur(yol(veriKlasoru(), "gunluk"));
+    ortamAyarla("VORLEK_TARAYICI", std::nullopt);
+    yerlesikSonucu_ = {};
+    pencereIslevleriniDegistir(
+        [this](const PencereAyar&) {
+          ++yerlesik_;
+          calisirkenIsaret_ = "";
+          dosyaOku(dosya("yerlesik.calisiyor"), calisirkenIsaret_);
+          return yerlesikSonucu_;
+        },
+        [this](const PencereAyar&) {
+          ++tarayici_;
+          return Hata();
+        });
+  }
+  void TearDown() override {
+    pencereIslevleriniDegistir({}, {});
+    ortamAyarla("VORLEK_TARAYICI", std::nullopt);
+  }
+
+  std::string dosya(const std::string& ad) { return yol(veriKlasoru(), ad); }
+  std::string oku(const std::string& ad) {
+    std::string s;
+    return dosyaOku(dosya(ad), s) ? s : "<yok>";
+  }
+  // A run that died with its window open leaves the running marker behind.
+  void oldur() { dosyaYaz(dosya("yerlesik.calisiyor"), "2026-01-01T10:00:00+03:00"); }
+  std::string gunlukMetni() {
+    std::string s;
+    dosyaOku(gunlukDosyasi(), s);
+    return s;
+  }
+  Hata ac() {
+    PencereAyar a;
+    a.Adres = "http://127.0.0.1:1/";
+    a.Profil = "uygulama";
+    return uygulamaPenceresi(a);
+  }
+
+  Hata yerlesikSonucu_;
+  int yerlesik_ = 0;
+  int tarayici_ = 0;
+  std::string calisirkenIsaret_;
+};
+
+TEST_F(PencereSecimi, CleanRunLeavesNoMarkerAndStampsTheRunningOne) {
+  EXPECT_FALSE(ac());
+  EXPECT_EQ(yerlesik_, 1);
+  EXPECT_EQ(tarayici_, 0);
+  EXPECT_TRUE(std::regex_match(
+      calisirkenIsaret_,
+      std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))")))
+      << calisirkenIsaret_;
+  for (const char* ad : {"yerlesik.calisiyor", "yerlesik.cokme", "yerlesik.kapali"}) {
+    EXPECT_FALSE(dosyaVar(dosya(ad))) << ad;
+  }
+}
+
+TEST_F(PencereSecimi, TwoUncleanEndsInARowTurnTheEmbeddedWindowOff) {
+  oldur();
+  EXPECT_FALSE(ac());
+  EXPECT_EQ(yerlesik_, 1);  // tried again after the first unclean end
+  EXPECT_NE(gunlukMetni().find("yerleşik pencere önceki açılışta düzgün kapanmadı (1. kez)"),
+            std::string::npos);
+  // That run ended cleanly, so the count starts again.
+  EXPECT_FALSE(dosyaVar(dosya("yerlesik.cokme")));
+
+  // What a run that died after one unclean end leaves behind.
+  oldur();
+  dosyaYaz(dosya("yerlesik.cokme"), "1");
+  EXPECT_FALSE(ac());
+  EXPECT_EQ(oku("yerlesik.cokme"), "2");
+  EXPECT_EQ(oku("yerlesik.kapali"), "art arda beklenmedik kapanma\n");
+  EXPECT_NE(gunlukMetni().find("düzgün kapanmadı (2. kez)"), std::string::npos);
+  EXPECT_EQ(yerlesik_, 1);
+  EXPECT_EQ(tarayici_, 1);
+  EXPECT_FALSE(dosyaVar(dosya("yerlesik.calisiyor")));
+
+  // From now on straight to the browser, without a log line.
+  const std::string once = gunlukMetni();
+  ac();
+  EXPECT_EQ(tarayici_, 2);
+  EXPECT_EQ(yerlesik_, 1);
+  EXPECT_EQ(gunlukMetni(), once);
+}
+
+TEST_F(PencereSecimi, CounterFileIsReadFromItsLeadingNumber) {
+  // The embedded run fails with another error, so the counter stays as written.
+  yerlesikSonucu_ = Hata("başka");
+  const std::pair<const char*, const char*> durumlar[] = {
+      {"x", "1"}, {"", "1"}, {"  7abc", "8"}, {"0", "1"}, {"\n3\n", "4"}};
+  for (const auto& [icerik, beklenen] : durumlar) {
+    dosyaSil(dosya("yerlesik.kapali"));
+    dosyaYaz(dosya("yerlesik.cokme"), icerik);
+    oldur();
+    EXPECT_EQ(ac().metin(), std::string(std::stoi(beklenen) >= 2 ? "" : "başka")) << icerik;
+    EXPECT_EQ(oku("yerlesik.cokme"), beklenen) << "'" << icerik << "'";
+  }
+}
+
+TEST_F(PencereSecimi, MissingComponentFallsBackAndKeepsTheCount) {
+  yerlesikSonucu_ = bilesenYok();
+  dosyaYaz(dosya("yerlesik.cokme"), "1");
+  EXPECT_FALSE(ac());
+  EXPECT_EQ(tarayici_, 1);
+  EXPECT_EQ(oku("yerlesik.cokme"), "1");
+  EXPECT_FALSE(dosyaVar(dosya("yerlesik.calisiyor")));
+  EXPECT_NE(gunlukMetni().find("yerleşik pencere açılamadı, Edge uygulama kipine geçiliyor"),
+            std::string::npos);
+  // Identity, not text: an error with the same text is an ordinary failure.
+  yerlesikSonucu_ = Hata(bilesenYok().metin());
+  EXPECT_EQ(ac().metin(), bilesenYok().metin());
+  EXPECT_EQ(tarayici_, 1);
+}
+
+TEST_F(PencereSecimi, BrowserSwitchOnlyForExactlyOne) {
+  const std::pair<const char*, bool> durumlar[] = {
+      {"1", true}, {"true", false}, {"01", false}, {"", false}};
+  for (const auto& [deger, tarayicida] : durumlar) {
+    yerlesik_ = tarayici_ = 0;
+    ortamAyarla("VORLEK_TARAYICI", std::string(deger));
+    ac();
+    EXPECT_EQ(tarayici_, tarayicida ? 1 : 0) << deger;
+    EXPECT_EQ(yerlesik_, tarayicida ? 0 : 1) << deger;
+  }
+  EXPECT_FALSE(dosyaVar(dosya("yerlesik.calisiyor")));
+}
+
+TEST(PencereYardimci, Utf16Kes) {
+  const std::string uzun70(70, 'a');
+  const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  const struct {
+    std::string metin;
+    size_t alan;
+    std::string beklenen;
+  } durumlar[] = {
+      {uzun70, 64, std::string(63, 'a')},
+      {"kısa", 64, "kısa"},
+      {std::string(62, 'a') + emoji, 64, std::string(62, 'a')},  // no half pair
+      {std::string(61, 'a') + emoji, 64, std::string(61, 'a') + emoji},
+      {"ğüşiöç", 4, "ğüş"},
+      {std::string("a\0b", 3), 64, ""},
+  };
+  for (const auto& d : durumlar) EXPECT_EQ(utf16Kes(d.metin, d.alan), d.beklenen) << d.metin;
+}
+
+TEST(PencereYardimci, BrowserArgumentsInOrder) {
+  const std::vector<std::string> tabani = {
+      "--app=http://127.0.0.1:5/",
+      "--user-data-dir=/v/pencere-uygulama",
+      "--no-first-run",
+      "--no-default-browser-check",
+      "--disable-sync",
+      "--disable-translate",
+      "--disable-features=Translate,msEdgeSidebarV2,msHubApps,msUndersideButton,EdgeCollections,"
+      "AutofillServerCommunication",
+      "--kiosk-printing",
+      "--autoplay-policy=no-user-gesture-required",
+      "--lang=tr",
+      "--class=" + urun().Klasor,
+      "--window-size=1366,820"};
+  EXPECT_EQ(tarayiciArgumanlari("http://127.0.0.1:5/", "/v/pencere-uygulama", urun().Klasor, false),
+            tabani);
+  auto tam = tabani;
+  tam.push_back("--kiosk");
+  tam.push_back("--start-fullscreen");
+  EXPECT_EQ(tarayiciArgumanlari("http://127.0.0.1:5/", "/v/pencere-uygulama", urun().Klasor, true), tam);
+}
+
+TEST(PencereYardimci, WindowsCommandLineQuoting) {
+  const struct {
+    std::vector<std::string> arg;
+    std::string satir;
+  } durumlar[] = {
+      {{"--lang=tr"}, "C:\\p\\a.exe --lang=tr"},
+      {{"--user-data-dir=C:\\Users\\Ali Veli\\pencere-uygulama"},
+       "C:\\p\\a.exe \"--user-data-dir=C:\\Users\\Ali Veli\\pencere-uygulama\""},
+      {{"a\"b"}, "C:\\p\\a.exe \"a\\\"b\""},
+      {{"son\\ ters\\"}, "C:\\p\\a.exe \"son\\ ters\\\\\""},
+      {{""}, "C:\\p\\a.exe \"\""},
+  };
+  for (const auto& d : durumlar) {
+    EXPECT_EQ(windowsKomutSatiri("C:\\p\\a.exe", d.arg), d.satir);
+  }
+  EXPECT_EQ(windowsKomutSatiri("C:\\Program Files\\x.exe", {}), "\"C:\\Program Files\\x.exe\"");
+}
+
+}  // namespace
