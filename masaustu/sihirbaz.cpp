@@ -585,6 +585,7 @@ struct SihirbazSunucu::Ic {
   net::io_context ioc;
   std::optional<net::executor_work_guard<net::io_context::executor_type>> is{ioc.get_executor()};
   tcp::acceptor kabul{ioc};
+  net::steady_timer bekleme{ioc};
   std::thread hizmet;
   std::shared_ptr<Kapi> kapi = std::make_shared<Kapi>();
   std::atomic<int> port{0};
@@ -783,7 +784,16 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
 
 void SihirbazSunucu::Ic::kabulEt() {
   kabul.async_accept([this](beast::error_code ec, tcp::socket s) {
-    if (ec || kapaniyor) return;
+    if (kapaniyor || !kabul.is_open()) return;
+    if (ec) {
+      // Out of descriptors and the like: try again shortly rather than stop serving.
+      bekleme.expires_after(std::chrono::milliseconds(100));
+      bekleme.async_wait([this](beast::error_code) {
+        if (!kapaniyor) kabulEt();
+      });
+      return;
+    }
+    devralinmaz(static_cast<std::uintptr_t>(s.native_handle()));
     const std::uint64_t k = ++sira;
     auto b = std::make_shared<Baglanti>(this, std::move(s), k);
     baglantilar[k] = b;
@@ -804,6 +814,8 @@ Hata SihirbazSunucu::baslat() {
   beast::error_code ec;
   const tcp::endpoint adres(net::ip::make_address_v4("127.0.0.1"), 0);
   ic.kabul.open(adres.protocol(), ec);
+  // Child processes (the web view's, PHP's) must not hold the listener or a connection open.
+  if (!ec) devralinmaz(static_cast<std::uintptr_t>(ic.kabul.native_handle()));
   if (!ec) ic.kabul.bind(adres, ec);
   if (!ec) ic.kabul.listen(net::socket_base::max_listen_connections, ec);
   if (ec) {
@@ -842,6 +854,7 @@ void SihirbazSunucu::kapat(std::chrono::milliseconds mehil) {
     ic.kapaniyor = true;
     beast::error_code e;
     ic.kabul.close(e);
+    ic.bekleme.cancel();
     for (auto& [k, b] : std::map(ic.baglantilar)) b->durdur(true);
   });
   {
