@@ -62,7 +62,8 @@ std::vector<std::string> Sunucu::ortam() {
 }
 
 std::vector<std::string> Sunucu::phpArg() {
-  return {"-d", "display_errors=0", "-d", "log_errors=1",
+  return {"-d", "display_errors=0",
+          "-d", "log_errors=1",
           "-d", "error_log=" + yol(depoKlasoru(), "logs", "php-hata.log")};
 }
 
@@ -111,20 +112,22 @@ Hata Sunucu::baslat(bool yeniden, std::string& adres) {
     kayit->cv.notify_all();
   }).detach();
 
-  // Wait for the port in short slices so that a PHP that dies (a broken router, a port
-  // taken meanwhile) fails the start at once instead of after the whole limit.
+  // Wait for the port (at most 10 s) in short steps, so that a PHP that dies (a port taken
+  // meanwhile) fails the start at once instead of after the whole limit.
   const auto sinir = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < sinir) {
     {
       std::lock_guard<std::mutex> b(kayit->m);
       if (kayit->bitti) break;
     }
-    if (portHazirMi(port_, 200ms)) {
+    // Finer steps than portHazirMi's: PHP listens some tens of milliseconds after its start.
+    if (tcpBaglan(port_, 200ms)) {
       std::lock_guard<std::mutex> b(kayit->m);
       if (kayit->bitti) break;
       adres = adresMetni(port_);
       return {};
     }
+    std::this_thread::sleep_for(20ms);
   }
   return Hata("Yerel sunucu başlatılamadı");
 }
@@ -358,9 +361,9 @@ Hata indir(const std::string& adres, const std::string& hedef, const std::string
       const long long uz = *y.Uzunluk;
       const long long mb = 1048576;
       const int yuzde = static_cast<int>(ilk + (static_cast<long long>(son) - ilk) * alinan / uz);
-      hazirlik().yaz(etiket + " (" + std::to_string(alinan / mb) + " / " +
-                         std::to_string(uz / mb) + " MB)",
-                     yuzde);
+      hazirlik().yaz(
+          etiket + " (" + std::to_string(alinan / mb) + " / " + std::to_string(uz / mb) + " MB)",
+          yuzde);
     }
     return true;
   };

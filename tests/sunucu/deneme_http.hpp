@@ -16,9 +16,9 @@
 struct DenemeYanit {
   int Durum = 200;
   std::string Govde;
-  bool UzunlukYok = false;   // no Content-Length: the body ends when the connection closes
-  long long Kesme = -1;      // announce the whole body but close after this many bytes
-  int BeklemeMs = 0;         // wait this long after the first half of the body
+  bool UzunlukYok = false;  // no Content-Length: the body ends when the connection closes
+  long long Kesme = -1;     // announce the whole body but close after this many bytes
+  int BeklemeMs = 0;        // wait this long after the first half of the body
   std::vector<std::pair<std::string, std::string>> Basliklar;
 };
 
@@ -32,8 +32,8 @@ class DenemeHttp {
 
   explicit DenemeHttp(Isleyici isleyici)
       : isleyici_(std::move(isleyici)),
-        dinleyici_(io_, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
-                                                        0)) {
+        dinleyici_(io_,
+                   boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
     port_ = dinleyici_.local_endpoint().port();
     is_ = std::thread([this] { dongu(); });
   }

@@ -39,8 +39,8 @@ inline std::string denemeZip(const std::vector<DenemeGirdi>& girdiler) {
       deflateEnd(&z);
       yontem = 8;
     }
-    const uint32_t crc = static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(g.Icerik.data()), static_cast<uInt>(g.Icerik.size())));
+    const uint32_t crc = static_cast<uint32_t>(crc32(
+        0, reinterpret_cast<const Bytef*>(g.Icerik.data()), static_cast<uInt>(g.Icerik.size())));
     const uint32_t konum = static_cast<uint32_t>(arsiv.size());
     u32(arsiv, 0x04034b50);
     u16(arsiv, 20);

@@ -52,7 +52,8 @@ class SunucuTesti : public VeriKlasoruTesti {
  protected:
   void SetUp() override {
     VeriKlasoruTesti::SetUp();
-    uygulama_ = std::make_unique<GeciciOrtam>("VORLEK_UYGULAMA", std::string(VORLEK_SAHTE_UYGULAMA));
+    uygulama_ =
+        std::make_unique<GeciciOrtam>("VORLEK_UYGULAMA", std::string(VORLEK_SAHTE_UYGULAMA));
   }
   void TearDown() override { sunucu().durdur(); }
   // Saves a free port so that the test does not depend on the product's preset one.

@@ -59,7 +59,7 @@ TEST(HttpIstemci, StatusBodyAndHeadersOfAnswers) {
   const Durum durumlar[] = {
       {"/tamam", 200, "merhaba"},
       {"/yok", 404, "{\"ok\":false}"},  // any status is an answer
-      {"/yonlendir", 200, "merhaba"},    // redirects are followed
+      {"/yonlendir", 200, "merhaba"},   // redirects are followed
       {"/uzunluksuz", 200, std::string(300000, 'u')},
       {"/bos", 200, ""},
   };

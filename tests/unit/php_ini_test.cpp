@@ -42,7 +42,8 @@ TEST(PhpIni, ExtensionLinesOnlyForDllsThatExist) {
        "zend_extension=opcache\r\n"},
       // No intl, listed out of order, an unknown one: the fixed order stays.
       {{"sqlite3", "xdebug", "curl", "pdo_sqlite"},
-       "extension=curl\r\nextension=pdo_sqlite\r\nextension=sqlite3\r\n", ""},
+       "extension=curl\r\nextension=pdo_sqlite\r\nextension=sqlite3\r\n",
+       ""},
   };
   for (const Durum& d : durumlar) {
     GeciciKlasor k;

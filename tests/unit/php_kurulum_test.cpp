@@ -70,11 +70,12 @@ TEST_F(KurulumTesti, ReleaseIndexPicksTheFirstQualifyingBranch) {
        "{\"8.3\":{" + yapi("nts-vs16-x64", "bos.zip", "") +
            ",\"nts-vs17-x64\":{\"zip\":{\"path\":\"eksik.zip\"}}},\"8.2\":{" + uygun82 + "}}",
        "php-8.2.1-nts-x64.zip", "a82", ""},
-      {"8.3 comes first", "{\"8.2\":{" + uygun82 + "},\"8.4\":{" + yapi("nts-a-x64", "84.zip", "4") +
-           "},\"8.3\":{" + yapi("nts-b-x64", "83.zip", "3") + "}}",
+      {"8.3 comes first",
+       "{\"8.2\":{" + uygun82 + "},\"8.4\":{" + yapi("nts-a-x64", "84.zip", "4") + "},\"8.3\":{" +
+           yapi("nts-b-x64", "83.zip", "3") + "}}",
        "83.zip", "3", ""},
-      {"no qualifying build", "{\"8.1\":{" + yapi("nts-vs16-x64", "81.zip", "1") + "},\"8.3\":5}", "",
-       "", "Uygun PHP sürümü bulunamadı"},
+      {"no qualifying build", "{\"8.1\":{" + yapi("nts-vs16-x64", "81.zip", "1") + "},\"8.3\":5}",
+       "", "", "Uygun PHP sürümü bulunamadı"},
       {"not JSON", "<html>bakım</html>", "", "", "PHP sürüm listesi okunamadı"},
       {"not an object", "[1,2]", "", "", "PHP sürüm listesi okunamadı"},
   };
