@@ -179,7 +179,7 @@ bool configVar() { return dosyaVar(configDosyasi()); }
 
 }  // namespace
 
-std::string zamanDamgasi() {
+std::string dosyaZamanDamgasi() {
   const YerelZaman z = yerelZaman();
   char s[32];
   std::snprintf(s, sizeof s, "%04d%02d%02d-%02d%02d%02d", z.Yil, z.Ay, z.Gun, z.Saat, z.Dakika,
@@ -435,7 +435,7 @@ json yedekAl() {
   if (!configVar()) return basarisiz("Kurulum yok.");
   const std::string klasor = yol(veriKlasoru(), "yedekler");
   klasorOlustur(klasor);
-  const std::string hedef = yol(klasor, urun().Kod + "-" + zamanDamgasi() + ".sqlite");
+  const std::string hedef = yol(klasor, urun().Kod + "-" + dosyaZamanDamgasi() + ".sqlite");
   json y = komutYaniti(sunucu().cli("yedek", {{"hedef", hedef}}));
   if (y["ok"] == true) y["mesaj"] = "Yedek alındı: " + hedef;
   return y;
@@ -469,7 +469,7 @@ json veriAktar(const json& a) {
   const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
   const std::string klasor = yol(veriKlasoru(), "yedekler");
   klasorOlustur(klasor);
-  const std::string yedek = yol(klasor, "aktarim-oncesi-" + zamanDamgasi() + ".sqlite");
+  const std::string yedek = yol(klasor, "aktarim-oncesi-" + dosyaZamanDamgasi() + ".sqlite");
   if (Hata h = dosyaKopyala(canli, yedek)) {
     return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
   }
