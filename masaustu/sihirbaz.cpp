@@ -636,6 +636,8 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
     bosta = true;
     ayrac.emplace();
     ayrac->body_limit(std::numeric_limits<std::uint64_t>::max());
+    // Room for the cookies a browser keeps for 127.0.0.1, whatever the port.
+    ayrac->header_limit(64 * 1024);
     akis.expires_after(std::chrono::seconds(10));
     http::async_read_header(akis, tampon, *ayrac,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -728,6 +730,9 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
     if (ic->kapaniyor) surekli = false;
     yanit->keep_alive(surekli);
     yanit->prepare_payload();
+    // A reply to HEAD announces its length but carries no body, or the next reply on the
+    // connection would be read from the middle of this one.
+    if (istek.Yontem == "HEAD") yanit->body().clear();
     akis.expires_after(std::chrono::seconds(30));
     http::async_write(akis, *yanit, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       self->yanit.reset();
@@ -879,7 +884,13 @@ void SihirbazSunucu::kapat(std::chrono::milliseconds mehil) {
 bool sihirbazAc(const std::string& kip) {
   const Urun u = urun();
   auto hazir = std::make_shared<TekSeferlik>();
-  auto isleyici = std::make_shared<Sihirbaz>(yeniJeton(), hazir, kip);
+  const std::string jeton = yeniJeton();
+  if (jeton.empty()) {
+    // Without a token no operation could ever be accepted.
+    mesajKutusu(u.Ad, "Kurulum ekranı açılamadı: güvenli rastgele sayı üretilemedi.");
+    return false;
+  }
+  auto isleyici = std::make_shared<Sihirbaz>(jeton, hazir, kip);
   SihirbazSunucu sunucu(isleyici);
   if (Hata h = sunucu.baslat()) {
     mesajKutusu(u.Ad, "Kurulum ekranı açılamadı: " + h.metin());

@@ -185,8 +185,14 @@ TEST_F(SihirbazSunucuTesti, EverythingButAGetOrATokenedPostIsRefused) {
     EXPECT_EQ(y.baslik("x-content-type-options"), "nosniff") << neden;
     ortakBasliklar(y, neden);
   }
-  // HEAD is refused too; its reply has no body.
-  EXPECT_EQ(gonder("HEAD", "/", {j}).Durum, 403);
+  // HEAD is refused too; its reply announces the body's length but carries none, so a request
+  // after it on the same connection is read right.
+  const std::string ham = hamGonder(
+      port_, "HEAD / HTTP/1.1\r\nHost: " + host() + "\r\n\r\n" + istek("GET", "/ikon.png"));
+  Yanit bas = coz(ham);
+  EXPECT_EQ(bas.Durum, 403);
+  EXPECT_EQ(bas.baslik("content-length"), std::to_string(YASAK.size()));
+  EXPECT_EQ(bas.Govde.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << bas.Govde.substr(0, 60);
   // localhost names our own listener as well.
   EXPECT_EQ(gonder("GET", "/", {"Host: LOCALHOST:" + std::to_string(port_)}).Durum, 200);
 }
