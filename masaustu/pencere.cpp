@@ -10,9 +10,6 @@
 #include "platform.hpp"
 #include "yerlesik.hpp"
 
-std::atomic<bool> sonTamEkran{false};
-std::atomic<bool> sonKiosk{false};
-
 const Hata& bilesenYok() {
   static const Hata hata("yerleşik pencere bileşeni yok");
   return hata;
@@ -113,8 +110,7 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
 }
 
 void tamEkranBildir(bool tamEkran, bool kiosk) {
-  sonTamEkran = tamEkran;
-  sonKiosk = kiosk;
+  tamEkranDurumuKaydet(tamEkran, kiosk);
   sayfayaGonder(nlohmann::json{{"olay", "tamekran"}, {"v", tamEkran}, {"kiosk", kiosk}});
 }
 

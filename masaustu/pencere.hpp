@@ -1,7 +1,6 @@
 // Window settings, window selection, and what every window kind shares.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -57,10 +56,8 @@ void pencereHazirla(const std::string& profil);
 
 // ---- Full screen state reported to the application page ----
 
-// The full-screen and kiosk states last sent to the page ("ayar.oku" answers them).
-extern std::atomic<bool> sonTamEkran;
-extern std::atomic<bool> sonKiosk;
-// Records the state in sonTamEkran / sonKiosk and sends the page {"olay": "tamekran", ...}.
+// Records the state for "ayar.oku" (tamEkranDurumuKaydet) and sends the page
+// {"olay": "tamekran", "v": ..., "kiosk": ...}.
 void tamEkranBildir(bool tamEkran, bool kiosk);
 
 // ---- Markers of the embedded window's runs, in the data folder ----

@@ -540,7 +540,9 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   } else {
     p->gorunum = gorunumYap(ayar.Profil);
   }
-  WebKitUserContentManager* icerik = webkit_web_view_get_user_content_manager(p->gorunum);
+  // Held past the view's end, so the handler can be taken off it afterwards.
+  WebKitUserContentManager* icerik =
+      WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(p->gorunum)));
   const gulong iletiSinyali =
       g_signal_connect(icerik, "script-message-received::vorlek", G_CALLBACK(iletiGeldi), p);
   webkit_web_view_load_uri(p->gorunum, ayar.Adres.empty() ? "about:blank" : ayar.Adres.c_str());
@@ -591,6 +593,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
 
   g_source_remove(sinyal);
   g_signal_handler_disconnect(icerik, iletiSinyali);
+  g_object_unref(icerik);
   betikCalistiriciAyarla({});
   seriHepsiniKapat();
   aktifAyarla(nullptr);

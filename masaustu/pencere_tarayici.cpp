@@ -1,6 +1,7 @@
 // The browser application-mode window, portable over the platform's processes.
 #include "pencere_tarayici.hpp"
 
+#include <atomic>
 #include <mutex>
 
 #include "ortam.hpp"

@@ -439,7 +439,9 @@ Hata phpKur() {
   if (s.hata || s.Durum != 0 || cikti.find("sqlite") == std::string::npos ||
       cikti.find("YOK") != std::string::npos) {
     std::string ne = cikti;
+    // A runtime that cannot even load (a missing DLL) prints nothing: say how it ended.
     if (ne.empty() && s.hata) ne = s.hata.metin();
+    if (ne.empty()) ne = "çıkış kodu " + std::to_string(s.Durum);
     return Hata("PHP çalıştırılamadı: " + ne);
   }
   gunluk("PHP hazır: %s", cikti);

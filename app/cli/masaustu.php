@@ -170,6 +170,10 @@ function komutYedek(array $istek): array
     if ($hedef === '') {
         return ['ok' => false, 'mesaj' => 'Yedek dosyasının yolu (hedef) verilmedi.'];
     }
+    // A relative path would land in the application folder, the working folder of PHP.
+    if (!preg_match('#^(/|[A-Za-z]:[\\\\/]|\\\\\\\\)#', $hedef)) {
+        return ['ok' => false, 'mesaj' => 'Yedek dosyasının yolu tam bir yol olmalı: ' . $hedef];
+    }
     $canli = vtDosyasi();
     if (!is_file($canli)) {
         return ['ok' => false, 'mesaj' => 'Yedeklenecek veritabanı yok; önce firma kurulumunu yapın.'];

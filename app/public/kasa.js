@@ -250,6 +250,8 @@
       li.append(sol, miktar, tutar);
       liste.append(li);
     });
+    const eklenen = liste.children[sonEklenen];
+    if (eklenen) eklenen.scrollIntoView({ block: 'nearest' });
     sonEklenen = -1;
     const { toplam, kdv } = toplamlar();
     const adet = sepet.length;
@@ -265,8 +267,6 @@
     }
     $('alinan-satir').classList.toggle('gizli', odeme !== 'nakit');
     paraUstuCiz();
-    const liste2 = liste.lastElementChild;
-    if (liste2) liste2.scrollIntoView({ block: 'nearest' });
   }
 
   function paraUstuCiz() {

@@ -288,6 +288,7 @@ test('komut', 'yedek writes a sound copy at hedef, replaces an older one and nev
         'hedef yok' => [[], 'hedef'],
         'hedef metin değil' => [['hedef' => 5], 'hedef'],
         'klasör yok' => [['hedef' => $o->kok . '/yok/y.sqlite'], 'klasörü bulunamadı'],
+        'göreli yol' => [['hedef' => 'yedek.sqlite'], 'tam bir yol'],
         'canlı veritabanının kendisi' => [['hedef' => $o->vt()], 'canlı veritabanı'],
         'hedef bir klasör' => [['hedef' => $o->kok . '/yedekler'], 'klasör'],
     ];

@@ -196,3 +196,10 @@ TEST_F(HazirlikTesti, ASecondRequestWhileOneRunsChangesNothing) {
   EXPECT_TRUE(hazirlik().tamam);
   EXPECT_EQ(site_->istekler().size(), 2u);  // one index, one archive
 }
+
+TEST_F(HazirlikTesti, ARuntimeThatPrintsNothingIsToldByItsExitStatus) {
+  yayinla(denemeZip({{"php", "#!/bin/sh\nexit 7\n"}}));
+  Hata h = phpKur();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), "PHP çalıştırılamadı: çıkış kodu 7");
+}

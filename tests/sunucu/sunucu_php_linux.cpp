@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -46,6 +47,18 @@ nlohmann::json getJson(const std::string& adres) {
   HttpYanit y;
   if (httpGonder(i, y)) return nullptr;
   return nlohmann::json::parse(y.Govde, nullptr, false);
+}
+
+// Removes the folders that a killed child test named on the lines after its first.
+void cocukKlasorleriniSil(const std::string& metin) {
+  size_t bas = metin.find('\n');
+  while (bas != std::string::npos && bas + 1 < metin.size()) {
+    const size_t son = metin.find('\n', bas + 1);
+    const std::string klasor = metin.substr(bas + 1, son - bas - 1);
+    std::error_code ec;
+    if (klasor.find("vorlek-test-") != std::string::npos) std::filesystem::remove_all(klasor, ec);
+    bas = son;
+  }
 }
 
 class SunucuTesti : public VeriKlasoruTesti {
@@ -194,7 +207,9 @@ TEST_F(SunucuTesti, CocukSureci) {
   portAyarla();
   std::string adres;
   ASSERT_FALSE(sunucu().baslat(false, adres));
-  ASSERT_FALSE(dosyaYaz(*dosya, std::to_string(sunucu().surecKimligi())));
+  // The parent removes this test's folders once it has ended the child.
+  ASSERT_FALSE(dosyaYaz(*dosya, std::to_string(sunucu().surecKimligi()) + "\n" + veri_.yol() +
+                                    "\n" + program_.yol() + "\n"));
   std::this_thread::sleep_for(60s);
 }
 
@@ -209,10 +224,13 @@ TEST_F(SunucuTesti, LauncherKilledTakesPhpWithIt) {
   std::shared_ptr<Surec> cocuk;
   ASSERT_FALSE(surecBaslat(k, cocuk));
   std::string pidMetni;
-  ASSERT_TRUE(bekle([&] { return dosyaOku(dosya, pidMetni) && !pidMetni.empty(); }, 20s));
+  ASSERT_TRUE(bekle(
+      [&] { return dosyaOku(dosya, pidMetni) && pidMetni.size() > 2 && pidMetni.back() == '\n'; },
+      20s));
   const long long php = std::stoll(pidMetni);
   EXPECT_TRUE(surecYasiyor(php));
   cocuk->sonlandir();  // SIGKILL: no clean-up code of the launcher runs
   cocuk->bekle();
   EXPECT_TRUE(bekle([&] { return !surecYasiyor(php); }));
+  cocukKlasorleriniSil(pidMetni);
 }

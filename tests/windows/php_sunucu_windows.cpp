@@ -37,6 +37,19 @@ nlohmann::json getJson(const std::string& adres) {
   return nlohmann::json::parse(y.Govde, nullptr, false);
 }
 
+// Removes the folders that a killed child test named on the lines after its first.
+void cocukKlasorleriniSil(const std::string& metin) {
+  size_t bas = metin.find('\n');
+  while (bas != std::string::npos && bas + 1 < metin.size()) {
+    const size_t son = metin.find('\n', bas + 1);
+    const std::string klasor = metin.substr(bas + 1, son - bas - 1);
+    std::error_code ec;
+    if (klasor.find("vorlek-test-") != std::string::npos)
+      std::filesystem::remove_all(fsYol(klasor), ec);
+    bas = son;
+  }
+}
+
 class WindowsSunucu : public VeriKlasoruTesti {
  protected:
   void SetUp() override {
@@ -112,4 +125,38 @@ TEST_F(WindowsSunucu, CommandChannel) {
   EXPECT_EQ(arg[7], "yanki");
   EXPECT_EQ(sunucu().cli("cikis", nlohmann::json::object()),
             nlohmann::json({{"ok", false}, {"mesaj", "İşlem başarısız: exit status 3"}}));
+}
+
+// The child side of the test below: starts the server and waits to be ended.
+TEST_F(WindowsSunucu, CocukSureci) {
+  const auto dosya = ortamDegiskeni("VORLEK_COCUK_PID_DOSYASI");
+  if (!dosya) GTEST_SKIP() << "only as the child of LauncherKilledTakesPhpWithIt";
+  std::string adres;
+  ASSERT_FALSE(sunucu().baslat(false, adres));
+  // The parent removes this test's folders once it has ended the child.
+  ASSERT_FALSE(dosyaYaz(*dosya, std::to_string(sunucu().surecKimligi()) + "\n" + veri_.yol() +
+                                    "\n" + program_.yol() + "\n"));
+  std::this_thread::sleep_for(60s);
+}
+
+TEST_F(WindowsSunucu, LauncherKilledTakesPhpWithIt) {
+  wchar_t kendi[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameW(nullptr, kendi, MAX_PATH), 0u);
+  const std::string dosya = yol(veriKlasoru(), "php.pid");
+  Komut k = gizliKomut(yolMetni(std::filesystem::path(kendi)),
+                       {"--gtest_filter=WindowsSunucu.CocukSureci"});
+  k.EkOrtam = {"VORLEK_COCUK_PID_DOSYASI=" + dosya};
+  std::shared_ptr<Surec> cocuk;
+  ASSERT_FALSE(surecBaslat(k, cocuk));
+  std::string pid;
+  ASSERT_TRUE(
+      bekle([&] { return dosyaOku(dosya, pid) && pid.size() > 2 && pid.back() == '\n'; }, 30s));
+  HANDLE php = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(pid)));
+  ASSERT_NE(php, nullptr);
+  EXPECT_EQ(WaitForSingleObject(php, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  cocuk->sonlandir();  // TerminateProcess: no clean-up code of the launcher runs
+  cocuk->bekle();
+  EXPECT_EQ(WaitForSingleObject(php, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(php);
+  cocukKlasorleriniSil(pid);
 }

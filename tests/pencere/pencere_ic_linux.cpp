@@ -1,0 +1,204 @@
+// The embedded window run inside the test process, so that the test can look at its GTK
+// widgets: the header-bar menu with its shortcuts, the sizes, and downloads.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "ortam.hpp"
+#include "pencere.hpp"
+#include "platform.hpp"
+#include "test_ortak.hpp"
+#include "urun.hpp"
+
+namespace {
+
+// GLib reads the user's folders once, at the first use: they are set before anything runs.
+const std::string& indirmeKlasoru() {
+  static const std::string k = [] {
+    std::string kok = (std::filesystem::temp_directory_path() /
+                       ("vorlek-pencere-ic-" + std::to_string(::getpid())))
+                          .string();
+    std::filesystem::create_directories(kok + "/ayar");
+    std::filesystem::create_directories(kok + "/İndirilenler");
+    dosyaYaz(kok + "/ayar/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + kok + "/İndirilenler\"\n");
+    ::setenv("XDG_CONFIG_HOME", (kok + "/ayar").c_str(), 1);
+    return kok + "/İndirilenler";
+  }();
+  return k;
+}
+// Removes the folders when the test program ends.
+struct KlasorTemizligi {
+  KlasorTemizligi() { indirmeKlasoru(); }
+  ~KlasorTemizligi() {
+    std::error_code e;
+    std::filesystem::remove_all(std::filesystem::path(indirmeKlasoru()).parent_path(), e);
+  }
+} klasorTemizligi;
+
+class IcPencere : public VeriKlasoruTesti {
+ protected:
+  void SetUp() override {
+    const auto ekran = ortamDegiskeni("DISPLAY");
+    if (!ekran || ekran->empty()) GTEST_SKIP() << "no display";
+    VeriKlasoruTesti::SetUp();
+    klasorOlustur(yol(veriKlasoru(), "gunluk"));
+    port_ = sistemPortu();
+    Komut k = gizliKomut("php", {"-S", "127.0.0.1:" + std::to_string(port_),
+                                 kaynakKlasoru() + "/tests/pencere/sunucu.php"});
+    k.Bagli = true;
+    k.EkOrtam = {"PENCERE_KAYIT=" + yol(veri_.yol(), "olaylar.txt")};
+    ASSERT_FALSE(surecBaslat(k, php_));
+    ASSERT_TRUE(portHazirMi(port_, std::chrono::seconds(10)));
+  }
+  void TearDown() override {
+    if (php_) {
+      php_->sonlandir();
+      php_->bekle();
+    }
+  }
+
+  // Runs the window; `bak` is called on the UI thread every 100 ms until it returns true,
+  // then the window is closed. A run that `bak` never finishes is closed after 30 s.
+  Hata calistir(const PencereAyar& ayar, std::function<bool(GtkWindow*)> bak) {
+    struct Durum {
+      std::function<bool(GtkWindow*)> bak;
+      int kalan = 300;
+      bool bitti = false;
+    } d{std::move(bak)};
+    g_timeout_add(100, [](gpointer v) -> gboolean {
+      auto* d = static_cast<Durum*>(v);
+      GtkWindow* w = nullptr;
+      GList* liste = gtk_window_list_toplevels();
+      for (GList* l = liste; l; l = l->next) {
+        if (gtk_widget_get_visible(GTK_WIDGET(l->data)) && gtk_window_get_titlebar(GTK_WINDOW(l->data)))
+          w = GTK_WINDOW(l->data);
+      }
+      g_list_free(liste);
+      if ((w && d->bak(w)) || --d->kalan <= 0) {
+        d->bitti = true;
+        pencereKapat();
+        return G_SOURCE_REMOVE;
+      }
+      return G_SOURCE_CONTINUE;
+    }, &d);
+    Hata h = yerlesikCalistir(ayar);
+    EXPECT_TRUE(d.bitti);
+    return h;
+  }
+
+  PencereAyar ayar(const std::string& profil, const std::string& sorgu = "") {
+    PencereAyar a;
+    a.Adres = "http://127.0.0.1:" + std::to_string(port_) + "/kasa" + sorgu;
+    a.Profil = profil;
+    return a;
+  }
+
+  int port_ = 0;
+  std::shared_ptr<Surec> php_;
+};
+
+GtkWidget* menuDugmesi(GtkWidget* kap) {
+  if (GTK_IS_MENU_BUTTON(kap)) return kap;
+  if (!GTK_IS_CONTAINER(kap)) return nullptr;
+  GtkWidget* bulunan = nullptr;
+  GList* cocuklar = gtk_container_get_children(GTK_CONTAINER(kap));
+  for (GList* l = cocuklar; l && !bulunan; l = l->next) bulunan = menuDugmesi(GTK_WIDGET(l->data));
+  g_list_free(cocuklar);
+  return bulunan;
+}
+
+struct MenuOgesi {
+  std::string metin;
+  guint tus = 0;
+  GdkModifierType degistirici = static_cast<GdkModifierType>(0);
+  bool etkin = false;
+  bool isaretli = false;
+  bool operator==(const MenuOgesi&) const = default;
+};
+
+std::vector<MenuOgesi> menuOgeleri(GtkWindow* w) {
+  std::vector<MenuOgesi> sonuc;
+  GtkWidget* dugme = menuDugmesi(gtk_window_get_titlebar(w));
+  if (!dugme) return sonuc;
+  GtkMenu* menu = gtk_menu_button_get_popup(GTK_MENU_BUTTON(dugme));
+  GList* ogeler = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* l = ogeler; l; l = l->next) {
+    MenuOgesi o;
+    o.metin = gtk_menu_item_get_label(GTK_MENU_ITEM(l->data));
+    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(l->data))), &o.tus,
+                              &o.degistirici);
+    o.etkin = gtk_widget_get_sensitive(GTK_WIDGET(l->data));
+    o.isaretli = GTK_IS_CHECK_MENU_ITEM(l->data) &&
+                 gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(l->data));
+    sonuc.push_back(o);
+  }
+  g_list_free(ogeler);
+  return sonuc;
+}
+
+TEST_F(IcPencere, MenuSizeAndTitleByProfile) {
+  const auto ctrl = GDK_CONTROL_MASK;
+  const auto yok = static_cast<GdkModifierType>(0);
+  const struct {
+    const char* profil;
+    bool kiosk;
+    int genislik, yukseklik;
+    std::vector<MenuOgesi> menu;
+    int beklenenG, beklenenY;
+  } durumlar[] = {
+      {"uygulama", false, 0, 0,
+       {{"Tam ekran", GDK_KEY_F11, yok, true, false},
+        {"Uygulama ayarları…", GDK_KEY_comma, ctrl, true, false}},
+       1366, 820},
+      {"uygulama", true, 0, 0,
+       {{"Tam ekran", GDK_KEY_F11, yok, false, true},
+        {"Uygulama ayarları…", GDK_KEY_comma, ctrl, true, false}},
+       1366, 820},
+      {"sihirbaz", false, 1100, 760, {}, 1100, 760},
+  };
+  for (const auto& d : durumlar) {
+    PencereAyar a = ayar(d.profil);
+    a.Kiosk = d.kiosk;
+    a.Genislik = d.genislik;
+    a.Yukseklik = d.yukseklik;
+    std::vector<MenuOgesi> menu;
+    int g = 0, y = 0;
+    std::string baslik;
+    EXPECT_FALSE(calistir(a, [&](GtkWindow* w) {
+      menu = menuOgeleri(w);
+      gtk_window_get_default_size(w, &g, &y);
+      baslik = gtk_window_get_title(w);
+      return true;
+    }));
+    EXPECT_EQ(menu, d.menu) << d.profil << " kiosk " << d.kiosk;
+    EXPECT_EQ(g, d.beklenenG);
+    EXPECT_EQ(y, d.beklenenY);
+    EXPECT_EQ(baslik, urun().Ad);
+  }
+}
+
+TEST_F(IcPencere, DownloadIsSavedBesideAnExistingFile) {
+  const std::string klasor = indirmeKlasoru();
+  dosyaYaz(klasor + "/rapor.pdf", "eski");
+  dosyaSil(klasor + "/rapor (1).pdf");
+  EXPECT_FALSE(calistir(ayar("uygulama", "?indir=1"), [&](GtkWindow*) {
+    std::string g;
+    dosyaOku(gunlukDosyasi(), g);
+    return g.find("indirme kaydedildi") != std::string::npos;
+  }));
+  std::string s;
+  ASSERT_TRUE(dosyaOku(klasor + "/rapor (1).pdf", s));
+  EXPECT_EQ(s, "%PDF-1.4 deneme raporu\n");
+  ASSERT_TRUE(dosyaOku(klasor + "/rapor.pdf", s));
+  EXPECT_EQ(s, "eski");
+  std::string gunlukMetni;
+  dosyaOku(gunlukDosyasi(), gunlukMetni);
+  EXPECT_NE(gunlukMetni.find("indirme kaydedildi: " + klasor + "/rapor (1).pdf"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+"""The launcher's real window: WebKitGTK under X, the crash fallback and the browser window.
+
+Each run starts build/linux/brenza (a cloud product, so no PHP application is needed) in a
+private D-Bus session on the test's display, with VORLEK_BULUT_ADRES pointing at a page of
+the test's own PHP server on 127.0.0.1. The page reports what it meets (its load, the
+bridge's replies, full-screen events) to that server, which writes it to a file.
+"""
+
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+BURASI = os.path.dirname(os.path.abspath(__file__))
+DERLEME = os.environ.get("VORLEK_DERLEME", os.path.join(BURASI, "../../build/linux"))
+CIKTI = os.environ.get("VORLEK_TEST_CIKTI", os.path.join(BURASI, "../../build/test-ciktilari"))
+PROGRAM = os.path.join(DERLEME, "brenza")
+
+KAYDEDICI = """#!/bin/sh
+# Stands in for the browser: records its arguments, then stays open like a window.
+printf '%s\\n' "$@" > "$PENCERE_TARAYICI_KAYIT"
+trap 'exit 0' TERM
+sleep 60 &
+wait $!
+"""
+
+# Debian's chromium as root needs these; everything else is the launcher's own list.
+CHROMIUM = """#!/bin/sh
+exec /usr/bin/chromium --no-sandbox --disable-gpu --disable-background-networking \\
+  --disable-component-update "$@"
+"""
+
+
+def bekle(kosul, sure=30.0, aralik=0.1):
+    """Returns the first true value of kosul() within sure seconds, or None."""
+    son = time.monotonic() + sure
+    while time.monotonic() < son:
+        deger = kosul()
+        if deger:
+            return deger
+        time.sleep(aralik)
+    return None
+
+
+def bos_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def oku(yol):
+    try:
+        with open(yol, encoding="utf-8") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def alt_surecler(pid):
+    sonuc = []
+    try:
+        for g in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{g}/children") as f:
+                sonuc += [int(x) for x in f.read().split()]
+    except OSError:
+        pass
+    return sonuc
+
+
+def komut(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().split(b"\0")[0].decode()
+    except OSError:
+        return ""
+
+
+class Ekran:
+    """The display of the suite: the caller's, or a private Xvfb."""
+
+    def __init__(self):
+        self.xvfb = None
+        self.ad = os.environ.get("DISPLAY")
+        if self.ad:
+            return
+        for n in range(140, 200):
+            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+                break
+        self.ad = f":{n}"
+        self.xvfb = subprocess.Popen(["Xvfb", self.ad, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        bekle(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"), 10)
+
+    def kapat(self):
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait(10)
+
+
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool") and os.path.exists(PROGRAM),
+                     "needs Xvfb, xdotool and the Linux build")
+class GercekPencere(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.ekran = Ekran()
+        cls.gecici = tempfile.mkdtemp(prefix="vorlek-pencere-")
+        cls.kayit = os.path.join(cls.gecici, "olaylar.txt")
+        cls.port = bos_port()
+        cls.php = subprocess.Popen(
+            ["php", "-S", f"127.0.0.1:{cls.port}", os.path.join(BURASI, "sunucu.php")],
+            env=dict(os.environ, PENCERE_KAYIT=cls.kayit), cwd=BURASI,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def acik():
+            try:
+                socket.create_connection(("127.0.0.1", cls.port), 0.5).close()
+                return True
+            except OSError:
+                return False
+
+        assert bekle(acik, 10), "the test server did not start"
+        os.makedirs(CIKTI, exist_ok=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.php.terminate()
+        cls.php.wait(10)
+        cls.ekran.kapat()
+        shutil.rmtree(cls.gecici, ignore_errors=True)
+
+    def setUp(self):
+        self.veri = tempfile.mkdtemp(prefix="veri-", dir=self.gecici)
+        self.bin = tempfile.mkdtemp(prefix="bin-", dir=self.gecici)
+        self.tarayici_kayit = os.path.join(self.gecici, f"tarayici-{self.id().split('.')[-1]}.txt")
+        self.surecler = []
+        with open(self.kayit, "w"):
+            pass
+
+    def tearDown(self):
+        for s in self.surecler:
+            try:
+                os.killpg(s.pid, signal.SIGKILL)
+            except OSError:
+                pass
+            s.wait(10)
+
+    # ---- helpers ----
+
+    def adres(self, sorgu=""):
+        return f"http://127.0.0.1:{self.port}/kasa{sorgu}"
+
+    def baslat(self, sorgu="", argumanlar=(), tarayici=None, ortam=None):
+        """Starts the launcher; tarayici is None, "kaydedici" or "chromium" (the one on PATH)."""
+        yol = "/usr/bin:/bin"
+        if tarayici:
+            with open(os.path.join(self.bin, "chromium"), "w") as f:
+                f.write(KAYDEDICI if tarayici == "kaydedici" else CHROMIUM)
+            os.chmod(os.path.join(self.bin, "chromium"), 0o755)
+            yol = self.bin + ":" + yol
+        else:
+            yol = self.bin + ":" + yol  # an empty folder: no browser can be found
+        e = {k: v for k, v in os.environ.items() if not k.startswith(("VORLEK_", "DBUS_", "XDG_"))}
+        e.update(DISPLAY=self.ekran.ad, PATH=yol, VORLEK_VERI=self.veri,
+                 VORLEK_BULUT_ADRES=self.adres(sorgu), PENCERE_TARAYICI_KAYIT=self.tarayici_kayit,
+                 HOME=self.veri, NO_AT_BRIDGE="1")
+        e.update(ortam or {})
+        s = subprocess.Popen(["dbus-run-session", "--", PROGRAM, *argumanlar], env=e,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             start_new_session=True)
+        self.surecler.append(s)
+        return s
+
+    def launcher(self, s):
+        """The launcher's own pid inside its D-Bus session."""
+        return bekle(lambda: next((p for p in alt_surecler(s.pid) if komut(p).endswith("brenza")), None), 10)
+
+    def olaylar(self):
+        return [satir.split(" | ")[0] for satir in oku(self.kayit).splitlines()]
+
+    def olay_bekle(self, onek, sure=30.0, kac=1):
+        return bekle(lambda: len([o for o in self.olaylar() if o.startswith(onek)]) >= kac, sure)
+
+    def gunluk(self):
+        klasor = os.path.join(self.veri, "gunluk")
+        return "".join(oku(os.path.join(klasor, d)) for d in sorted(os.listdir(klasor))) \
+            if os.path.isdir(klasor) else ""
+
+    def pencere_kimligi(self):
+        def bul():
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "BRENZA"],
+                               env=dict(os.environ, DISPLAY=self.ekran.ad), capture_output=True, text=True)
+            return r.stdout.split()[-1] if r.stdout.split() else None
+        return bekle(bul, 15)
+
+    def tus(self, tus):
+        pencere = self.pencere_kimligi()
+        self.assertTrue(pencere, "no visible launcher window")
+        e = dict(os.environ, DISPLAY=self.ekran.ad)
+        subprocess.run(["xdotool", "windowfocus", "--sync", pencere], env=e, timeout=10)
+        subprocess.run(["xdotool", "key", tus], env=e, timeout=10)
+
+    def ekran_goruntusu(self, ad):
+        yol = os.path.join(CIKTI, ad)
+        subprocess.run(["import", "-display", self.ekran.ad, "-window", "root", yol], timeout=30)
+        return yol
+
+    def bitmesini_bekle(self, s, sure=30):
+        try:
+            return s.wait(sure)
+        except subprocess.TimeoutExpired:
+            self.fail("the launcher did not end")
+
+    # ---- tests ----
+
+    def test_window_shows_page_answers_bridge_and_toggles_full_screen(self):
+        s = self.baslat()
+        self.assertTrue(self.olay_bekle("yuklendi"), self.olaylar())
+        self.assertTrue(self.olay_bekle("surum:"), self.olaylar())
+        surum = next(o for o in self.olaylar() if o.startswith("surum:"))
+        self.assertIn('"surum":"3.2.0"', surum)
+        self.assertIn('"urun":"brenza"', surum)
+        ua = next(satir for satir in oku(self.kayit).splitlines() if satir.startswith("yuklendi"))
+        self.assertTrue(ua.endswith(" VorlekMasaustu/3.2.0 (brenza)"), ua)
+        self.assertIn("yerleşik pencere açıldı (WebKitGTK)", self.gunluk())
+        self.assertTrue(os.path.isdir(os.path.join(self.veri, "WebKit-uygulama")))
+        self.assertTrue(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
+        time.sleep(0.5)
+        self.ekran_goruntusu("pencere-uygulama.png")
+
+        self.tus("F11")
+        self.assertTrue(self.olay_bekle("tamekran:true:false"), self.olaylar())
+        self.ekran_goruntusu("pencere-tam-ekran.png")
+        self.tus("F11")
+        self.assertTrue(self.olay_bekle("tamekran:false:false"), self.olaylar())
+
+        # A session end (SIGTERM) closes the window cleanly and leaves no running marker.
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.bitmesini_bekle(s)
+        self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
+
+    def test_kiosk_window_stays_full_screen(self):
+        s = self.baslat(argumanlar=["--kiosk"])
+        self.assertTrue(self.olay_bekle("ayar:true:true"), self.olaylar())
+        time.sleep(0.5)
+        self.ekran_goruntusu("pencere-kiosk.png")
+        self.tus("F11")
+        time.sleep(1.0)
+        self.assertFalse([o for o in self.olaylar() if o.startswith("tamekran:false")])
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.bitmesini_bekle(s)
+
+    def test_window_close_from_the_page_ends_the_run(self):
+        s = self.baslat("?kapat=1")
+        self.assertEqual(self.bitmesini_bekle(s), 0)
+        self.assertIn("yuklendi", self.olaylar())
+        for ad in ("yerlesik.calisiyor", "yerlesik.cokme", "yerlesik.kapali"):
+            self.assertFalse(os.path.exists(os.path.join(self.veri, ad)), ad)
+
+    def test_two_kills_turn_the_embedded_window_off(self):
+        for kez in (1, 2):
+            with open(self.kayit, "w"):
+                pass
+            s = self.baslat()
+            self.assertTrue(self.olay_bekle("yuklendi"), f"run {kez}")
+            if kez == 2:
+                self.assertIn("yerleşik pencere önceki açılışta düzgün kapanmadı (1. kez)", self.gunluk())
+            os.kill(self.launcher(s), signal.SIGKILL)
+            self.bitmesini_bekle(s)
+            self.assertTrue(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
+        # The third open finds the second unclean end and opens the browser instead.
+        s = self.baslat(tarayici="kaydedici")
+        self.assertTrue(bekle(lambda: oku(self.tarayici_kayit)), "the browser was not started")
+        self.assertIn("düzgün kapanmadı (2. kez)", self.gunluk())
+        self.assertEqual(oku(os.path.join(self.veri, "yerlesik.cokme")), "2")
+        self.assertEqual(oku(os.path.join(self.veri, "yerlesik.kapali")), "art arda beklenmedik kapanma\n")
+        argumanlar = oku(self.tarayici_kayit).splitlines()
+        self.assertEqual(argumanlar[0], "--app=" + self.adres())
+        self.assertEqual(argumanlar[1], "--user-data-dir=" + os.path.join(self.veri, "pencere-uygulama"))
+        self.assertIn("--class=BRENZA", argumanlar)
+        # The browser closed by the user ends the launcher as a normal close.
+        for p in alt_surecler(self.launcher(s)):
+            os.kill(p, signal.SIGTERM)
+        self.assertEqual(self.bitmesini_bekle(s), 0)
+
+    def test_browser_fallback_with_debian_chromium(self):
+        if not os.path.exists("/usr/bin/chromium"):
+            self.skipTest("no chromium")
+        s = self.baslat(tarayici="chromium", ortam={"VORLEK_TARAYICI": "1"})
+        self.assertTrue(self.olay_bekle("yuklendi", 60), self.olaylar())
+        satir = next(x for x in oku(self.kayit).splitlines() if x.startswith("yuklendi"))
+        self.assertIn("Chrome/", satir)
+        self.assertNotIn("VorlekMasaustu", satir)  # an ordinary browser page, without the bridge
+        self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
+        time.sleep(1.0)
+        self.ekran_goruntusu("pencere-tarayici.png")
+        os.killpg(s.pid, signal.SIGKILL)
+        s.wait(10)
+
+    def test_no_display_falls_back_to_the_browser(self):
+        s = self.baslat(tarayici="kaydedici", ortam={"DISPLAY": "", "WAYLAND_DISPLAY": ""})
+        self.assertTrue(bekle(lambda: oku(self.tarayici_kayit)), "the browser was not started")
+        self.assertIn("yerleşik pencere açılamadı, Edge uygulama kipine geçiliyor", self.gunluk())
+        self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.cokme")))
+        for p in alt_surecler(self.launcher(s)):
+            os.kill(p, signal.SIGTERM)
+        self.assertEqual(self.bitmesini_bekle(s), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,20 @@
+<?php
+// Router of the test pages: "/olay?..." records what a page reports, one line each, in the
+// file named by PENCERE_KAYIT; "/rapor.pdf" is an attachment; anything else is the page.
+$uri = $_SERVER['REQUEST_URI'];
+if (strncmp($uri, '/olay?', 6) === 0) {
+    $satir = rawurldecode(substr($uri, 6)) . ' | ' . ($_SERVER['HTTP_USER_AGENT'] ?? '') . "\n";
+    file_put_contents(getenv('PENCERE_KAYIT'), $satir, FILE_APPEND | LOCK_EX);
+    header('Content-Type: text/plain');
+    echo 'ok';
+    return true;
+}
+if (strncmp($uri, '/rapor.pdf', 10) === 0) {
+    header('Content-Type: application/pdf');
+    header('Content-Disposition: attachment; filename="rapor.pdf"');
+    echo "%PDF-1.4 deneme raporu\n";
+    return true;
+}
+header('Content-Type: text/html; charset=utf-8');
+readfile(__DIR__ . '/sayfa.html');
+return true;
