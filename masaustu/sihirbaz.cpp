@@ -9,8 +9,8 @@
 #include <boost/beast/http.hpp>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -187,12 +187,11 @@ std::string dosyaZamanDamgasi() {
   return s;
 }
 
-std::string sayfaDoldur(std::string_view sablon, const std::string& jeton,
-                        const std::string& kip) {
+std::string sayfaDoldur(std::string_view sablon, const std::string& jeton, const std::string& kip) {
   const Urun u = urun();
   const std::pair<std::string_view, std::string> yerler[] = {
-      {"{{JETON}}", jeton},        {"{{SURUM}}", SURUM},       {"{{KIP}}", kip},
-      {"{{URUN}}", u.Ad},          {"{{ACIKLAMA}}", u.Aciklama}, {"{{RENK}}", u.Renk},
+      {"{{JETON}}", jeton},    {"{{SURUM}}", SURUM},         {"{{KIP}}", kip},
+      {"{{URUN}}", u.Ad},      {"{{ACIKLAMA}}", u.Aciklama}, {"{{RENK}}", u.Renk},
       {"{{URUN_KOD}}", u.Kod},
   };
   std::string s;
@@ -342,9 +341,9 @@ SihirbazYanit Sihirbaz::ServeHTTP(const SihirbazIstek& istek, int dinleyici) {
     y.Govde = std::string(ikonPng());
   } else if (istek.Yontem == "GET") {
     const bool servis = istek.Yol.rfind("/servis", 0) == 0;
-    y.Basliklar = {{"Content-Type", "text/html; charset=utf-8"},
-                   {"Content-Security-Policy",
-                    "default-src 'self' 'unsafe-inline'; img-src 'self' data:"}};
+    y.Basliklar = {
+        {"Content-Type", "text/html; charset=utf-8"},
+        {"Content-Security-Policy", "default-src 'self' 'unsafe-inline'; img-src 'self' data:"}};
     y.Govde = sayfaDoldur(sihirbazHtml(), jeton_, servis ? "servis" : kip_);
   } else if (islemIstegiMi(istek, dinleyici)) {
     json yanit;
@@ -425,8 +424,7 @@ json firmaKur(const json& a) {
   if (istek["firma"].get<std::string>().empty() || istek["ad"].get<std::string>().empty() ||
       istek["eposta"].get<std::string>().find('@') == std::string::npos ||
       karakterSayisi(istek["parola"].get<std::string>()) < 8) {
-    return basarisiz(
-        "Firma, yönetici adı, geçerli e-posta ve en az 8 karakterli parola gerekli.");
+    return basarisiz("Firma, yönetici adı, geçerli e-posta ve en az 8 karakterli parola gerekli.");
   }
   return komutYaniti(sunucu().cli("kur", istek));
 }
@@ -481,9 +479,8 @@ json veriAktar(const json& a) {
   dosyaSil(canli + "-shm");
   gunluk("SERVİS eski veri aktardı: %s (önceki yedek %s)", kaynak, yedek);
   json y = komutYaniti(sunucu().cli("vt-denetle", json::object()));
-  const std::string kendi = y.contains("mesaj") && y["mesaj"].is_string()
-                                ? y["mesaj"].get<std::string>()
-                                : std::string();
+  const std::string kendi =
+      y.contains("mesaj") && y["mesaj"].is_string() ? y["mesaj"].get<std::string>() : std::string();
   y["mesaj"] = "Eski veri aktarıldı. Önceki veri yedeklendi: " + yedek + "\n" + kendi;
   return y;
 }
@@ -624,8 +621,8 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
   std::optional<http::request_parser<http::buffer_body>> ayrac;
   std::vector<char> parca;
   SihirbazIstek istek;
-  bool bosta = true;  // waiting for a request's header
-  bool surdu = false;  // counted in Ic::suren
+  bool bosta = true;     // waiting for a request's header
+  bool surdu = false;    // counted in Ic::suren
   bool surekli = false;  // keep the connection for the next request
   std::shared_ptr<http::response<http::string_body>> yanit;
   std::array<char, 8192> cop{};
@@ -670,12 +667,12 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
       if (beast::iequals(b[http::field::expect], "100-continue")) {
         auto devam = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
         akis.expires_after(std::chrono::seconds(60));
-        return net::async_write(akis, net::buffer(*devam),
-                                [self = shared_from_this(), devam](beast::error_code e,
-                                                                   std::size_t) {
-                                  if (e) return self->kapat();
-                                  self->govdeOku();
-                                });
+        return net::async_write(
+            akis, net::buffer(*devam),
+            [self = shared_from_this(), devam](beast::error_code e, std::size_t) {
+              if (e) return self->kapat();
+              self->govdeOku();
+            });
       }
       return govdeOku();
     }
@@ -691,7 +688,8 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
       surekli = false;
       return isle();
     }
-    const std::size_t yer = std::min<std::size_t>(64 * 1024, SIHIRBAZ_GOVDE_SINIRI - istek.Govde.size());
+    const std::size_t yer =
+        std::min<std::size_t>(64 * 1024, SIHIRBAZ_GOVDE_SINIRI - istek.Govde.size());
     parca.resize(yer);
     auto& govde = ayrac->get().body();
     govde.data = parca.data();
@@ -723,8 +721,8 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
   }
 
   void yaz(SihirbazYanit y) {
-    yanit = std::make_shared<http::response<http::string_body>>(
-        static_cast<http::status>(y.Durum), ayrac->get().version());
+    yanit = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(y.Durum),
+                                                                ayrac->get().version());
     for (auto& [ad, deger] : y.Basliklar) yanit->set(ad, deger);
     yanit->body() = std::move(y.Govde);
     if (ic->kapaniyor) surekli = false;
@@ -760,12 +758,12 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
   }
 
   void at() {
-    akis.async_read_some(net::buffer(cop), [self = shared_from_this()](beast::error_code ec,
-                                                                       std::size_t n) {
-      self->atilan += n;
-      if (ec || self->atilan > 64 * 1024 * 1024) return self->kapat();
-      self->at();
-    });
+    akis.async_read_some(net::buffer(cop),
+                         [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                           self->atilan += n;
+                           if (ec || self->atilan > 64 * 1024 * 1024) return self->kapat();
+                           self->at();
+                         });
   }
 
   void kapat() {

@@ -44,7 +44,7 @@ struct SihirbazIstek {
   bool HostVar = false;
   std::string Jeton;  // the X-Jeton header
   bool JetonVar = false;
-  std::string Govde;  // at most the first 1 MiB of the body
+  std::string Govde;     // at most the first 1 MiB of the body
   bool GovdeTam = true;  // false when the body went on past what was read
 };
 

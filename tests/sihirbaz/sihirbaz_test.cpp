@@ -26,9 +26,9 @@ std::string oku(const std::string& yol) {
 
 // Runs a PHP snippet on the application's database; returns its output.
 std::string vtSorgu(const std::string& vt, const std::string& php) {
-  KomutSonucu s = komutCalistir(
-      gizliKomut("php", {"-r", "$vt = new PDO('sqlite:' . $argv[1]); " + php, vt}), {},
-      std::chrono::seconds(60));
+  KomutSonucu s =
+      komutCalistir(gizliKomut("php", {"-r", "$vt = new PDO('sqlite:' . $argv[1]); " + php, vt}),
+                    {}, std::chrono::seconds(60));
   return s.Cikti;
 }
 
@@ -37,8 +37,7 @@ class SihirbazUygulamaTesti : public VeriKlasoruTesti {
   void SetUp() override {
     VeriKlasoruTesti::SetUp();
     for (const char* k : {"depo", "yedekler", "gunluk"}) klasorOlustur(yol(veri_.yol(), k));
-    isleyici_ = std::make_shared<Sihirbaz>(yeniJeton(), std::make_shared<TekSeferlik>(),
-                                           "kurulum");
+    isleyici_ = std::make_shared<Sihirbaz>(yeniJeton(), std::make_shared<TekSeferlik>(), "kurulum");
     sunucu_ = std::make_unique<SihirbazSunucu>(isleyici_);
     ASSERT_FALSE(sunucu_->baslat());
   }
@@ -77,7 +76,8 @@ TEST_F(SihirbazUygulamaTesti, CompanySetUpSendsTrimmedFieldsToTheApplication) {
   // Seven letters in fourteen bytes are still seven.
   json y = kur("çğıöşüÇ");
   EXPECT_EQ(y["ok"], false);
-  EXPECT_EQ(y["mesaj"], "Firma, yönetici adı, geçerli e-posta ve en az 8 karakterli parola gerekli.");
+  EXPECT_EQ(y["mesaj"],
+            "Firma, yönetici adı, geçerli e-posta ve en az 8 karakterli parola gerekli.");
   EXPECT_FALSE(dosyaVar(configDosyasi()));
 
   y = kur("  Şifre_12  ");
