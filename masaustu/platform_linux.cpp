@@ -684,6 +684,12 @@ std::string sha256Hex(std::string_view veri) {
   return s.hex();
 }
 
+void devralinmaz(std::uintptr_t soket) {
+  const int fd = static_cast<int>(soket);
+  const int bayrak = ::fcntl(fd, F_GETFD);
+  if (bayrak >= 0) ::fcntl(fd, F_SETFD, bayrak | FD_CLOEXEC);
+}
+
 bool rastgeleBaytlar(void* hedef, std::size_t boyut) {
   return RAND_bytes(static_cast<unsigned char*>(hedef), static_cast<int>(boyut)) == 1;
 }

@@ -668,6 +668,10 @@ std::string sha256Hex(std::string_view veri) {
   return s.hex();
 }
 
+void devralinmaz(std::uintptr_t soket) {
+  SetHandleInformation(reinterpret_cast<HANDLE>(soket), HANDLE_FLAG_INHERIT, 0);
+}
+
 bool rastgeleBaytlar(void* hedef, std::size_t boyut) {
   return BCryptGenRandom(nullptr, static_cast<PUCHAR>(hedef), static_cast<ULONG>(boyut),
                          BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;

@@ -9,8 +9,8 @@
 #include <boost/beast/http.hpp>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -179,7 +179,7 @@ bool configVar() { return dosyaVar(configDosyasi()); }
 
 }  // namespace
 
-std::string zamanDamgasi() {
+std::string dosyaZamanDamgasi() {
   const YerelZaman z = yerelZaman();
   char s[32];
   std::snprintf(s, sizeof s, "%04d%02d%02d-%02d%02d%02d", z.Yil, z.Ay, z.Gun, z.Saat, z.Dakika,
@@ -187,12 +187,11 @@ std::string zamanDamgasi() {
   return s;
 }
 
-std::string sayfaDoldur(std::string_view sablon, const std::string& jeton,
-                        const std::string& kip) {
+std::string sayfaDoldur(std::string_view sablon, const std::string& jeton, const std::string& kip) {
   const Urun u = urun();
   const std::pair<std::string_view, std::string> yerler[] = {
-      {"{{JETON}}", jeton},        {"{{SURUM}}", SURUM},       {"{{KIP}}", kip},
-      {"{{URUN}}", u.Ad},          {"{{ACIKLAMA}}", u.Aciklama}, {"{{RENK}}", u.Renk},
+      {"{{JETON}}", jeton},    {"{{SURUM}}", SURUM},         {"{{KIP}}", kip},
+      {"{{URUN}}", u.Ad},      {"{{ACIKLAMA}}", u.Aciklama}, {"{{RENK}}", u.Renk},
       {"{{URUN_KOD}}", u.Kod},
   };
   std::string s;
@@ -342,9 +341,9 @@ SihirbazYanit Sihirbaz::ServeHTTP(const SihirbazIstek& istek, int dinleyici) {
     y.Govde = std::string(ikonPng());
   } else if (istek.Yontem == "GET") {
     const bool servis = istek.Yol.rfind("/servis", 0) == 0;
-    y.Basliklar = {{"Content-Type", "text/html; charset=utf-8"},
-                   {"Content-Security-Policy",
-                    "default-src 'self' 'unsafe-inline'; img-src 'self' data:"}};
+    y.Basliklar = {
+        {"Content-Type", "text/html; charset=utf-8"},
+        {"Content-Security-Policy", "default-src 'self' 'unsafe-inline'; img-src 'self' data:"}};
     y.Govde = sayfaDoldur(sihirbazHtml(), jeton_, servis ? "servis" : kip_);
   } else if (islemIstegiMi(istek, dinleyici)) {
     json yanit;
@@ -425,8 +424,7 @@ json firmaKur(const json& a) {
   if (istek["firma"].get<std::string>().empty() || istek["ad"].get<std::string>().empty() ||
       istek["eposta"].get<std::string>().find('@') == std::string::npos ||
       karakterSayisi(istek["parola"].get<std::string>()) < 8) {
-    return basarisiz(
-        "Firma, yönetici adı, geçerli e-posta ve en az 8 karakterli parola gerekli.");
+    return basarisiz("Firma, yönetici adı, geçerli e-posta ve en az 8 karakterli parola gerekli.");
   }
   return komutYaniti(sunucu().cli("kur", istek));
 }
@@ -435,7 +433,7 @@ json yedekAl() {
   if (!configVar()) return basarisiz("Kurulum yok.");
   const std::string klasor = yol(veriKlasoru(), "yedekler");
   klasorOlustur(klasor);
-  const std::string hedef = yol(klasor, urun().Kod + "-" + zamanDamgasi() + ".sqlite");
+  const std::string hedef = yol(klasor, urun().Kod + "-" + dosyaZamanDamgasi() + ".sqlite");
   json y = komutYaniti(sunucu().cli("yedek", {{"hedef", hedef}}));
   if (y["ok"] == true) y["mesaj"] = "Yedek alındı: " + hedef;
   return y;
@@ -469,7 +467,7 @@ json veriAktar(const json& a) {
   const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
   const std::string klasor = yol(veriKlasoru(), "yedekler");
   klasorOlustur(klasor);
-  const std::string yedek = yol(klasor, "aktarim-oncesi-" + zamanDamgasi() + ".sqlite");
+  const std::string yedek = yol(klasor, "aktarim-oncesi-" + dosyaZamanDamgasi() + ".sqlite");
   if (Hata h = dosyaKopyala(canli, yedek)) {
     return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
   }
@@ -481,9 +479,8 @@ json veriAktar(const json& a) {
   dosyaSil(canli + "-shm");
   gunluk("SERVİS eski veri aktardı: %s (önceki yedek %s)", kaynak, yedek);
   json y = komutYaniti(sunucu().cli("vt-denetle", json::object()));
-  const std::string kendi = y.contains("mesaj") && y["mesaj"].is_string()
-                                ? y["mesaj"].get<std::string>()
-                                : std::string();
+  const std::string kendi =
+      y.contains("mesaj") && y["mesaj"].is_string() ? y["mesaj"].get<std::string>() : std::string();
   y["mesaj"] = "Eski veri aktarıldı. Önceki veri yedeklendi: " + yedek + "\n" + kendi;
   return y;
 }
@@ -585,6 +582,7 @@ struct SihirbazSunucu::Ic {
   net::io_context ioc;
   std::optional<net::executor_work_guard<net::io_context::executor_type>> is{ioc.get_executor()};
   tcp::acceptor kabul{ioc};
+  net::steady_timer bekleme{ioc};
   std::thread hizmet;
   std::shared_ptr<Kapi> kapi = std::make_shared<Kapi>();
   std::atomic<int> port{0};
@@ -623,8 +621,8 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
   std::optional<http::request_parser<http::buffer_body>> ayrac;
   std::vector<char> parca;
   SihirbazIstek istek;
-  bool bosta = true;  // waiting for a request's header
-  bool surdu = false;  // counted in Ic::suren
+  bool bosta = true;     // waiting for a request's header
+  bool surdu = false;    // counted in Ic::suren
   bool surekli = false;  // keep the connection for the next request
   std::shared_ptr<http::response<http::string_body>> yanit;
   std::array<char, 8192> cop{};
@@ -635,6 +633,8 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
     bosta = true;
     ayrac.emplace();
     ayrac->body_limit(std::numeric_limits<std::uint64_t>::max());
+    // Room for the cookies a browser keeps for 127.0.0.1, whatever the port.
+    ayrac->header_limit(64 * 1024);
     akis.expires_after(std::chrono::seconds(10));
     http::async_read_header(akis, tampon, *ayrac,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -667,12 +667,12 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
       if (beast::iequals(b[http::field::expect], "100-continue")) {
         auto devam = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
         akis.expires_after(std::chrono::seconds(60));
-        return net::async_write(akis, net::buffer(*devam),
-                                [self = shared_from_this(), devam](beast::error_code e,
-                                                                   std::size_t) {
-                                  if (e) return self->kapat();
-                                  self->govdeOku();
-                                });
+        return net::async_write(
+            akis, net::buffer(*devam),
+            [self = shared_from_this(), devam](beast::error_code e, std::size_t) {
+              if (e) return self->kapat();
+              self->govdeOku();
+            });
       }
       return govdeOku();
     }
@@ -688,7 +688,8 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
       surekli = false;
       return isle();
     }
-    const std::size_t yer = std::min<std::size_t>(64 * 1024, SIHIRBAZ_GOVDE_SINIRI - istek.Govde.size());
+    const std::size_t yer =
+        std::min<std::size_t>(64 * 1024, SIHIRBAZ_GOVDE_SINIRI - istek.Govde.size());
     parca.resize(yer);
     auto& govde = ayrac->get().body();
     govde.data = parca.data();
@@ -720,13 +721,16 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
   }
 
   void yaz(SihirbazYanit y) {
-    yanit = std::make_shared<http::response<http::string_body>>(
-        static_cast<http::status>(y.Durum), ayrac->get().version());
+    yanit = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(y.Durum),
+                                                                ayrac->get().version());
     for (auto& [ad, deger] : y.Basliklar) yanit->set(ad, deger);
     yanit->body() = std::move(y.Govde);
     if (ic->kapaniyor) surekli = false;
     yanit->keep_alive(surekli);
     yanit->prepare_payload();
+    // A reply to HEAD announces its length but carries no body, or the next reply on the
+    // connection would be read from the middle of this one.
+    if (istek.Yontem == "HEAD") yanit->body().clear();
     akis.expires_after(std::chrono::seconds(30));
     http::async_write(akis, *yanit, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       self->yanit.reset();
@@ -754,12 +758,12 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
   }
 
   void at() {
-    akis.async_read_some(net::buffer(cop), [self = shared_from_this()](beast::error_code ec,
-                                                                       std::size_t n) {
-      self->atilan += n;
-      if (ec || self->atilan > 64 * 1024 * 1024) return self->kapat();
-      self->at();
-    });
+    akis.async_read_some(net::buffer(cop),
+                         [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                           self->atilan += n;
+                           if (ec || self->atilan > 64 * 1024 * 1024) return self->kapat();
+                           self->at();
+                         });
   }
 
   void kapat() {
@@ -783,7 +787,16 @@ struct Baglanti : std::enable_shared_from_this<Baglanti> {
 
 void SihirbazSunucu::Ic::kabulEt() {
   kabul.async_accept([this](beast::error_code ec, tcp::socket s) {
-    if (ec || kapaniyor) return;
+    if (kapaniyor || !kabul.is_open()) return;
+    if (ec) {
+      // Out of descriptors and the like: try again shortly rather than stop serving.
+      bekleme.expires_after(std::chrono::milliseconds(100));
+      bekleme.async_wait([this](beast::error_code) {
+        if (!kapaniyor) kabulEt();
+      });
+      return;
+    }
+    devralinmaz(static_cast<std::uintptr_t>(s.native_handle()));
     const std::uint64_t k = ++sira;
     auto b = std::make_shared<Baglanti>(this, std::move(s), k);
     baglantilar[k] = b;
@@ -804,6 +817,8 @@ Hata SihirbazSunucu::baslat() {
   beast::error_code ec;
   const tcp::endpoint adres(net::ip::make_address_v4("127.0.0.1"), 0);
   ic.kabul.open(adres.protocol(), ec);
+  // Child processes (the web view's, PHP's) must not hold the listener or a connection open.
+  if (!ec) devralinmaz(static_cast<std::uintptr_t>(ic.kabul.native_handle()));
   if (!ec) ic.kabul.bind(adres, ec);
   if (!ec) ic.kabul.listen(net::socket_base::max_listen_connections, ec);
   if (ec) {
@@ -842,6 +857,7 @@ void SihirbazSunucu::kapat(std::chrono::milliseconds mehil) {
     ic.kapaniyor = true;
     beast::error_code e;
     ic.kabul.close(e);
+    ic.bekleme.cancel();
     for (auto& [k, b] : std::map(ic.baglantilar)) b->durdur(true);
   });
   {
@@ -866,7 +882,13 @@ void SihirbazSunucu::kapat(std::chrono::milliseconds mehil) {
 bool sihirbazAc(const std::string& kip) {
   const Urun u = urun();
   auto hazir = std::make_shared<TekSeferlik>();
-  auto isleyici = std::make_shared<Sihirbaz>(yeniJeton(), hazir, kip);
+  const std::string jeton = yeniJeton();
+  if (jeton.empty()) {
+    // Without a token no operation could ever be accepted.
+    mesajKutusu(u.Ad, "Kurulum ekranı açılamadı: güvenli rastgele sayı üretilemedi.");
+    return false;
+  }
+  auto isleyici = std::make_shared<Sihirbaz>(jeton, hazir, kip);
   SihirbazSunucu sunucu(isleyici);
   if (Hata h = sunucu.baslat()) {
     mesajKutusu(u.Ad, "Kurulum ekranı açılamadı: " + h.metin());

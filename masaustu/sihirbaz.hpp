@@ -44,7 +44,7 @@ struct SihirbazIstek {
   bool HostVar = false;
   std::string Jeton;  // the X-Jeton header
   bool JetonVar = false;
-  std::string Govde;  // at most the first 1 MiB of the body
+  std::string Govde;     // at most the first 1 MiB of the body
   bool GovdeTam = true;  // false when the body went on past what was read
 };
 
@@ -124,4 +124,4 @@ std::string sonGunluk(const std::string& klasor, const std::string& haric = "");
 // Returns the last `n` lines of the file (trailing line feeds dropped), or "".
 std::string kuyruk(const std::string& dosya, std::size_t n);
 // Returns the local time as YYYYMMDD-hhmmss, for file names.
-std::string zamanDamgasi();
+std::string dosyaZamanDamgasi();

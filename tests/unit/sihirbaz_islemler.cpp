@@ -61,9 +61,9 @@ TEST(SihirbazJeton, Is24CharactersOfBase64UrlAndNewEachTime) {
   for (int i = 0; i < 50; ++i) {
     const std::string j = yeniJeton();
     ASSERT_EQ(j.size(), 24u);
-    EXPECT_EQ(j.find_first_not_of(
-                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
-              std::string::npos)
+    EXPECT_EQ(
+        j.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos)
         << j;
     gorulen.insert(j);
   }
@@ -72,8 +72,12 @@ TEST(SihirbazJeton, Is24CharactersOfBase64UrlAndNewEachTime) {
 
 TEST(SihirbazYardimci, OperationNameIsThePathWithoutOuterSlashes) {
   const std::pair<const char*, const char*> tablo[] = {
-      {"/bilgi", "bilgi"},   {"/bilgi/", "bilgi"},         {"//bilgi//", "bilgi"},
-      {"/a/b", "a/b"},       {"/servis/bilgi", "servis/bilgi"}, {"/", ""},
+      {"/bilgi", "bilgi"},
+      {"/bilgi/", "bilgi"},
+      {"//bilgi//", "bilgi"},
+      {"/a/b", "a/b"},
+      {"/servis/bilgi", "servis/bilgi"},
+      {"/", ""},
       {"", ""},
   };
   for (const auto& [yol, ad] : tablo) EXPECT_EQ(islemAdi(yol), ad) << yol;
@@ -190,9 +194,8 @@ TEST_F(SihirbazIslemTesti, InfoReportsTheScreensPicture) {
 
 TEST_F(SihirbazIslemTesti, KioskStoresTrueOnlyForJsonTrue) {
   const std::pair<json, bool> tablo[] = {
-      {json{{"acik", true}}, true},   {json{{"acik", "true"}}, false},
-      {json{{"acik", 1}}, false},     {json::object(), false},
-      {json{{"acik", false}}, false},
+      {json{{"acik", true}}, true}, {json{{"acik", "true"}}, false}, {json{{"acik", 1}}, false},
+      {json::object(), false},      {json{{"acik", false}}, false},
   };
   for (const auto& [a, acik] : tablo) {
     json y = islem("kiosk", a);
@@ -214,8 +217,11 @@ TEST_F(SihirbazIslemTesti, KioskKeepsTheOtherStateFields) {
 }
 
 TEST_F(SihirbazIslemTesti, CompanySetUpRefusesIncompleteForms) {
-  const json tam = {{"firma", "Örnek Market"}, {"ad", "Ayşe Yılmaz"},
-                    {"eposta", "ayse@ornek.com"}, {"parola", "gizli1234"}, {"telefon", ""}};
+  const json tam = {{"firma", "Örnek Market"},
+                    {"ad", "Ayşe Yılmaz"},
+                    {"eposta", "ayse@ornek.com"},
+                    {"parola", "gizli1234"},
+                    {"telefon", ""}};
   const char* const ret =
       "Firma, yönetici adı, geçerli e-posta ve en az 8 karakterli parola gerekli.";
   auto ile = [&](const char* alan, json deger) {
@@ -224,10 +230,14 @@ TEST_F(SihirbazIslemTesti, CompanySetUpRefusesIncompleteForms) {
     return a;
   };
   const json tablo[] = {
-      ile("firma", "   "),          ile("ad", ""),         ile("ad", 42),
-      ile("eposta", "ayse.ornek"),  ile("parola", "1234567"),
+      ile("firma", "   "),
+      ile("ad", ""),
+      ile("ad", 42),
+      ile("eposta", "ayse.ornek"),
+      ile("parola", "1234567"),
       ile("parola", "çğıöşüÇ"),  // 7 letters in 14 bytes
-      ile("parola", "  1234567  "), json::object(),
+      ile("parola", "  1234567  "),
+      json::object(),
   };
   for (const json& a : tablo) {
     EXPECT_EQ(islem("firma-kur", a), (json{{"ok", false}, {"mesaj", ret}})) << a;

@@ -1,7 +1,8 @@
 // The setup screen's HTTP server on a real loopback listener, spoken to over plain sockets so
 // that every byte of the requests (method, Host, token, body) is the test's own.
-#include <algorithm>
 #include <utility>  // before Asio: its C++20 parts need std::exchange
+
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <chrono>
 #include <functional>
@@ -131,8 +132,8 @@ class SihirbazSunucuTesti : public VeriKlasoruTesti {
 
 TEST_F(SihirbazSunucuTesti, GetServesThePageForEveryPathButTheIcon) {
   const std::pair<const char*, const char*> tablo[] = {
-      {"/", "kurulum"},        {"/abc", "kurulum"},       {"/servis", "servis"},
-      {"/servis/x", "servis"}, {"/servisler", "servis"},  {"/x/servis", "kurulum"},
+      {"/", "kurulum"},        {"/abc", "kurulum"},      {"/servis", "servis"},
+      {"/servis/x", "servis"}, {"/servisler", "servis"}, {"/x/servis", "kurulum"},
       {"/?servis", "kurulum"},
   };
   for (const auto& [yol, kip] : tablo) {
@@ -176,8 +177,8 @@ TEST_F(SihirbazSunucuTesti, EverythingButAGetOrATokenedPostIsRefused) {
       {"POST", "/bilgi", {j, "Host: 127.0.0.1"}},
   };
   for (const auto& t : tablo) {
-    const std::string neden = t.yontem + " " + t.yol + " " +
-                              (t.basliklar.empty() ? "" : t.basliklar.back());
+    const std::string neden =
+        t.yontem + " " + t.yol + " " + (t.basliklar.empty() ? "" : t.basliklar.back());
     Yanit y = gonder(t.yontem, t.yol, t.basliklar);
     EXPECT_EQ(y.Durum, 403) << neden;
     EXPECT_EQ(y.Govde, YASAK) << neden;
@@ -185,8 +186,14 @@ TEST_F(SihirbazSunucuTesti, EverythingButAGetOrATokenedPostIsRefused) {
     EXPECT_EQ(y.baslik("x-content-type-options"), "nosniff") << neden;
     ortakBasliklar(y, neden);
   }
-  // HEAD is refused too; its reply has no body.
-  EXPECT_EQ(gonder("HEAD", "/", {j}).Durum, 403);
+  // HEAD is refused too; its reply announces the body's length but carries none, so a request
+  // after it on the same connection is read right.
+  const std::string ham = hamGonder(
+      port_, "HEAD / HTTP/1.1\r\nHost: " + host() + "\r\n\r\n" + istek("GET", "/ikon.png"));
+  Yanit bas = coz(ham);
+  EXPECT_EQ(bas.Durum, 403);
+  EXPECT_EQ(bas.baslik("content-length"), std::to_string(YASAK.size()));
+  EXPECT_EQ(bas.Govde.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << bas.Govde.substr(0, 60);
   // localhost names our own listener as well.
   EXPECT_EQ(gonder("GET", "/", {"Host: LOCALHOST:" + std::to_string(port_)}).Durum, 200);
 }
@@ -204,15 +211,15 @@ TEST_F(SihirbazSunucuTesti, PostRunsTheOperationThePathNames) {
     EXPECT_EQ(j["surum"], SURUM);
   }
   for (const char* yol : {"/servis/bilgi", "/BILGI", "/a/b"}) {
-    EXPECT_EQ(json::parse(islem(yol).Govde),
-              (json{{"ok", false}, {"mesaj", "Bilinmeyen işlem."}}))
+    EXPECT_EQ(json::parse(islem(yol).Govde), (json{{"ok", false}, {"mesaj", "Bilinmeyen işlem."}}))
         << yol;
   }
 }
 
 TEST_F(SihirbazSunucuTesti, BodiesThatAreNoObjectGiveNoArguments) {
   const std::string kapali = "Tam ekran kapatıldı.", acik = "Tam ekran (kiosk) açıldı.";
-  std::string buyuk = "{\"acik\":true,\"dolgu\":\"" + std::string(SIHIRBAZ_GOVDE_SINIRI, 'x') + "\"}";
+  std::string buyuk =
+      "{\"acik\":true,\"dolgu\":\"" + std::string(SIHIRBAZ_GOVDE_SINIRI, 'x') + "\"}";
   const std::pair<std::string, std::string> tablo[] = {
       {"{\"acik\":true}", acik},
       {"{\"acik\":true} ve sonrası", acik},
@@ -230,8 +237,8 @@ TEST_F(SihirbazSunucuTesti, BodiesThatAreNoObjectGiveNoArguments) {
     EXPECT_EQ(json::parse(y.Govde)["mesaj"], mesaj) << govde.substr(0, 30);
   }
   // A chunked body is read as well.
-  const std::string ham = "POST /kiosk HTTP/1.1\r\nHost: " + host() + "\r\nX-Jeton: " +
-                          isleyici_->jeton() +
+  const std::string ham = "POST /kiosk HTTP/1.1\r\nHost: " + host() +
+                          "\r\nX-Jeton: " + isleyici_->jeton() +
                           "\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n"
                           "5\r\n{\"aci\r\n8\r\nk\":true}\r\n0\r\n\r\n";
   EXPECT_EQ(json::parse(coz(hamGonder(port_, ham)).Govde)["mesaj"], acik);
@@ -257,8 +264,10 @@ TEST_F(SihirbazSunucuTesti, TwoStartsAtOnceStartOnceAndBothSucceed) {
   std::vector<std::string> yanitlar(2);
   std::vector<std::thread> t;
   for (int i = 0; i < 2; ++i) {
-    t.emplace_back([&, i] { yanitlar[i] = coz(hamGonder(port_, istek("POST", "/baslat",
-                                                      {"X-Jeton: " + isleyici_->jeton()}))).Govde; });
+    t.emplace_back([&, i] {
+      yanitlar[i] =
+          coz(hamGonder(port_, istek("POST", "/baslat", {"X-Jeton: " + isleyici_->jeton()}))).Govde;
+    });
   }
   for (auto& x : t) x.join();
   for (const auto& y : yanitlar) EXPECT_EQ(y, "{\"ok\":true}\n");
@@ -305,15 +314,16 @@ TEST(SihirbazSunucuKapanis, RepliesUnderWayAreWrittenWithinTheGrace) {
     bool yanitGelir;
   } tablo[] = {{300, true}, {4000, false}};
   for (const auto& t : tablo) {
-    auto isleyici = std::make_shared<YavasSihirbaz>(yeniJeton(), std::make_shared<TekSeferlik>(),
-                                                    "kurulum");
+    auto isleyici =
+        std::make_shared<YavasSihirbaz>(yeniJeton(), std::make_shared<TekSeferlik>(), "kurulum");
     SihirbazSunucu sunucu(isleyici);
     ASSERT_FALSE(sunucu.baslat());
     const std::string govde = "{\"ms\":" + std::to_string(t.ms) + "}";
-    const std::string ham = "POST /yavas HTTP/1.1\r\nHost: 127.0.0.1:" +
-                            std::to_string(sunucu.port()) + "\r\nX-Jeton: " + isleyici->jeton() +
-                            "\r\nConnection: close\r\nContent-Length: " +
-                            std::to_string(govde.size()) + "\r\n\r\n" + govde;
+    const std::string ham =
+        "POST /yavas HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(sunucu.port()) +
+        "\r\nX-Jeton: " + isleyici->jeton() +
+        "\r\nConnection: close\r\nContent-Length: " + std::to_string(govde.size()) + "\r\n\r\n" +
+        govde;
     std::string yanit;
     std::thread istemci([&] { yanit = hamGonder(sunucu.port(), ham); });
     ASSERT_TRUE(isleyici->basladi.bekle(20s));
