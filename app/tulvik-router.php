@@ -100,11 +100,11 @@ function jsonGovde(): ?array
         return null;
     }
     try {
-        $veri = json_decode($govde, true, 16, JSON_THROW_ON_ERROR);
+        $nesne = json_decode($govde, false, 16, JSON_THROW_ON_ERROR);
     } catch (JsonException) {
         return null;
     }
-    return is_array($veri) && !array_is_list($veri) ? $veri : null;
+    return $nesne instanceof stdClass ? json_decode($govde, true, 16) : null;
 }
 
 function yontemIzinli(array $izinli): bool
@@ -155,6 +155,13 @@ function apiYonlendir(string $yol, ?array $config): void
                 return;
             }
             if (empty($fis['tekrar'])) {
+                // The main file alone must hold every sale: the server is ended with a kill
+                // (no checkpoint on close) and tools outside SQLite copy only that file.
+                try {
+                    $vt->query('PRAGMA wal_checkpoint(PASSIVE)')->fetchAll();
+                } catch (PDOException) {
+                    // A checkpoint that cannot run now runs with a later sale.
+                }
                 gunluk('satış %s: %s TL, %s, %d kalem', $fis['fis_no'], tlBicim($fis['toplam_kurus']),
                     $fis['odeme'], count($fis['kalemler']));
             }

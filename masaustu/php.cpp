@@ -62,13 +62,19 @@ std::vector<std::string> Sunucu::ortam() {
 }
 
 std::vector<std::string> Sunucu::phpArg() {
-  return {"-d", "display_errors=0", "-d", "log_errors=1",
+  return {"-d", "display_errors=0",
+          "-d", "log_errors=1",
           "-d", "error_log=" + yol(depoKlasoru(), "logs", "php-hata.log")};
 }
 
 int Sunucu::port() {
   std::lock_guard<std::mutex> k(kilit_);
   return port_;
+}
+
+long long Sunucu::surecKimligi() {
+  std::lock_guard<std::mutex> k(kilit_);
+  return komut_ ? komut_->surec->kimlik() : 0;
 }
 
 Hata Sunucu::baslat(bool yeniden, std::string& adres) {
@@ -106,20 +112,22 @@ Hata Sunucu::baslat(bool yeniden, std::string& adres) {
     kayit->cv.notify_all();
   }).detach();
 
-  // Wait for the port in short slices so that a PHP that dies (a broken router, a port
-  // taken meanwhile) fails the start at once instead of after the whole limit.
+  // Wait for the port (at most 10 s) in short steps, so that a PHP that dies (a port taken
+  // meanwhile) fails the start at once instead of after the whole limit.
   const auto sinir = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < sinir) {
     {
       std::lock_guard<std::mutex> b(kayit->m);
       if (kayit->bitti) break;
     }
-    if (portHazirMi(port_, 200ms)) {
+    // Finer steps than portHazirMi's: PHP listens some tens of milliseconds after its start.
+    if (tcpBaglan(port_, 200ms)) {
       std::lock_guard<std::mutex> b(kayit->m);
       if (kayit->bitti) break;
       adres = adresMetni(port_);
       return {};
     }
+    std::this_thread::sleep_for(20ms);
   }
   return Hata("Yerel sunucu başlatılamadı");
 }
@@ -152,8 +160,11 @@ void Sunucu::durdur() {
 nlohmann::json Sunucu::cli(const std::string& komutAdi, const nlohmann::json& istek) {
   const std::string php = phpYolu();
   if (php.empty()) return {{"ok", false}, {"mesaj", "PHP hazır değil."}};
-  // nlohmann's objects keep their keys in byte order; dump() writes no blanks.
-  const std::string girdi = istek.is_null() ? std::string("{}") : istek.dump();
+  // nlohmann's objects keep their keys in byte order; dump() writes no blanks. Text that is
+  // not valid UTF-8 (typed by a user) is replaced rather than thrown on.
+  const std::string girdi =
+      istek.is_null() ? std::string("{}")
+                      : istek.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 
   std::vector<std::string> arg = phpArg();
   arg.push_back(komutBetigi());
@@ -258,14 +269,20 @@ std::string sistemMetni(int e) {
 
 bool indirmeAdresiUygun(const std::string& adres) {
   const std::string a = kucuk(adres);
-  if (a.rfind("https://", 0) == 0) return a.size() > 8;
-  for (const char* yerel : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-    const std::string y = yerel;
-    if (a.rfind(y, 0) == 0 && (a.size() == y.size() || a[y.size()] == ':' || a[y.size()] == '/')) {
-      return true;
-    }
+  const bool guvenli = a.rfind("https://", 0) == 0;
+  if (!guvenli && a.rfind("http://", 0) != 0) return false;
+  const size_t bas = guvenli ? 8 : 7;
+  const std::string yetki = a.substr(bas, a.find_first_of("/?#", bas) - bas);
+  // A user part ("x@host") would hide the real host behind a harmless-looking start.
+  if (yetki.empty() || yetki.find('@') != std::string::npos) return false;
+  if (guvenli) return true;
+  std::string makine = yetki;
+  if (makine.rfind("[::1]", 0) == 0) {
+    makine = "[::1]";
+  } else if (size_t i = makine.find(':'); i != std::string::npos) {
+    makine = makine.substr(0, i);
   }
-  return false;
+  return makine == "127.0.0.1" || makine == "localhost" || makine == "[::1]";
 }
 
 Hata phpSurumBul(std::string& adres, std::string& ozet) {
@@ -347,9 +364,9 @@ Hata indir(const std::string& adres, const std::string& hedef, const std::string
       const long long uz = *y.Uzunluk;
       const long long mb = 1048576;
       const int yuzde = static_cast<int>(ilk + (static_cast<long long>(son) - ilk) * alinan / uz);
-      hazirlik().yaz(etiket + " (" + std::to_string(alinan / mb) + " / " +
-                         std::to_string(uz / mb) + " MB)",
-                     yuzde);
+      hazirlik().yaz(
+          etiket + " (" + std::to_string(alinan / mb) + " / " + std::to_string(uz / mb) + " MB)",
+          yuzde);
     }
     return true;
   };
@@ -425,7 +442,9 @@ Hata phpKur() {
   if (s.hata || s.Durum != 0 || cikti.find("sqlite") == std::string::npos ||
       cikti.find("YOK") != std::string::npos) {
     std::string ne = cikti;
+    // A runtime that cannot even load (a missing DLL) prints nothing: say how it ended.
     if (ne.empty() && s.hata) ne = s.hata.metin();
+    if (ne.empty()) ne = "çıkış kodu " + std::to_string(s.Durum);
     return Hata("PHP çalıştırılamadı: " + ne);
   }
   gunluk("PHP hazır: %s", cikti);

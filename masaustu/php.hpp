@@ -32,6 +32,8 @@ class Sunucu {
   static std::vector<std::string> phpArg();
   // Returns the port of the last start, 0 before the first.
   int port();
+  // Returns the system's id of the kept server process, 0 when none is kept.
+  long long surecKimligi();
 
  private:
   struct Kayit;

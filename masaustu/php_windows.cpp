@@ -1,6 +1,7 @@
 // Provisioning on Windows: the PHP project's Windows builds and the Visual C++ runtime they
 // need, whose installer runs only when Microsoft's valid signature is on it.
 #include <windows.h>
+// windows.h comes first: the headers below build on its types.
 #include <shellapi.h>
 #include <softpub.h>
 #include <wincrypt.h>
@@ -18,8 +19,7 @@ namespace {
 constexpr const char* kPhpSitesi = "https://windows.php.net";
 constexpr const char* kVcBaglantiHizmeti = "https://aka.ms";
 
-const char* kVcHatasi =
-    "Visual C++ çalışma zamanı kurulamadı. Yönetici izni verip tekrar deneyin.";
+const char* kVcHatasi = "Visual C++ çalışma zamanı kurulamadı. Yönetici izni verip tekrar deneyin.";
 
 std::wstring genis(const std::string& s) {
   if (s.empty()) return {};
@@ -31,8 +31,8 @@ std::wstring genis(const std::string& s) {
 
 std::string dar(const std::wstring& w) {
   if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
+                              nullptr);
   std::string s(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
                       nullptr);
@@ -120,7 +120,8 @@ Hata vcRuntimeDenetle() {
 
   hazirlik().yaz("Visual C++ çalışma zamanı indiriliyor", 2);
   const std::string servis = ayarliSite("VORLEK_VC_ADRES", kVcBaglantiHizmeti);
-  if (!indirmeAdresiUygun(servis)) return Hata("Visual C++ indirme adresi güvenli değil: " + servis);
+  if (!indirmeAdresiUygun(servis))
+    return Hata("Visual C++ indirme adresi güvenli değil: " + servis);
   const std::string kurucu = yol(geciciKlasor(), "vc_redist.x64.exe");
   if (Hata h = indir(servis + "/vs/17/release/vc_redist.x64.exe", kurucu, "",
                      "Visual C++ indiriliyor", 2, 15)) {

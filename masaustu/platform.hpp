@@ -127,6 +127,9 @@ bool portDinlenebilir(int port);
 int sistemPortu();
 // Returns true when a TCP connection to 127.0.0.1:port succeeds within `sure`.
 bool tcpBaglan(int port, std::chrono::milliseconds sure);
+// Keeps a socket (a file descriptor, or a SOCKET on Windows) from being inherited by child
+// processes started later, so that closing it really closes it.
+void devralinmaz(std::uintptr_t soket);
 
 // ---- Hashing, randomness ----
 

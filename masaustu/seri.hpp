@@ -37,3 +37,8 @@ std::vector<SeriBilgi> seriPortlar(Hata& hata);
 // open port into `port`, or returns the error.
 Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const std::string& parite,
             std::shared_ptr<SeriPort>& port);
+
+// Lists the tty devices of a sysfs class folder (Linux edition: "/sys/class/tty"; tests pass
+// a tree of their own): entries with a device, named by their /dev path, described by the
+// driver of the device or of its nearest parent with a known driver, shortest names first.
+std::vector<SeriBilgi> seriPortlariTara(const std::string& sysKoku);

@@ -1,11 +1,277 @@
-// Serial ports of the Linux edition. Serial devices are not reachable from this build yet.
+// Serial ports of the Linux edition: the tty devices of sysfs, opened raw through termios.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
 #include "seri.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Hata sistemHatasi(int no) { return Hata(std::strerror(no)); }
+
+// Returns the description that the driver of the device, or of its nearest parent with a
+// known driver, gives. Since Linux 6.5 a built-in port's device is a serial-base "port"
+// whose real driver sits two levels up.
+std::string aciklamaBul(const fs::path& aygit) {
+  std::error_code e;
+  fs::path p = fs::canonical(aygit, e);
+  if (e) return "Seri port";
+  for (int adim = 0; adim < 8 && !p.empty() && p != p.root_path(); ++adim, p = p.parent_path()) {
+    fs::path surucu = fs::read_symlink(p / "driver", e);
+    if (e) continue;
+    std::string ad = surucu.filename().string();
+    if (ad == "cdc_acm" || ad == "ch341" || ad == "pl2303" || ad == "cp210x" || ad == "ftdi_sio") {
+      return "USB-seri dönüştürücü (terazi olabilir)";
+    }
+    if (ad == "serial8250" || ad == "8250" || ad == "serial") return "Bilgisayarın seri portu";
+  }
+  return "Seri port";
+}
+
+// A built-in port slot without a UART behind it reports the type 0 ("unknown").
+bool bosYuva(const fs::path& tty) {
+  std::ifstream f(tty / "type");
+  int tur = -1;
+  return f && (f >> tur) && tur == 0;
+}
+
+bool ptsAdi(const std::string& ad) {
+  const std::string on = "/dev/pts/";
+  return ad.size() > on.size() && ad.rfind(on, 0) == 0 &&
+         std::all_of(ad.begin() + on.size(), ad.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Only serial devices may be opened (those with a device behind them, as listed, and
+// pseudo-terminals such as the virtual ports that socat makes): a name from a page must not
+// reach other files, nor the virtual consoles.
+bool ttyAdi(const std::string& ad, const std::string& sysKoku) {
+  if (ptsAdi(ad)) return true;
+  const std::string on = "/dev/";
+  if (ad.size() <= on.size() || ad.rfind(on, 0) != 0) return false;
+  std::string kisa = ad.substr(on.size());
+  if (kisa.find('/') != std::string::npos || kisa == "." || kisa == "..") return false;
+  std::error_code e;
+  return fs::exists(fs::path(sysKoku) / kisa / "device", e);
+}
+
+bool hizBul(int baud, speed_t& hiz) {
+  static const std::pair<int, speed_t> tablo[] = {
+      {50, B50},         {75, B75},         {110, B110},        {134, B134},
+      {150, B150},       {200, B200},       {300, B300},        {600, B600},
+      {1200, B1200},     {1800, B1800},     {2400, B2400},      {4800, B4800},
+      {9600, B9600},     {19200, B19200},   {38400, B38400},    {57600, B57600},
+      {115200, B115200}, {230400, B230400}, {460800, B460800},  {500000, B500000},
+      {576000, B576000}, {921600, B921600}, {1000000, B1000000}};
+  for (const auto& [b, h] : tablo) {
+    if (b == baud) {
+      hiz = h;
+      return true;
+    }
+  }
+  return false;
+}
+
+// An open tty. The descriptor is released only when no read or write is using it, so a read
+// in progress never meets a number that the system has handed out again.
+class linuxSeri : public SeriPort {
+ public:
+  explicit linuxSeri(int fd) : fd_(fd) {}
+  ~linuxSeri() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Hata Close() override {
+    std::lock_guard<std::mutex> k(kilit_);
+    if (kapali_) return Hata();
+    kapali_ = true;
+    if (kullanan_ == 0) return birak();
+    return Hata();
+  }
+
+  Hata Read(std::span<std::uint8_t> tampon, std::size_t& adet) override {
+    adet = 0;
+    for (;;) {
+      int fd = al();
+      if (fd < 0) return Hata("kapalı");
+      pollfd p{fd, POLLIN, 0};
+      int r = ::poll(&p, 1, 250);
+      Hata hata;
+      bool bitti = false;
+      if (r < 0 && errno != EINTR) {
+        hata = sistemHatasi(errno);
+        bitti = true;
+      } else if (r > 0) {
+        if (p.revents & (POLLERR | POLLNVAL)) {
+          hata = Hata("aygıt bağlantısı kesildi");
+          bitti = true;
+        } else if (p.revents & POLLIN) {
+          ssize_t n = ::read(fd, tampon.data(), tampon.size());
+          if (n > 0) {
+            adet = static_cast<std::size_t>(n);
+            bitti = true;
+          } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            hata = sistemHatasi(errno);
+            bitti = true;
+          } else if (n == 0 && (p.revents & POLLHUP)) {
+            hata = Hata("aygıt bağlantısı kesildi");
+            bitti = true;
+          }
+        } else if (p.revents & POLLHUP) {
+          hata = Hata("aygıt bağlantısı kesildi");
+          bitti = true;
+        }
+      }
+      ver();
+      if (bitti) return hata;
+    }
+  }
+
+  Hata Write(std::span<const std::uint8_t> veri, std::size_t& adet) override {
+    adet = 0;
+    int fd = al();
+    if (fd < 0) return Hata("kapalı");
+    // At most one second for the whole write, as the Windows ports are set.
+    const auto son = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    Hata hata;
+    while (adet < veri.size()) {
+      auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(
+          son - std::chrono::steady_clock::now());
+      if (kalan.count() <= 0) break;
+      pollfd p{fd, POLLOUT, 0};
+      int r = ::poll(&p, 1, static_cast<int>(kalan.count()));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        hata = sistemHatasi(errno);
+        break;
+      }
+      if (r == 0) break;
+      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        hata = Hata("aygıt bağlantısı kesildi");
+        break;
+      }
+      ssize_t n = ::write(fd, veri.data() + adet, veri.size() - adet);
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) continue;
+        hata = sistemHatasi(errno);
+        break;
+      }
+      adet += static_cast<std::size_t>(n);
+    }
+    ver();
+    return hata;
+  }
+
+ private:
+  int al() {
+    std::lock_guard<std::mutex> k(kilit_);
+    if (kapali_ || fd_ < 0) return -1;
+    ++kullanan_;
+    return fd_;
+  }
+  void ver() {
+    std::lock_guard<std::mutex> k(kilit_);
+    if (--kullanan_ == 0 && kapali_) birak();
+  }
+  Hata birak() {
+    if (fd_ < 0) return Hata();
+    int r = ::close(fd_);
+    fd_ = -1;
+    return r == 0 ? Hata() : sistemHatasi(errno);
+  }
+
+  std::mutex kilit_;
+  int fd_;
+  bool kapali_ = false;
+  int kullanan_ = 0;
+};
+
+}  // namespace
+
+std::vector<SeriBilgi> seriPortlariTara(const std::string& sysKoku) {
+  std::vector<SeriBilgi> liste;
+  std::error_code e;
+  for (fs::directory_iterator it(sysKoku, e), son; !e && it != son; it.increment(e)) {
+    const fs::path tty = it->path();
+    std::error_code e2;
+    if (!fs::exists(tty / "device", e2) || bosYuva(tty)) continue;
+    liste.push_back({"/dev/" + tty.filename().string(), aciklamaBul(tty / "device")});
+  }
+  std::sort(liste.begin(), liste.end(), [](const SeriBilgi& a, const SeriBilgi& b) {
+    if (a.Ad.size() != b.Ad.size()) return a.Ad.size() < b.Ad.size();
+    return a.Ad < b.Ad;
+  });
+  return liste;
+}
 
 std::vector<SeriBilgi> seriPortlar(Hata& hata) {
   hata = Hata();
-  return {};
+  return seriPortlariTara("/sys/class/tty");
 }
 
-Hata seriAc(const std::string&, int, int, int, const std::string&, std::shared_ptr<SeriPort>&) {
-  return Hata("Seri port bu yapıda henüz açılamıyor.");
+Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const std::string& parite,
+            std::shared_ptr<SeriPort>& port) {
+  if (ad.rfind("USB-TERAZI-", 0) == 0) return Hata("USB terazi bu yapıda henüz açılamıyor.");
+  if (!ttyAdi(ad, "/sys/class/tty")) return Hata("geçersiz port");
+  speed_t hiz;
+  if (!hizBul(baud, hiz)) return Hata("desteklenmeyen hız: " + std::to_string(baud));
+
+  // Non-blocking so that opening does not wait for a carrier; reads wait through poll.
+  int fd = ::open(ad.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return sistemHatasi(errno);
+  auto kapatHata = [fd](int no) {
+    ::close(fd);
+    return sistemHatasi(no);
+  };
+  if (!::isatty(fd)) {
+    ::close(fd);
+    return Hata("geçersiz port");
+  }
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) return kapatHata(errno);
+  ::cfmakeraw(&t);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  switch (veriBiti) {
+    case 5:
+      t.c_cflag |= CS5;
+      break;
+    case 6:
+      t.c_cflag |= CS6;
+      break;
+    case 7:
+      t.c_cflag |= CS7;
+      break;
+    default:
+      t.c_cflag |= CS8;
+      break;
+  }
+  if (parite == "odd") t.c_cflag |= PARENB | PARODD;
+  if (parite == "even") t.c_cflag |= PARENB;
+  if (durBiti == 2) t.c_cflag |= CSTOPB;
+  t.c_cflag |= CLOCAL | CREAD;
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  ::cfsetispeed(&t, hiz);
+  ::cfsetospeed(&t, hiz);
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) return kapatHata(errno);
+  ::ioctl(fd, TIOCEXCL);  // no second opener, as COM ports are opened without sharing
+  int hatlar = TIOCM_DTR | TIOCM_RTS;
+  ::ioctl(fd, TIOCMBIS, &hatlar);  // not every tty has the lines (a pseudo-terminal has none)
+  ::tcflush(fd, TCIOFLUSH);
+  port = std::make_shared<linuxSeri>(fd);
+  return Hata();
 }

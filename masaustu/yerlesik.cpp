@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "gomulu.hpp"
-#include "main.hpp"
 #include "ortam.hpp"
 #include "pencere.hpp"
 #include "platform.hpp"
@@ -30,7 +29,7 @@ namespace {
 
 // The parts of an address that the bridge's rules look at.
 struct Adres {
-  std::string Sema;  // lower case; empty for a relative address
+  std::string Sema;   // lower case; empty for a relative address
   std::string Konak;  // host with port, as written; empty without an authority
   std::string Yol;
 };
@@ -44,9 +43,7 @@ std::string kucuk(std::string s) {
 
 bool harfMi(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool rakamMi(char c) { return c >= '0' && c <= '9'; }
-bool onaltilikMi(char c) {
-  return rakamMi(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool onaltilikMi(char c) { return rakamMi(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Checks the %XX escapes of a part of an address.
 bool kacislarGecerli(std::string_view s) {
@@ -104,8 +101,8 @@ std::optional<Adres> adresCoz(std::string_view s) {
   if (diyez != std::string_view::npos) s = s.substr(0, diyez);
   if (!s.empty() && harfMi(s.front())) {
     std::size_t i = 1;
-    while (i < s.size() && (harfMi(s[i]) || rakamMi(s[i]) || s[i] == '+' || s[i] == '-' ||
-                            s[i] == '.')) {
+    while (i < s.size() &&
+           (harfMi(s[i]) || rakamMi(s[i]) || s[i] == '+' || s[i] == '-' || s[i] == '.')) {
       ++i;
     }
     if (i < s.size() && s[i] == ':') {
@@ -120,8 +117,7 @@ std::optional<Adres> adresCoz(std::string_view s) {
   if (yolVeKonak.substr(0, 2) == "//") {
     std::string_view yetki = yolVeKonak.substr(2);
     std::size_t bolu = yetki.find('/');
-    std::string_view yol =
-        bolu == std::string_view::npos ? std::string_view() : yetki.substr(bolu);
+    std::string_view yol = bolu == std::string_view::npos ? std::string_view() : yetki.substr(bolu);
     yetki = yetki.substr(0, bolu);
     std::size_t et = yetki.rfind('@');
     if (et != std::string_view::npos) yetki = yetki.substr(et + 1);
@@ -178,8 +174,8 @@ long long sayiArg(const json& m, const char* ad, long long varsayilan) {
 
 int tamsayiArg(const json& m, const char* ad, int varsayilan) {
   long long v = sayiArg(m, ad, varsayilan);
-  return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::string metinArg(const json& m, const char* ad) {
@@ -195,6 +191,7 @@ std::optional<bool> mantikArg(const json& m, const char* ad) {
 
 // ---- Shared state ----
 
+// The full-screen and kiosk states last reported to the application page.
 std::atomic<bool> sonTamEkran{false};
 std::atomic<bool> sonKiosk{false};
 
@@ -206,6 +203,18 @@ long long anahtarSayaci = 0;
 std::mutex islevKilidi;
 SeriListeIslevi listeIslevi;
 SeriAcIslevi acIslevi;
+
+std::mutex hizmetKilidi;
+SayfaHizmetleri hizmetler;
+
+SayfaHizmetleri hizmet() {
+  std::lock_guard<std::mutex> kilit(hizmetKilidi);
+  SayfaHizmetleri h = hizmetler;
+  if (!h.DisAc) h.DisAc = disAc;
+  if (!h.Bildirim) h.Bildirim = bildirimGoster;
+  if (!h.Okunmamis) h.Okunmamis = okunmamisGoster;
+  return h;
+}
 
 std::vector<SeriBilgi> portListesi() {
   SeriListeIslevi f;
@@ -311,7 +320,7 @@ Sonuc isle(const std::string& t, const json& m, const std::function<void()>& tam
     std::string url = metinArg(m, "url");
     if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0 ||
         url.rfind("mailto:", 0) == 0) {
-      disAc(url);
+      hizmet().DisAc(url);
     }
     return basari(true);
   }
@@ -338,11 +347,11 @@ Sonuc isle(const std::string& t, const json& m, const std::function<void()>& tam
     return basari(true);
   }
   if (t == "bildirim") {
-    bildirimGoster(metinArg(m, "baslik"), metinArg(m, "govde"));
+    hizmet().Bildirim(metinArg(m, "baslik"), metinArg(m, "govde"));
     return basari(true);
   }
   if (t == "okunmamis") {
-    okunmamisGoster(sayiArg(m, "n", 0));
+    hizmet().Okunmamis(sayiArg(m, "n", 0));
     return yanitYok();
   }
   if (t == "ayar.oku") return ayarOkuMesaji();
@@ -384,8 +393,9 @@ std::string kopruBetigiUret() {
     auto a = adresCoz(*ortam);
     if (a && !a->Sema.empty() && !a->Konak.empty()) kok = a->Sema + "://" + a->Konak + "/";
   }
-  json tanim = {{"ad", u.Ad},   {"baslangic", u.Baslangic}, {"kip", u.Kip},
-                {"kod", u.Kod}, {"kok", kok},               {"surum", SURUM}};
+  json tanim = {{"ad", u.Ad},   {"baslangic", u.Baslangic},
+                {"kip", u.Kip}, {"kod", u.Kod},
+                {"kok", kok},   {"surum", SURUM}};
   return "window.__vorlekUrun=" + jsonMetni(tanim) + ";\n" + std::string(kopruJs());
 }
 
@@ -421,7 +431,6 @@ void sayfaIletisi(const std::string& metin, const std::string& gonderen,
 }
 
 void sayfayaGonder(const json& nesne) { betikGonder(jsonMetni(nesne)); }
-void sayfayaGonder(const sirali_json& nesne) { betikGonder(jsonMetni(nesne)); }
 
 bool disAdresMi(const std::string& baslangic, const std::string& hedef) {
   auto h = adresCoz(hedef);
@@ -488,6 +497,11 @@ void seriIslevleriDegistir(SeriListeIslevi liste, SeriAcIslevi ac) {
   std::lock_guard<std::mutex> kilit(islevKilidi);
   listeIslevi = std::move(liste);
   acIslevi = std::move(ac);
+}
+
+void sayfaHizmetleriDegistir(SayfaHizmetleri yeni) {
+  std::lock_guard<std::mutex> kilit(hizmetKilidi);
+  hizmetler = std::move(yeni);
 }
 
 // ---- Base64 ----

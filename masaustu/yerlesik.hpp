@@ -26,8 +26,6 @@ void sayfaIletisi(const std::string& metin, const std::string& gonderen,
 
 // Sends one reply or event object to the page through the script runner (dropped without).
 void sayfayaGonder(const nlohmann::json& nesne);
-// The same for an object whose keys must keep the order in which they were inserted.
-void sayfayaGonder(const nlohmann::ordered_json& nesne);
 
 // Returns true when `hedef` is an external web address with respect to `baslangic`.
 bool disAdresMi(const std::string& baslangic, const std::string& hedef);
@@ -49,10 +47,19 @@ void seriHepsiniKapat();
 // Replaces the port list and the opening of ports, for tests; empty functions restore the
 // real ones.
 using SeriListeIslevi = std::function<std::vector<SeriBilgi>()>;
-using SeriAcIslevi = std::function<Hata(const std::string& ad, int baud, int veriBiti,
-                                        int durBiti, const std::string& parite,
-                                        std::shared_ptr<SeriPort>& port)>;
+using SeriAcIslevi =
+    std::function<Hata(const std::string& ad, int baud, int veriBiti, int durBiti,
+                       const std::string& parite, std::shared_ptr<SeriPort>& port)>;
 void seriIslevleriDegistir(SeriListeIslevi liste, SeriAcIslevi ac);
+
+// What the page messages "dis", "bildirim" and "okunmamis" call: disAc, bildirimGoster and
+// okunmamisGoster. Tests replace them; an empty member keeps (or restores) the real one.
+struct SayfaHizmetleri {
+  std::function<void(const std::string& adres)> DisAc;
+  std::function<void(const std::string& baslik, const std::string& govde)> Bildirim;
+  std::function<void(long long n)> Okunmamis;
+};
+void sayfaHizmetleriDegistir(SayfaHizmetleri hizmetler);
 
 // ---- Base64 (standard alphabet, with padding) ----
 

@@ -83,8 +83,7 @@ Hata ZipArsiv::ac(const std::string& yol) {
   if (le16(e + 4) != 0 || le16(e + 6) != 0) return Hata("çok parçalı zip arşivleri desteklenmiyor");
 
   const uint64_t eocdKonum = boyut_ - sonUzunluk + eocd;
-  if ((adet == 0xFFFF || dizinBoyut == 0xFFFFFFFF || dizinKonum == 0xFFFFFFFF) &&
-      eocdKonum >= 20) {
+  if ((adet == 0xFFFF || dizinBoyut == 0xFFFFFFFF || dizinKonum == 0xFFFFFFFF) && eocdKonum >= 20) {
     unsigned char bulucu[20];
     if (Hata h = okuKonum(eocdKonum - 20, bulucu, sizeof bulucu)) return h;
     if (le32(bulucu) == 0x07064b50) {

@@ -12,7 +12,7 @@
 
 // One entry of an archive's central directory.
 struct ZipGirdi {
-  std::string Ad;  // the name as stored, "/" separated
+  std::string Ad;       // the name as stored, "/" separated
   uint16_t Yontem = 0;  // 0 stored, 8 deflated
   uint16_t Bayrak = 0;
   uint32_t Crc = 0;

@@ -115,7 +115,8 @@ function komutKur(array $istek): array
         $vt = vtAc();
         semaHazirla($vt);
         $simdi = date('Y-m-d H:i:s');
-        $ozet = password_hash($parola, PASSWORD_DEFAULT);
+        // Argon2id where PHP has it: bcrypt reads only the first 72 bytes of a password.
+        $ozet = password_hash($parola, defined('PASSWORD_ARGON2ID') ? PASSWORD_ARGON2ID : PASSWORD_DEFAULT);
         // An existing database (a set-up redone after config.php was lost) keeps its sales:
         // the company row and the administrator are replaced, nothing else.
         islemIcinde($vt, static function (PDO $vt) use ($firma, $telefon, $urun, $simdi, $ad, $eposta, $ozet) {
@@ -138,6 +139,7 @@ function komutKur(array $istek): array
             'vt' => TULVIK_VT_ADI,
             'kurulum' => $simdi,
             'masaustu_surum' => masaustuSurumu(),
+            'donanim' => ortamDegeri('TULVIK_DONANIM'),
         ];
         $icerik = "<?php\n// Firma ayarları; kurulumda yazıldı.\nreturn " . var_export($ayar, true) . ";\n";
         if (!dosyaYazAtomik($config, $icerik)) {
@@ -167,6 +169,10 @@ function komutYedek(array $istek): array
     $hedef = metinAlan($istek, 'hedef');
     if ($hedef === '') {
         return ['ok' => false, 'mesaj' => 'Yedek dosyasının yolu (hedef) verilmedi.'];
+    }
+    // A relative path would land in the application folder, the working folder of PHP.
+    if (!preg_match('#^(/|[A-Za-z]:[\\\\/]|\\\\\\\\)#', $hedef)) {
+        return ['ok' => false, 'mesaj' => 'Yedek dosyasının yolu tam bir yol olmalı: ' . $hedef];
     }
     $canli = vtDosyasi();
     if (!is_file($canli)) {

@@ -29,8 +29,9 @@
   function tlKurus(metin) {
     const t = String(metin).trim().replace(/\s|₺/g, '');
     if (t === '') return null;
-    // Accept "1.250,50", "1250,5", "1250.50".
-    const duz = /,/.test(t) ? t.replace(/\./g, '').replace(',', '.') : t;
+    // Accept "1.250,50", "1250,5", "1.250" (thousands) and "1250.50".
+    const binlikli = /,/.test(t) || /^\d{1,3}(\.\d{3})+$/.test(t);
+    const duz = binlikli ? t.replace(/\./g, '').replace(',', '.') : t;
     if (!/^\d{1,9}(\.\d{0,2})?$/.test(duz)) return NaN;
     return Math.round(parseFloat(duz) * 100);
   }
@@ -249,6 +250,8 @@
       li.append(sol, miktar, tutar);
       liste.append(li);
     });
+    const eklenen = liste.children[sonEklenen];
+    if (eklenen) eklenen.scrollIntoView({ block: 'nearest' });
     sonEklenen = -1;
     const { toplam, kdv } = toplamlar();
     const adet = sepet.length;
@@ -264,8 +267,6 @@
     }
     $('alinan-satir').classList.toggle('gizli', odeme !== 'nakit');
     paraUstuCiz();
-    const liste2 = liste.lastElementChild;
-    if (liste2) liste2.scrollIntoView({ block: 'nearest' });
   }
 
   function paraUstuCiz() {
@@ -354,18 +355,24 @@
     for (let deneme = 0; deneme < 4; deneme++) {
       if (deneme > 0) await bekle(700 * deneme);
       let yanit;
+      let veri = null;
+      // A server that stops answering must not freeze the till: give up on the attempt.
+      const iptal = new AbortController();
+      const sure = setTimeout(() => iptal.abort(), 20000);
       try {
         yanit = await fetch('/api/satis', {
           method: 'POST',
           headers: { 'Content-Type': 'application/json' },
           body: JSON.stringify(govde),
+          signal: iptal.signal,
         });
+        try { veri = await yanit.json(); } catch (_) { /* not JSON */ }
       } catch (e) {
         sonHata = new Error('Sunucuya ulaşılamadı.');
         continue;
+      } finally {
+        clearTimeout(sure);
       }
-      let veri = null;
-      try { veri = await yanit.json(); } catch (_) { /* not JSON */ }
       if (yanit.ok && veri && veri.ok) return veri;
       if (yanit.status >= 500 && yanit.status !== 503) {
         sonHata = new Error((veri && veri.mesaj) || 'Sunucu hatası.');
@@ -426,7 +433,14 @@
   document.addEventListener('keydown', (o) => {
     if (o.key === 'F9') {
       o.preventDefault();
-      satisiTamamla();
+      if (!document.querySelector('dialog[open]')) satisiTamamla();
+      return;
+    }
+    // A barcode scanner types wherever the focus is: outside a field, its keys go to search.
+    const alan = o.target instanceof HTMLInputElement || o.target instanceof HTMLTextAreaElement;
+    if (!alan && o.key.length === 1 && !o.ctrlKey && !o.altKey && !o.metaKey &&
+        !document.querySelector('dialog[open]')) {
+      $('arama').focus();
     }
   });
 
@@ -437,6 +451,16 @@
   }
   setInterval(saatCiz, 10000);
   saatCiz();
+
+  // The day's figures follow the calendar too: a till left running past midnight starts the
+  // new day at zero. A failed refresh keeps the last figures.
+  async function ozetYenile() {
+    try {
+      const o = await (await fetch('/api/ozet', { cache: 'no-store' })).json();
+      if (o && o.ok) ozetYaz(o);
+    } catch (_) { /* the server is being restarted; the next round catches up */ }
+  }
+  setInterval(ozetYenile, 60000);
 
   // ---- scale -----------------------------------------------------------------------------
   // Reads weight lines from a scale through the desktop launcher's serial ports. Scales send

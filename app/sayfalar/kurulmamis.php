@@ -1,4 +1,4 @@
-<?php $sayfaBasligi = 'Kurulum bekleniyor — ' . $urunAdi; require __DIR__ . '/bas.php'; ?>
+<?php $sayfaBasligi = 'Kurulum bekleniyor — ' . $urunAdi; $yenile = 10; require __DIR__ . '/bas.php'; ?>
 <body class="duz">
 <main class="kart-ortala">
   <div class="bilgi-kart">

@@ -288,6 +288,7 @@ test('komut', 'yedek writes a sound copy at hedef, replaces an older one and nev
         'hedef yok' => [[], 'hedef'],
         'hedef metin değil' => [['hedef' => 5], 'hedef'],
         'klasör yok' => [['hedef' => $o->kok . '/yok/y.sqlite'], 'klasörü bulunamadı'],
+        'göreli yol' => [['hedef' => 'yedek.sqlite'], 'tam bir yol'],
         'canlı veritabanının kendisi' => [['hedef' => $o->vt()], 'canlı veritabanı'],
         'hedef bir klasör' => [['hedef' => $o->kok . '/yedekler'], 'klasör'],
     ];
@@ -480,6 +481,10 @@ test('sunucu', 'a sale round-trips into the database once, priced by the server,
     [, $liste] = $s->json('GET', '/api/urunler');
     $ekmek = urunKimligi($liste['urunler'], 'Ekmek');
     $peynir = urunKimligi($liste['urunler'], 'Beyaz peynir');
+    // Another connection stays open meanwhile (a command run, a check), so the server's
+    // connection is never the last one to close.
+    $baska = pdo($o->vt());
+    $baska->query('SELECT COUNT(*) FROM urun')->fetchAll();
     $satis = ['istek' => 'test-satis-0001', 'odeme' => 'nakit', 'alinan_kurus' => 20000,
         'kalemler' => [['urun' => $ekmek, 'miktar' => 2, 'fiyat_kurus' => 1], ['urun' => $peynir, 'miktar' => 0.35]]];
 
@@ -498,6 +503,11 @@ test('sunucu', 'a sale round-trips into the database once, priced by the server,
     esit(1, sayi($o->vt(), 'SELECT COUNT(*) FROM satis'), 'tek satış kaydı');
     esit(2, sayi($o->vt(), 'SELECT COUNT(*) FROM satis_kalem'), 'iki kalem');
     esit(10715, sayi($o->vt(), 'SELECT SUM(tutar_kurus) FROM satis_kalem'), 'kalemlerin toplamı');
+    // A plain copy of the database file without its -wal companion (what a file copy of a
+    // killed server's database sees) already holds the sale.
+    $kopya = $o->kok . '/duz-kopya.sqlite';
+    copy($o->vt(), $kopya);
+    esit(1, sayi($kopya, 'SELECT COUNT(*) FROM satis'), 'düz dosya kopyasındaki satış');
 
     [, $ikinci] = $s->json('POST', '/api/satis', ['odeme' => 'kart', 'kalemler' => [['urun' => $ekmek, 'miktar' => 1]]]);
     dogrula($ikinci['fis_no'] !== $fis['fis_no'], 'yeni satış yeni fiş no almalı');
@@ -538,6 +548,8 @@ test('sunucu', 'refused sales record nothing and say why in Turkish', function (
     }
     $yazmalar = [
         'JSON olmayan gövde' => ['POST', '{"odeme":', [], 400],
+        'JSON dizi gövde' => ['POST', '[{"urun":1}]', [], 400],
+        'boş nesne' => ['POST', '{}', [], 422],
         'form gövdesi' => ['POST', 'odeme=nakit', ['Content-Type: application/x-www-form-urlencoded'], 403],
         'başka bir sitenin sayfası' => ['POST', '{"odeme":"nakit"}', ['Origin: http://baska-site.example'], 403],
         'GET ile satış' => ['GET', null, [], 405],

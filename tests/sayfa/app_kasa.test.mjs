@@ -1,10 +1,10 @@
 // The sample application's till page in Debian's chromium: set-up notice, selling with the
 // basket and the weight dialog, the basket kept across a reload, and the weighing panel fed
-// by a scale behind the page bridge's navigator.serial.
+// by a scale through the launcher's page bridge.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -120,10 +120,20 @@ test('a sale with counted and weighed goods is totalled in lira and recorded', a
   assert.equal(await sayfa.locator('.kalem').count(), 3);
   assert.match(await sayfa.textContent('.kalem:nth-child(3)'), /1,250 kg.*37,38 ₺/);
   assert.equal(await sayfa.textContent('#genel-toplam'), '91,88 ₺');
-  await sayfa.fill('#alinan', '50');
-  assert.equal(await sayfa.isDisabled('#tamamla'), true, 'less cash than the total cannot be taken');
-  await sayfa.fill('#alinan', '100');
-  assert.equal(await sayfa.textContent('#para-ustu'), '8,12 ₺');
+  // Cash as cashiers type it; less than the total cannot complete the sale.
+  const alinanlar = [
+    ['50', '0,00 ₺', true],
+    ['1.000', '908,12 ₺', false],
+    ['1.000,50', '908,62 ₺', false],
+    ['100,5', '8,62 ₺', false],
+    ['12a', '0,00 ₺', true],
+    ['100', '8,12 ₺', false],
+  ];
+  for (const [metin, ustu, kapali] of alinanlar) {
+    await sayfa.fill('#alinan', metin);
+    assert.equal(await sayfa.textContent('#para-ustu'), ustu, metin);
+    assert.equal(await sayfa.isDisabled('#tamamla'), kapali, metin);
+  }
   await sayfa.screenshot({ path: join(cikti, 'app-kasa.png') });
 
   await sayfa.keyboard.press('F9');
@@ -145,7 +155,9 @@ test('the basket survives a reload of the page', async () => {
   const { baglam, sayfa } = await yeniSayfa();
   await sayfa.goto(adres + '/');
   await sayfa.locator('.urun-kart', { hasText: 'Simit' }).click();
-  await sayfa.locator('.urun-kart', { hasText: 'Simit' }).click();
+  // A scanner's code typed with the focus on a product card lands in search and adds it.
+  await sayfa.keyboard.type('8690000000028');
+  await sayfa.keyboard.press('Enter');
   await sayfa.reload();
   assert.equal(await sayfa.locator('.kalem').count(), 1);
   assert.match(await sayfa.textContent('.kalem'), /Simit.*2.*30,00 ₺/);
@@ -155,37 +167,83 @@ test('the basket survives a reload of the page', async () => {
   await baglam.close();
 });
 
-// Stands in for the launcher's bridge: one scale port whose readable stream the test feeds
-// with raw bytes, split wherever it likes, as a serial line delivers them.
-const sahteKopru = () => {
-  let denetci = null;
-  const port = new EventTarget();
-  port.readable = null;
-  port.open = async () => {
-    port.readable = new ReadableStream({ start(c) { denetci = c; } });
+test('a sale whose reply is lost on the way is recorded once, and a dead server keeps the basket', async () => {
+  const { baglam, sayfa } = await yeniSayfa();
+  await sayfa.goto(adres + '/');
+  const onceki = (await (await fetch(adres + '/api/ozet')).json()).satis_sayisi;
+  let kesilen = 0;
+  // The first attempt reaches the server, its reply never reaches the page.
+  await sayfa.route('**/api/satis', async (yol) => {
+    if (kesilen++ === 0) {
+      await yol.fetch();
+      await yol.abort('connectionreset');
+    } else {
+      await yol.continue();
+    }
+  });
+  await sayfa.locator('.urun-kart', { hasText: 'Açma' }).click();
+  await sayfa.click('.secim[data-odeme="kart"]');
+  await sayfa.click('#tamamla');
+  await sayfa.locator('#fis[open]').waitFor();
+  await sayfa.click('#fis-tamam');
+  const ozet = await (await fetch(adres + '/api/ozet')).json();
+  assert.equal(ozet.satis_sayisi, onceki + 1, 'one sale for one basket');
+  assert.equal(kesilen, 2);
+
+  await sayfa.unroute('**/api/satis');
+  await sayfa.route('**/api/satis', (yol) => yol.abort('connectionrefused'));
+  await sayfa.locator('.urun-kart', { hasText: 'Ayran' }).click();
+  await sayfa.click('#tamamla');
+  await sayfa.locator('#bildirim.hata', { hasText: 'Sepet korunuyor' }).waitFor({ timeout: 30000 });
+  assert.equal(await sayfa.locator('.kalem').count(), 1);
+  assert.equal(await sayfa.isDisabled('#tamamla'), false);
+  await sayfa.click('#sepet-temizle');
+  await baglam.close();
+});
+
+// The page bridge as the launcher installs it: its descriptor and the bridge script, over a
+// stand-in for the web view's message channel that answers as the launcher would, with one
+// USB scale. The test hands the page the scale's bytes as "seri.veri" events.
+function kopruBetigi() {
+  const tanim = { ad: 'TULVIK Masaüstü', baslangic: '', kip: 'yerel', kod: 'tulvik', kok: '', surum: '3.2.0' };
+  return 'window.__vorlekUrun=' + JSON.stringify(tanim) + ';\n' +
+    readFileSync(join(kaynak, 'masaustu', 'kopru.js'), 'utf8');
+}
+
+const sahteKanal = () => {
+  window.__gonderilen = [];
+  const yanitlar = {
+    'seri.liste': () => [{ ad: 'USB-TERAZI-1', aciklama: 'USB terazi — Tartı A.Ş.' }],
+    'seri.ac': () => 7,
+    'seri.kapat': () => null,
   };
-  port.close = async () => { port.readable = null; };
-  port.getInfo = () => ({ vorlekPort: 'USB-TERAZI-1' });
-  const serial = new EventTarget();
-  serial.getPorts = async () => [];
-  serial.requestPort = async () => port;
-  Object.defineProperty(Navigator.prototype, 'serial', { get: () => serial, configurable: true });
-  window.__vorlek = { masaustu: true, cagir: () => Promise.reject(new Error('yok')) };
-  window.__teraziGonder = (metin) => denetci.enqueue(new TextEncoder().encode(metin));
-  window.__teraziKopar = () => {
-    denetci.error(new DOMException('The device has been lost.', 'NetworkError'));
-    port.readable = null;
-    port.dispatchEvent(new Event('disconnect'));
+  window.chrome = window.chrome || {};
+  window.chrome.webview = {
+    postMessage(m) {
+      const kopya = JSON.parse(JSON.stringify(m));
+      window.__gonderilen.push(kopya);
+      if (typeof kopya.n !== 'number' || !yanitlar[kopya.t]) return;
+      const veri = yanitlar[kopya.t](kopya);
+      setTimeout(() => window.__vorlekAl({ n: kopya.n, ok: true, veri }), 0);
+    },
+  };
+  window.__teraziGonder = (metin) => {
+    const b64 = btoa(String.fromCharCode(...new TextEncoder().encode(metin)));
+    window.__vorlekAl({ olay: 'seri.veri', k: 7, b64 });
   };
 };
 
-test('the weighing panel reads a scale through navigator.serial and fills weighed goods', async () => {
-  const { baglam, sayfa, hatalar } = await yeniSayfa(sahteKopru);
+test('the weighing panel reads a scale through the page bridge and fills weighed goods', async () => {
+  const { baglam, sayfa, hatalar } = await yeniSayfa(sahteKanal);
+  await baglam.addInitScript({ content: kopruBetigi() });
   await sayfa.goto(adres + '/');
   await sayfa.getByText('Teraziye bağlan” düğmesine basın').waitFor();
   await sayfa.click('#terazi-baglan');
   await sayfa.getByText('ağırlık bekleniyor').waitFor();
+  const ac = await sayfa.evaluate(() => window.__gonderilen.filter((m) => m.t === 'seri.ac'));
+  assert.deepEqual(ac.map((m) => [m.port, m.baud]), [['USB-TERAZI-1', 9600]]);
 
+  // Lines arrive cut anywhere, as a serial line delivers them.
   await sayfa.evaluate(() => window.__teraziGonder('US,GS,+    0.48'));
   await sayfa.evaluate(() => window.__teraziGonder('0kg\r\nST,GS,+  '));
   await sayfa.getByText('Tartılıyor').waitFor();
@@ -212,10 +270,19 @@ test('the weighing panel reads a scale through navigator.serial and fills weighe
     assert.equal(await sayfa.textContent('#terazi-deger'), deger, satir.trim());
   }
 
-  await sayfa.evaluate(() => window.__teraziKopar());
+  await sayfa.evaluate(() => window.__vorlekAl({ olay: 'seri.kopma', k: 7 }));
   await sayfa.getByText('Terazi bağlantısı koptu').waitFor();
   assert.equal(await sayfa.textContent('#terazi-baglan'), 'Teraziye bağlan');
   assert.equal(await sayfa.isDisabled('#terazi-baglan'), false);
+
+  // The scale picked once is connected again by itself when the till opens next.
+  await sayfa.reload();
+  await sayfa.getByText('ağırlık bekleniyor').waitFor();
+  assert.equal(await sayfa.textContent('#terazi-baglan'), 'Bağlantıyı kes');
+  await sayfa.click('#terazi-baglan');
+  await sayfa.getByText('Terazi bağlantısı kesildi').waitFor();
+  const kapat = await sayfa.evaluate(() => window.__gonderilen.filter((m) => m.t === 'seri.kapat'));
+  assert.deepEqual(kapat.map((m) => m.k), [7]);
   assert.deepEqual(hatalar, []);
   await baglam.close();
 });

@@ -87,12 +87,8 @@ TEST(Base64, KodlaVeCoz) {
     const char* metin;
   };
   const Durum tablo[] = {
-      {"", ""},
-      {"f", "Zg=="},
-      {"fo", "Zm8="},
-      {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="},
-      {std::string("\x00\xfb\xff", 3), "APv/"},
+      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\x00\xfb\xff", 3), "APv/"},
   };
   for (const Durum& d : tablo) {
     EXPECT_EQ(base64Kodla(d.ham), d.metin);

@@ -148,16 +148,33 @@ class SayfaIletisiTesti : public VeriKlasoruTesti {
           port = p;
           return Hata();
         });
+    // Nothing leaves the machine: addresses and balloons are only recorded.
+    sayfaHizmetleriDegistir({
+        [this](const std::string& adres) {
+          std::lock_guard<std::mutex> k(kilit_);
+          acilan_.push_back(adres);
+        },
+        [this](const std::string& baslik, const std::string& govde) {
+          std::lock_guard<std::mutex> k(kilit_);
+          balonlar_.push_back(baslik + "|" + govde);
+        },
+        [this](long long n) {
+          std::lock_guard<std::mutex> k(kilit_);
+          okunmamis_.push_back(n);
+        },
+    });
   }
   void TearDown() override {
     seriHepsiniKapat();
     seriIslevleriDegistir(nullptr, nullptr);
+    sayfaHizmetleriDegistir({});
   }
 
   // Sends one message from the application's own page and returns what the page got.
   std::vector<std::string> gonder(const std::string& metin, std::size_t beklenen = 1) {
     yakala_.temizle();
-    sayfaIletisi(metin, kGonderen, kBaslangic, [this] { ++tamEkran_; }, [this] { ++kapat_; });
+    sayfaIletisi(
+        metin, kGonderen, kBaslangic, [this] { ++tamEkran_; }, [this] { ++kapat_; });
     return beklenen ? yakala_.bekle(beklenen) : yakala_.al();
   }
   long long ac(const std::string& govde) {
@@ -187,6 +204,9 @@ class SayfaIletisiTesti : public VeriKlasoruTesti {
   std::mutex kilit_;
   std::vector<Acilis> acilislar_;
   std::vector<std::shared_ptr<SahtePort>> portlar_;
+  std::vector<std::string> acilan_;
+  std::vector<std::string> balonlar_;
+  std::vector<long long> okunmamis_;
 };
 
 TEST_F(SayfaIletisiTesti, MesajlarVeYanitlari) {
@@ -195,25 +215,38 @@ TEST_F(SayfaIletisiTesti, MesajlarVeYanitlari) {
     const char* yanit;  // nullptr: no reply at all
   };
   const Durum tablo[] = {
-      {R"({"t":"surum","n":3})", R"({"n":3,"ok":true,"veri":{"ad":"ORBENO","surum":"3.2.0","urun":"orbeno"}})"},
-      {R"("{\"t\":\"surum\",\"n\":4}")", R"({"n":4,"ok":true,"veri":{"ad":"ORBENO","surum":"3.2.0","urun":"orbeno"}})"},
-      {R"({"t":"surum"})", R"({"n":0,"ok":true,"veri":{"ad":"ORBENO","surum":"3.2.0","urun":"orbeno"}})"},
-      {R"({"t":"surum","n":"7"})", R"({"n":0,"ok":true,"veri":{"ad":"ORBENO","surum":"3.2.0","urun":"orbeno"}})"},
-      {R"({"t":"surum","n":2.5})", R"({"n":2.5,"ok":true,"veri":{"ad":"ORBENO","surum":"3.2.0","urun":"orbeno"}})"},
+      {R"({"t":"surum","n":3})",
+       R"({"n":3,"ok":true,"veri":{"ad":"ORBENO","surum":"3.2.0","urun":"orbeno"}})"},
+      {R"("{\"t\":\"surum\",\"n\":4}")",
+       R"({"n":4,"ok":true,"veri":{"ad":"ORBENO","surum":"3.2.0","urun":"orbeno"}})"},
+      {R"({"t":"surum"})",
+       R"({"n":0,"ok":true,"veri":{"ad":"ORBENO","surum":"3.2.0","urun":"orbeno"}})"},
+      {R"({"t":"surum","n":"7"})",
+       R"({"n":0,"ok":true,"veri":{"ad":"ORBENO","surum":"3.2.0","urun":"orbeno"}})"},
+      {R"({"t":"surum","n":2.5})",
+       R"({"n":2.5,"ok":true,"veri":{"ad":"ORBENO","surum":"3.2.0","urun":"orbeno"}})"},
       {R"({"t":"dis","n":5,"url":"https://ornek.com.tr/"})", R"({"n":5,"ok":true,"veri":true})"},
       {R"({"t":"dis","n":6,"url":"javascript:alert"})", R"({"n":6,"ok":true,"veri":true})"},
       {R"({"t":"dis","n":7,"url":"HTTP://ornek.com.tr/"})", R"({"n":7,"ok":true,"veri":true})"},
       {R"({"t":"dis","n":8})", R"({"n":8,"ok":true,"veri":true})"},
       {R"({"t":"seri.liste","n":9})",
        R"({"n":9,"ok":true,"veri":[{"ad":"COM3","aciklama":"Bilgisayarın seri portu"},{"ad":"USB-TERAZI-1","aciklama":"Terazi \"A\""}]})"},
-      {R"({"t":"seri.ac","n":10,"port":"YOK"})", R"({"hata":"Failed to open serial port: geçersiz port","n":10,"ok":false})"},
-      {R"({"t":"seri.yaz","n":11,"k":999,"b64":"QQ=="})", R"({"hata":"InvalidStateError: port kapalı","n":11,"ok":false})"},
+      {R"({"t":"seri.ac","n":10,"port":"YOK"})",
+       R"({"hata":"Failed to open serial port: geçersiz port","n":10,"ok":false})"},
+      {R"({"t":"seri.yaz","n":11,"k":999,"b64":"QQ=="})",
+       R"({"hata":"InvalidStateError: port kapalı","n":11,"ok":false})"},
       {R"({"t":"seri.kapat","n":12,"k":999})", R"({"n":12,"ok":true,"veri":true})"},
-      {R"({"t":"bildirim","n":13,"baslik":"Sipariş","govde":"Yeni sipariş geldi"})", R"({"n":13,"ok":true,"veri":true})"},
+      {R"({"t":"bildirim","n":13,"baslik":"Sipariş","govde":"Yeni sipariş geldi"})",
+       R"({"n":13,"ok":true,"veri":true})"},
       {R"({"t":"pencere.tamekran","n":14})", R"({"n":14,"ok":true,"veri":true})"},
       {R"({"t":"ayar.yaz","n":15,"tamEkranBaslat":"true"})", R"({"n":15,"ok":true,"veri":true})"},
       {R"({"t":"ayar.yaz","n":16})", R"({"n":16,"ok":true,"veri":true})"},
+      {R"({"t":"dis","n":21,"url":"mailto:destek@ornek.com.tr?subject=Fi%C5%9F"})",
+       R"({"n":21,"ok":true,"veri":true})"},
+      {R"({"t":"dis","n":22,"url":" https://ornek.com.tr/"})", R"({"n":22,"ok":true,"veri":true})"},
       {R"({"t":"okunmamis","n":17})", nullptr},
+      {R"({"t":"okunmamis","n":2.9})", nullptr},
+      {R"({"t":"okunmamis","n":"5"})", nullptr},
       {R"({"t":"pencere.kapat","n":18})", nullptr},
       {R"({"t":"bilinmeyen","n":19})", nullptr},
       {R"({"n":20})", nullptr},
@@ -233,6 +266,11 @@ TEST_F(SayfaIletisiTesti, MesajlarVeYanitlari) {
   }
   EXPECT_EQ(tamEkran_, 1);
   EXPECT_EQ(kapat_, 1);
+  std::lock_guard<std::mutex> k(kilit_);
+  EXPECT_EQ(acilan_, (std::vector<std::string>{"https://ornek.com.tr/",
+                                               "mailto:destek@ornek.com.tr?subject=Fi%C5%9F"}));
+  EXPECT_EQ(balonlar_, std::vector<std::string>{"Sipariş|Yeni sipariş geldi"});
+  EXPECT_EQ(okunmamis_, (std::vector<long long>{17, 2, 0}));
 }
 
 TEST_F(SayfaIletisiTesti, EksikIslevlerleKapatmaVeTamEkranCokmez) {
@@ -309,8 +347,10 @@ TEST_F(SayfaIletisiTesti, PortAcilisAyarlari) {
   };
   const Durum tablo[] = {
       {R"("port":"COM3")", {"COM3", "", 9600, 8, 1}},
-      {R"("port":"COM3","baud":2400.9,"veri":7,"parite":"even","dur":2)", {"COM3", "even", 2400, 7, 2}},
-      {R"("port":"COM3","baud":"19200","veri":null,"parite":5,"dur":1.5)", {"COM3", "", 9600, 8, 1}},
+      {R"("port":"COM3","baud":2400.9,"veri":7,"parite":"even","dur":2)",
+       {"COM3", "even", 2400, 7, 2}},
+      {R"("port":"COM3","baud":"19200","veri":null,"parite":5,"dur":1.5)",
+       {"COM3", "", 9600, 8, 1}},
       {R"("port":"COM3","baud":1e300)", {"COM3", "", 2147483647, 8, 1}},
   };
   for (const Durum& d : tablo) {
@@ -415,8 +455,9 @@ TEST(SayfayaGonder, PencereYokkenKaybolur) {
   sayfayaGonder(json{{"v", true}, {"olay", "tamekran"}, {"kiosk", false}});
   betikCalistiriciAyarla(nullptr);
   ASSERT_EQ(alinan.size(), 1u);
-  EXPECT_EQ(alinan[0],
-            R"(window.__vorlekAl && window.__vorlekAl({"kiosk":false,"olay":"tamekran","v":true}))");
+  EXPECT_EQ(
+      alinan[0],
+      R"(window.__vorlekAl && window.__vorlekAl({"kiosk":false,"olay":"tamekran","v":true}))");
 }
 
 }  // namespace

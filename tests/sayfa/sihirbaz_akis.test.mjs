@@ -1,0 +1,218 @@
+// The setup and service page in Debian's chromium against the screen's real server, with the
+// sample application behind it (php-cli) and a stand-in PHP download site on 127.0.0.1.
+import assert from "node:assert/strict";
+import {mkdirSync, writeFileSync} from "node:fs";
+import path from "node:path";
+import {after, before, test} from "node:test";
+
+import {ekranAc, ekranGoruntusu, islem, tarayiciAc} from "./sihirbaz/ortak.mjs";
+import {sahtePhpSitesiAc} from "./sihirbaz/sahte_php_sitesi.mjs";
+
+let tarayici;
+before(async () => { tarayici = await tarayiciAc(); });
+after(async () => { await tarayici?.close(); });
+
+// Records every text the message area shows, with its tone, as the page changes it.
+function mesajKaydedici() {
+  window.__mesajlar = [];
+  document.addEventListener("DOMContentLoaded", () => {
+    const m = document.getElementById("mesaj");
+    if (!m) return;
+    new MutationObserver(() => {
+      if (!m.hidden) window.__mesajlar.push({ton: m.className, metin: m.innerText});
+    }).observe(m, {attributes: true, childList: true, subtree: true, characterData: true});
+  });
+}
+
+async function sayfaAc(adres, genislik = 1100) {
+  const sayfa = await tarayici.newPage({viewport: {width: genislik, height: 760}});
+  await sayfa.addInitScript(mesajKaydedici);
+  await sayfa.goto(adres);
+  return sayfa;
+}
+
+const mesajlar = (sayfa) => sayfa.evaluate(() => window.__mesajlar);
+
+async function mesajBekle(sayfa, ton, metin) {
+  await sayfa.waitForFunction(([t, m]) => {
+    const e = document.getElementById("mesaj");
+    return !e.hidden && e.classList.contains(t) && e.innerText.includes(m);
+  }, [ton, metin], {timeout: 60000});
+}
+
+async function bekle(kosul, aciklama, sinir = 30000) {
+  const son = Date.now() + sinir;
+  while (Date.now() < son) {
+    if (await kosul()) return;
+    await new Promise((c) => setTimeout(c, 50));
+  }
+  assert.fail("timed out waiting for " + aciklama);
+}
+
+test("first run: components with a retry, the company form, the ready screen and start",
+    async () => {
+  const site = await sahtePhpSitesiAc({bozukIstek: 1});
+  // No PHP on the search path: the screen must provide it from the download site.
+  const ekran = await ekranAc("kurulum", {ortam: {PATH: "/nonexistent", VORLEK_PHP_SITE: site.adres}});
+  try {
+    const sayfa = await sayfaAc(ekran.adres);
+    assert.equal(await sayfa.title(), "ORBENO · Kurulum ve Servis");
+    await sayfa.locator("#ekran-bilesen").waitFor();
+    assert.equal(await sayfa.locator("#adimlar li.etkin").innerText(), "1\nBileşenler");
+
+    // The first download fails: its text as an error and the retry button.
+    await mesajBekle(sayfa, "hata", "PHP indiriliyor: sunucu 500 döndürdü");
+    await sayfa.locator("#tekrar").waitFor();
+    await ekranGoruntusu(sayfa, "sihirbaz-bilesen-hata");
+
+    await sayfa.click("#tekrar");
+    assert.equal(await sayfa.locator("#tekrar").isHidden(), true);
+    // The bar moves with the download, and the step text counts megabytes.
+    const goruldu = new Set();
+    await bekle(async () => {
+      const [genislik, yazi] = await sayfa.evaluate(
+          () => [parseFloat(document.getElementById("cubuk").style.width) || 0,
+                 document.getElementById("adimyazi").innerText]);
+      if (/^PHP indiriliyor \(\d+ \/ 3 MB\)$/.test(yazi) && genislik > 5 && genislik < 80) {
+        goruldu.add(genislik);
+      }
+      return goruldu.size >= 2;
+    }, "the progress bar to move");
+    await ekranGoruntusu(sayfa, "sihirbaz-bilesen-ilerleme");
+
+    // Ready components lead to the company form, its first field focused.
+    await sayfa.locator("#ekran-firma").waitFor({timeout: 60000});
+    assert.equal(await sayfa.evaluate(() => document.activeElement.id), "firma");
+    assert.deepEqual(
+        await sayfa.locator("#adimlar li").evaluateAll((l) => l.map((e) => e.className)),
+        ["bitti", "etkin", ""]);
+    await ekranGoruntusu(sayfa, "sihirbaz-firma");
+
+    await sayfa.fill("#firma", "Örnek Market");
+    await sayfa.fill("#ad", "Ayşe Yılmaz");
+    await sayfa.fill("#eposta", "ayse@ornek.com.tr");
+    await sayfa.fill("#parola", "kısa");
+    await sayfa.press("#parola", "Enter");
+    await mesajBekle(sayfa, "hata", "en az 8 karakterli parola gerekli");
+    assert.ok((await mesajlar(sayfa)).some(
+        (m) => m.ton.includes("bekle") && m.metin === "Veritabanı hazırlanıyor, lütfen bekleyin…"));
+    assert.equal(await sayfa.locator("#kur").isEnabled(), true);
+
+    await sayfa.fill("#parola", "parola1234");
+    await sayfa.press("#eposta", "Enter");
+    await sayfa.locator("#ekran-hazir").waitFor({timeout: 60000});
+    assert.equal(await sayfa.locator("#mesaj").isHidden(), true);
+    const ozet = await sayfa.locator("#ekran-hazir [data-ozet]").innerText();
+    assert.match(ozet, /Ürün\s+ORBENO 3\.2\.0/);
+    assert.match(ozet, /Tam ekran\s+Kapalı/);
+    assert.match(ozet, /İşletim sistemi\s+\S+/);
+    assert.match(await sayfa.locator("#cihaz").innerText(), /Donanım kimliği:\s+LNX-\w{12}…/);
+    await ekranGoruntusu(sayfa, "sihirbaz-hazir");
+
+    await sayfa.click("#ekran-hazir [data-eylem=denetle]");
+    await mesajBekle(sayfa, "hata", "Güncelleme hizmeti");
+
+    await sayfa.click("#ekran-hazir [data-eylem=baslat]");
+    await sayfa.waitForFunction(() => document.body.innerText.trim() === "ORBENO açılıyor…");
+    await ekranGoruntusu(sayfa, "sihirbaz-aciliyor");
+    await bekle(async () => ekran.basladi(), "the start signal");
+    await sayfa.close();
+  } finally {
+    await ekran.kapat();
+    await site.kapat();
+  }
+});
+
+test("service panel: tabs, logs as text, checks, backup, full screen and import", async () => {
+  const ekran = await ekranAc("servis", {
+    hazirla: (veri) => {
+      mkdirSync(path.join(veri, "gunluk"), {recursive: true});
+      writeFileSync(path.join(veri, "gunluk", "2026-12.log"),
+                    "2026-12-31 08:00:00 ilk satır\n2026-12-31 08:00:01 <b>kalın</b> & \"tırnak\"\n");
+    },
+  });
+  try {
+    assert.equal((await islem(ekran, "firma-kur", {
+      firma: "Örnek Market", ad: "Ayşe Yılmaz", eposta: "ayse@ornek.com.tr", parola: "parola1234",
+    })).ok, true);
+    const sayfa = await sayfaAc(ekran.adres + "servis");
+    await sayfa.locator("#ekran-servis").waitFor();
+    assert.equal(await sayfa.locator("#adimlar li.etkin").count(), 0);
+    assert.equal(await sayfa.locator("#bolme-durum").isVisible(), true);
+    assert.match(await sayfa.locator("#bolme-durum [data-ozet]").innerText(), /Tam ekran\s+Kapalı/);
+    await ekranGoruntusu(sayfa, "sihirbaz-servis-durum");
+
+    // Selecting the logs tab loads them; reply values are shown as text, never as markup.
+    await sayfa.click("[data-sekme=gunlukler]");
+    await sayfa.waitForFunction(() => document.getElementById("gunluk-program").innerText !== "—");
+    assert.equal(await sayfa.locator("#gunluk-program").innerText(),
+                 "2026-12-31 08:00:00 ilk satır\n2026-12-31 08:00:01 <b>kalın</b> & \"tırnak\"");
+    assert.equal(await sayfa.locator("#gunluk-program b").count(), 0);
+    assert.match(await sayfa.locator("#gunluk-uygulama").innerText(), /firma kuruldu/);
+    assert.equal(await sayfa.locator("#bolme-durum").isHidden(), true);
+    await ekranGoruntusu(sayfa, "sihirbaz-servis-gunlukler");
+
+    await sayfa.click("[data-sekme=bakim]");
+    assert.equal(await sayfa.evaluate(() => document.activeElement.id), "yol");
+    await sayfa.click("#vtdenetle");
+    await mesajBekle(sayfa, "basari", "");
+    assert.ok((await mesajlar(sayfa)).some(
+        (m) => m.ton.includes("bekle") && m.metin === "Veritabanı denetleniyor…"));
+    await sayfa.click("#yedek");
+    await mesajBekle(sayfa, "basari", "Yedek alındı: " + path.join(ekran.veri, "yedekler", "orbeno-"));
+
+    await sayfa.click("#kioskac");
+    await mesajBekle(sayfa, "basari", "Tam ekran (kiosk) açıldı.");
+    await sayfa.waitForFunction(
+        () => /Tam ekran\s*Açık/.test(document.querySelector("#bolme-durum [data-ozet]").textContent));
+    await sayfa.click("#kioskkapat");
+    await mesajBekle(sayfa, "basari", "Tam ekran kapatıldı.");
+    await sayfa.waitForFunction(
+        () => /Tam ekran\s*Kapalı/.test(document.querySelector("#bolme-durum [data-ozet]").textContent));
+
+    // The import asks first; a "no" sends nothing.
+    await sayfa.fill("#yol", path.join(ekran.veri, "yok.sqlite"));
+    const sorular = [];
+    sayfa.once("dialog", (d) => { sorular.push(d.message()); d.dismiss(); });
+    await sayfa.click("#aktar");
+    assert.equal(await sayfa.locator("#mesaj").innerText(), "Tam ekran kapatıldı.");
+    sayfa.once("dialog", (d) => { sorular.push(d.message()); d.accept(); });
+    await sayfa.click("#aktar");
+    await mesajBekle(sayfa, "hata", "Dosya açılamadı: ");
+    assert.deepEqual(sorular, Array(2).fill(
+        "Bu bilgisayardaki mevcut veri yedeklenip seçilen eski veritabanıyla değiştirilecek. Devam edilsin mi?"));
+    await ekranGoruntusu(sayfa, "sihirbaz-servis-bakim");
+
+    await sayfa.click("[data-sekme=guncelleme]");
+    assert.equal(await sayfa.locator("#guncelleme-kutu").innerText(),
+                 "Güncelleme bilgisi için “Denetle”ye basın.");
+    await sayfa.click("#bolme-guncelleme [data-eylem=denetle]");
+    await mesajBekle(sayfa, "hata", "Güncelleme hizmeti");
+    assert.equal(await sayfa.locator("#uygula").isHidden(), true);
+
+    // With the server gone, a call fails visibly and its button comes back.
+    await ekran.kapat();
+    await sayfa.click("[data-sekme=bakim]");
+    await sayfa.click("#yedek");
+    await mesajBekle(sayfa, "hata", "İşlem yapılamadı: ");
+    assert.equal(await sayfa.locator("#yedek").isEnabled(), true);
+    await sayfa.close();
+  } finally {
+    await ekran.kapat();
+  }
+});
+
+test("a narrow window puts the side panel above the main area", async () => {
+  const ekran = await ekranAc("kurulum");
+  try {
+    const sayfa = await sayfaAc(ekran.adres, 760);
+    await sayfa.locator("#ekran-firma").waitFor();
+    const yan = await sayfa.locator(".yan").boundingBox();
+    const ana = await sayfa.locator(".ana").boundingBox();
+    assert.ok(yan.y + yan.height <= ana.y, JSON.stringify({yan, ana}));
+    await ekranGoruntusu(sayfa, "sihirbaz-dar");
+    await sayfa.close();
+  } finally {
+    await ekran.kapat();
+  }
+});

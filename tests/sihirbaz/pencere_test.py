@@ -1,0 +1,180 @@
+"""The set-up and service screens in the Linux edition's own window (WebKitGTK under Xvfb).
+
+A user's keys go to the window through xdotool; what the tests look at is what a user meets:
+the screen's listener, the files the set-up leaves, the product's window and the log.
+Screenshots of every screen go to $VORLEK_TEST_CIKTI.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.request
+
+DERLEME = os.environ.get("VORLEK_DERLEME", os.path.join(os.path.dirname(__file__), "../../build/linux"))
+KAYNAK = os.environ.get("VORLEK_KAYNAK", os.path.join(os.path.dirname(__file__), "../.."))
+CIKTI = os.environ.get("VORLEK_TEST_CIKTI", os.path.join(KAYNAK, "build", "test-ciktilari"))
+
+
+def bekle(kosul, sure=30.0, aralik=0.2):
+    """Returns the first true value of kosul() within sure seconds, or None."""
+    son = time.monotonic() + sure
+    while time.monotonic() < son:
+        deger = kosul()
+        if deger:
+            return deger
+        time.sleep(aralik)
+    return None
+
+
+def dinlenen_portlar(pid):
+    """Loopback TCP ports on which the process itself listens."""
+    inodelar = set()
+    try:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                hedef = os.readlink(f"/proc/{pid}/fd/{fd}")
+            except OSError:
+                continue
+            m = re.fullmatch(r"socket:\[(\d+)\]", hedef)
+            if m:
+                inodelar.add(m.group(1))
+    except OSError:
+        return []
+    portlar = []
+    with open("/proc/net/tcp") as f:
+        for satir in f.readlines()[1:]:
+            alan = satir.split()
+            yerel, durum, inode = alan[1], alan[3], alan[9]
+            if durum == "0A" and inode in inodelar and yerel.startswith("0100007F:"):
+                portlar.append(int(yerel.split(":")[1], 16))
+    return portlar
+
+
+def ekran_goruntusu(ad):
+    os.makedirs(CIKTI, exist_ok=True)
+    subprocess.run(["import", "-window", "root", os.path.join(CIKTI, ad + ".png")],
+                   check=False, timeout=30)
+
+
+def pencere(pid):
+    """The first visible window of the process, or None."""
+    c = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                       capture_output=True, text=True, timeout=30)
+    satirlar = c.stdout.split()
+    return satirlar[0] if satirlar else None
+
+
+def tuslar(pencere_no, *adimlar):
+    """Focuses the window, then types texts and presses keys: ("yaz", text) or ("tus", key...)."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", pencere_no], check=True, timeout=30)
+    for ne, *deger in adimlar:
+        if ne == "yaz":
+            subprocess.run(["xdotool", "type", "--delay", "20", deger[0]], check=True, timeout=60)
+        else:
+            subprocess.run(["xdotool", "key", *deger], check=True, timeout=30)
+
+
+def sayfa(port, yol="/"):
+    with urllib.request.urlopen(f"http://127.0.0.1:{port}{yol}", timeout=10) as y:
+        return y.read().decode("utf-8")
+
+
+@unittest.skipUnless(os.environ.get("DISPLAY") and shutil.which("xdotool") and shutil.which("import"),
+                     "needs an X display (Xvfb), xdotool and ImageMagick")
+class SihirbazPenceresi(unittest.TestCase):
+    def setUp(self):
+        self.kok = tempfile.mkdtemp(prefix="vorlek-sihirbaz-pencere-")
+        self.veri = os.path.join(self.kok, "veri")
+        os.makedirs(self.veri)
+        self.ortam = dict(os.environ)
+        self.ortam.pop("VORLEK_TARAYICI", None)
+        self.ortam.update({
+            "VORLEK_VERI": self.veri,
+            "VORLEK_UYGULAMA": os.path.join(KAYNAK, "app"),
+            "XDG_RUNTIME_DIR": self.kok,
+        })
+        self.surecler = []
+
+    def tearDown(self):
+        for p in self.surecler:
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait(10)
+        shutil.rmtree(self.kok, ignore_errors=True)
+
+    def baslat(self, *argumanlar):
+        p = subprocess.Popen([os.path.join(DERLEME, "orbeno"), *argumanlar], env=self.ortam,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        self.surecler.append(p)
+        return p
+
+    def gunluk(self):
+        metin = ""
+        klasor = os.path.join(self.veri, "gunluk")
+        if os.path.isdir(klasor):
+            for ad in sorted(os.listdir(klasor)):
+                with open(os.path.join(klasor, ad), encoding="utf-8") as f:
+                    metin += f.read()
+        return metin
+
+    def ekran_bekle(self, p):
+        """Waits for the screen's listener and its window; returns (port, window)."""
+        portlar = bekle(lambda: dinlenen_portlar(p.pid), 60)
+        self.assertTrue(portlar, "the screen's listener did not open")
+        w = bekle(lambda: pencere(p.pid), 60)
+        self.assertTrue(w, "the screen's window did not appear")
+        # The page draws itself well within this; keys typed before it would be lost.
+        time.sleep(3)
+        return portlar[0], w
+
+    def test_first_start_sets_up_and_opens_the_product_then_the_service_panel(self):
+        urun = self.baslat()
+        port, w = self.ekran_bekle(urun)
+        self.assertIn('const KIP = "kurulum";', sayfa(port))
+        ekran_goruntusu("pencere-kurulum-firma")
+
+        # The company form has the focus; the user fills it and presses Enter.
+        tuslar(w, ("yaz", "Ornek Market"), ("tus", "Tab"), ("yaz", "Ayse Yilmaz"),
+               ("tus", "Tab", "Tab"), ("yaz", "ayse@ornek.com.tr"), ("tus", "Tab"),
+               ("yaz", "parola1234"), ("tus", "Return"))
+        self.assertTrue(bekle(lambda: os.path.exists(os.path.join(self.veri, "config.php")), 60),
+                        "the set-up did not write config.php")
+        time.sleep(1.5)
+        ekran_goruntusu("pencere-kurulum-hazir")
+
+        # The ready screen's start button has the focus.
+        tuslar(w, ("tus", "Return"))
+        self.assertTrue(bekle(lambda: "uygulama açıldı http://127.0.0.1:" in self.gunluk(), 60),
+                        self.gunluk())
+        self.assertTrue(bekle(lambda: not dinlenen_portlar(urun.pid), 10),
+                        "the screen's listener is still open")
+        self.assertIsNone(urun.poll())
+        self.assertTrue(bekle(lambda: pencere(urun.pid), 60), "no product window")
+        time.sleep(3)
+        ekran_goruntusu("pencere-urun")
+
+        # The service panel opens beside the running product, in a process of its own.
+        servis = self.baslat("--servis")
+        sport, sw = self.ekran_bekle(servis)
+        self.assertIn('const KIP = "servis";', sayfa(sport, "/servis"))
+        self.assertIn("servis ekranı açıldı", self.gunluk())
+        ekran_goruntusu("pencere-servis")
+        # "Programı aç" has the focus: the product runs already, so the panel hands it a request
+        # and ends.
+        tuslar(sw, ("tus", "Return"))
+        self.assertEqual(servis.wait(60), 0)
+        self.assertIsNone(urun.poll())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,107 @@
+// Windows edition under Wine: the component preparation from a loopback copy of the PHP
+// site, with the php.exe stand-in inside the archive, and the Visual C++ step's refusal of
+// an installer that Microsoft did not sign.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "../sunucu/deneme_http.hpp"
+#include "../sunucu/deneme_zip.hpp"
+#include "ortam.hpp"
+#include "php.hpp"
+#include "platform.hpp"
+#include "test_ortak.hpp"
+
+namespace {
+
+class WindowsHazirlik : public VeriKlasoruTesti {
+ protected:
+  void SetUp() override {
+    VeriKlasoruTesti::SetUp();
+    ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+    site_ = std::make_unique<DenemeHttp>([this](const std::string&, const std::string& y) {
+      std::lock_guard<std::mutex> k(m_);
+      auto it = yanitlar_.find(y);
+      if (it != yanitlar_.end()) return it->second;
+      DenemeYanit yok;
+      yok.Durum = 404;
+      return yok;
+    });
+    php_ = std::make_unique<GeciciOrtam>("VORLEK_PHP_SITE", site_->adres());
+    vc_ = std::make_unique<GeciciOrtam>("VORLEK_VC_ADRES", site_->adres());
+  }
+  void koy(const std::string& y, const std::string& govde) {
+    std::lock_guard<std::mutex> k(m_);
+    DenemeYanit d;
+    d.Govde = govde;
+    yanitlar_[y] = d;
+  }
+
+  std::mutex m_;
+  std::map<std::string, DenemeYanit> yanitlar_;
+  std::unique_ptr<DenemeHttp> site_;
+  std::unique_ptr<GeciciOrtam> php_, vc_;
+};
+
+}  // namespace
+
+TEST_F(WindowsHazirlik, DownloadsUnpacksAndVerifiesTheRuntime) {
+  std::string exe;
+  ASSERT_TRUE(dosyaOku(yerelYol(VORLEK_PHP_YERINE), exe));
+  const std::string arsiv = denemeZip(
+      {{"php.exe", exe}, {"ext/php_pdo_sqlite.dll", "dll"}, {"ext/php_mbstring.dll", "dll"}});
+  koy("/downloads/releases/releases.json",
+      "{\"8.3\":{\"nts-vs16-x64\":{\"zip\":{\"path\":\"php-8.3.99-nts-Win32-vs16-x64.zip\","
+      "\"sha256\":\"" +
+          sha256Hex(arsiv) + "\"}}}}");
+  koy("/downloads/releases/php-8.3.99-nts-Win32-vs16-x64.zip", arsiv);
+
+  bilesenHazirla();
+  {
+    std::lock_guard<std::mutex> k(hazirlik().kilit);
+    EXPECT_TRUE(hazirlik().tamam) << hazirlik().hata;
+    EXPECT_EQ(hazirlik().adim, "Bileşenler hazır");
+  }
+  const std::string klasor = yol(veriKlasoru(), "php");
+  EXPECT_EQ(phpYolu(), yol(klasor, "php.exe"));
+  std::string ini;
+  ASSERT_TRUE(dosyaOku(yol(klasor, "php.ini"), ini));
+  EXPECT_NE(ini.find("extension=mbstring\r\nextension=pdo_sqlite\r\n"), std::string::npos);
+  EXPECT_FALSE(dosyaVar(yol(veriKlasoru(), "php-indirilen.zip")));
+  std::string gunlukMetni;
+  ASSERT_TRUE(dosyaOku(gunlukDosyasi(), gunlukMetni));
+  EXPECT_NE(gunlukMetni.find("PHP hazır: 8.3.99 sqlite"), std::string::npos);
+}
+
+TEST_F(WindowsHazirlik, UnsignedVisualCppInstallerIsDeletedAndNeverRun) {
+  GeciciKlasor sistem;  // a system folder without vcruntime140.dll
+  GeciciOrtam kok("SystemRoot", sistem.yol());
+  koy("/vs/17/release/vc_redist.x64.exe", "MZ imzasız bir kurucu");
+  Hata h = vcRuntimeDenetle();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), "Visual C++ çalışma zamanı kurulamadı. Yönetici izni verip tekrar deneyin.");
+  EXPECT_EQ(site_->istekler().size(), 1u);
+  EXPECT_EQ(site_->istekler()[0].Yol, "/vs/17/release/vc_redist.x64.exe");
+  const std::string kurucu = yolMetni(std::filesystem::temp_directory_path() / "vc_redist.x64.exe");
+  EXPECT_FALSE(dosyaVar(kurucu));
+
+  // A missing installer is a download error with its label.
+  {
+    std::lock_guard<std::mutex> k(m_);
+    yanitlar_.clear();
+  }
+  h = vcRuntimeDenetle();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), "Visual C++ indiriliyor: sunucu 404 döndürdü");
+}
+
+TEST_F(WindowsHazirlik, PresentRuntimeNeedsNoDownload) {
+  GeciciKlasor sistem;
+  ASSERT_FALSE(klasorOlustur(yol(sistem.yol(), "System32")));
+  ASSERT_FALSE(dosyaYaz(yol(sistem.yol(), "System32", "vcruntime140.dll"), "dll"));
+  GeciciOrtam kok("SystemRoot", sistem.yol());
+  EXPECT_FALSE(vcRuntimeDenetle());
+  EXPECT_TRUE(site_->istekler().empty());
+}

@@ -1,0 +1,162 @@
+// Windows edition under Wine: the server controller and the command channel with a stand-in
+// for php.exe that serves the port it is given and reports what it was given.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "ortam.hpp"
+#include "php.hpp"
+#include "platform.hpp"
+#include "test_ortak.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+template <typename F>
+bool bekle(F kosul, std::chrono::milliseconds sinir = 10s) {
+  const auto son = std::chrono::steady_clock::now() + sinir;
+  while (std::chrono::steady_clock::now() < son) {
+    if (kosul()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return kosul();
+}
+
+nlohmann::json getJson(const std::string& adres) {
+  HttpIstek i;
+  i.Adres = adres;
+  i.Sinir = 10s;
+  HttpYanit y;
+  if (httpGonder(i, y)) return nullptr;
+  return nlohmann::json::parse(y.Govde, nullptr, false);
+}
+
+// Removes the folders that a killed child test named on the lines after its first.
+void cocukKlasorleriniSil(const std::string& metin) {
+  size_t bas = metin.find('\n');
+  while (bas != std::string::npos && bas + 1 < metin.size()) {
+    const size_t son = metin.find('\n', bas + 1);
+    const std::string klasor = metin.substr(bas + 1, son - bas - 1);
+    std::error_code ec;
+    if (klasor.find("vorlek-test-") != std::string::npos)
+      std::filesystem::remove_all(fsYol(klasor), ec);
+    bas = son;
+  }
+}
+
+class WindowsSunucu : public VeriKlasoruTesti {
+ protected:
+  void SetUp() override {
+    VeriKlasoruTesti::SetUp();
+    const std::string php = yol(veriKlasoru(), "php", "php.exe");
+    ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "php")));
+    std::error_code ec;
+    std::filesystem::copy_file(fsYol(yerelYol(VORLEK_PHP_YERINE)), fsYol(php), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    uygulama_ = yol(programKlasoru(), "app");
+    ASSERT_FALSE(klasorOlustur(uygulama_));
+    Durum d;
+    d.Port = bosPort();
+    ASSERT_FALSE(durumYaz(d));
+  }
+  void TearDown() override { sunucu().durdur(); }
+  std::string uygulama_;
+};
+
+}  // namespace
+
+TEST_F(WindowsSunucu, StartsKilledFromOutsideComesBackAndInheritedNamesLose) {
+  // Windows compares names without regard to case: the launcher's value must win.
+  GeciciOrtam miras("tulvik_urun", std::string("yanlis"));
+  std::string adres;
+  Hata h = sunucu().baslat(false, adres);
+  ASSERT_FALSE(h) << h.metin();
+  EXPECT_EQ(adres, "http://127.0.0.1:" + std::to_string(sunucu().port()) + "/");
+  nlohmann::json j = getJson(adres);
+  ASSERT_TRUE(j.is_object());
+  EXPECT_EQ(j["urun"], "orbeno");
+  EXPECT_EQ(std::filesystem::path(j["cwd"].get<std::string>()), fsYol(uygulama_));
+
+  const long long eski = sunucu().surecKimligi();
+  HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(eski));
+  ASSERT_NE(p, nullptr);
+  TerminateProcess(p, 9);
+  CloseHandle(p);
+  EXPECT_TRUE(bekle([] { return !sunucu().calisiyor(); }));
+  std::string yeni;
+  h = sunucu().baslat(true, yeni);
+  ASSERT_FALSE(h) << h.metin();
+  EXPECT_EQ(yeni, adres);
+  EXPECT_NE(sunucu().surecKimligi(), eski);
+  EXPECT_EQ(getJson(adres)["pid"], sunucu().surecKimligi());
+}
+
+TEST_F(WindowsSunucu, PortTakenByAnotherProgramFailsEveryRestart) {
+  std::string adres;
+  ASSERT_FALSE(sunucu().baslat(false, adres));
+  const int port = sunucu().port();
+  sunucu().durdur();
+  TestDinleyici baska(port);
+  ASSERT_EQ(baska.port(), port);
+  for (int i = 0; i < 2; ++i) {
+    Hata h = sunucu().baslat(true, adres);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h.metin(), "Yerel sunucu başlatılamadı");
+    EXPECT_EQ(sunucu().port(), port);
+  }
+}
+
+TEST_F(WindowsSunucu, CommandChannel) {
+  GeciciOrtam miras("Tulvik_Urun", std::string("yanlis"));
+  nlohmann::json y = sunucu().cli("yanki", {{"hedef", "C:\\yedek ğ.zip"}, {"a", 1}});
+  ASSERT_EQ(y["ok"], true) << y.dump();
+  EXPECT_EQ(y["girdi"], "{\"a\":1,\"hedef\":\"C:\\\\yedek ğ.zip\"}");
+  EXPECT_EQ(y["urun"], nlohmann::json::array({"TULVIK_URUN=orbeno"}));
+  const nlohmann::json arg = y["argv"];
+  ASSERT_EQ(arg.size(), 8u);
+  EXPECT_EQ(arg[5], "error_log=" + yol(depoKlasoru(), "logs", "php-hata.log"));
+  EXPECT_EQ(arg[6], yol(uygulama_, "cli", "masaustu.php"));
+  EXPECT_EQ(arg[7], "yanki");
+  EXPECT_EQ(sunucu().cli("cikis", nlohmann::json::object()),
+            nlohmann::json({{"ok", false}, {"mesaj", "İşlem başarısız: exit status 3"}}));
+}
+
+// The child side of the test below: starts the server and waits to be ended.
+TEST_F(WindowsSunucu, CocukSureci) {
+  const auto dosya = ortamDegiskeni("VORLEK_COCUK_PID_DOSYASI");
+  if (!dosya) GTEST_SKIP() << "only as the child of LauncherKilledTakesPhpWithIt";
+  std::string adres;
+  ASSERT_FALSE(sunucu().baslat(false, adres));
+  // The parent removes this test's folders once it has ended the child.
+  ASSERT_FALSE(dosyaYaz(*dosya, std::to_string(sunucu().surecKimligi()) + "\n" + veri_.yol() +
+                                    "\n" + program_.yol() + "\n"));
+  std::this_thread::sleep_for(60s);
+}
+
+TEST_F(WindowsSunucu, LauncherKilledTakesPhpWithIt) {
+  wchar_t kendi[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameW(nullptr, kendi, MAX_PATH), 0u);
+  const std::string dosya = yol(veriKlasoru(), "php.pid");
+  Komut k = gizliKomut(yolMetni(std::filesystem::path(kendi)),
+                       {"--gtest_filter=WindowsSunucu.CocukSureci"});
+  k.EkOrtam = {"VORLEK_COCUK_PID_DOSYASI=" + dosya};
+  std::shared_ptr<Surec> cocuk;
+  ASSERT_FALSE(surecBaslat(k, cocuk));
+  std::string pid;
+  ASSERT_TRUE(
+      bekle([&] { return dosyaOku(dosya, pid) && pid.size() > 2 && pid.back() == '\n'; }, 30s));
+  HANDLE php = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(pid)));
+  ASSERT_NE(php, nullptr);
+  EXPECT_EQ(WaitForSingleObject(php, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  cocuk->sonlandir();  // TerminateProcess: no clean-up code of the launcher runs
+  cocuk->bekle();
+  EXPECT_EQ(WaitForSingleObject(php, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(php);
+  cocukKlasorleriniSil(pid);
+}
