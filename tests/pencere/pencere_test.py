@@ -19,6 +19,11 @@ BURASI = os.path.dirname(os.path.abspath(__file__))
 DERLEME = os.environ.get("VORLEK_DERLEME", os.path.join(BURASI, "../../build/linux"))
 CIKTI = os.environ.get("VORLEK_TEST_CIKTI", os.path.join(BURASI, "../../build/test-ciktilari"))
 PROGRAM = os.path.join(DERLEME, "brenza")
+SAHTE = os.environ.get("VORLEK_MASAUSTU_SAHTE", os.path.join(DERLEME, "tests/pencere/vorlek_masaustu_sahte"))
+
+# Starts the stand-in tray host and notification server on the session bus, then the program.
+MASAUSTU = ('"$0" sunucu "$1" & i=0; while [ $i -lt 50 ] && ! grep -q "^adres" "$1" 2>/dev/null; '
+            'do sleep 0.1; i=$((i+1)); done; shift; exec "$@"')
 
 KAYDEDICI = """#!/bin/sh
 # Stands in for the browser: records its arguments, then stays open like a window.
@@ -153,7 +158,7 @@ class GercekPencere(unittest.TestCase):
     def adres(self, sorgu=""):
         return f"http://127.0.0.1:{self.port}/kasa{sorgu}"
 
-    def baslat(self, sorgu="", argumanlar=(), tarayici=None, ortam=None):
+    def baslat(self, sorgu="", argumanlar=(), tarayici=None, ortam=None, program=PROGRAM, masaustu=None):
         """Starts the launcher; tarayici is None, "kaydedici" or "chromium" (the one on PATH)."""
         yol = "/usr/bin:/bin"
         if tarayici:
@@ -168,7 +173,10 @@ class GercekPencere(unittest.TestCase):
                  VORLEK_BULUT_ADRES=self.adres(sorgu), PENCERE_TARAYICI_KAYIT=self.tarayici_kayit,
                  HOME=self.veri, NO_AT_BRIDGE="1")
         e.update(ortam or {})
-        s = subprocess.Popen(["dbus-run-session", "--", PROGRAM, *argumanlar], env=e,
+        self.ortam = e
+        onek = ["sh", "-c", MASAUSTU, SAHTE, masaustu] if masaustu else []
+        self.program_adi = os.path.basename(program)
+        s = subprocess.Popen(["dbus-run-session", "--", *onek, program, *argumanlar], env=e,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              start_new_session=True)
         self.surecler.append(s)
@@ -176,7 +184,8 @@ class GercekPencere(unittest.TestCase):
 
     def launcher(self, s):
         """The launcher's own pid inside its D-Bus session."""
-        return bekle(lambda: next((p for p in alt_surecler(s.pid) if komut(p).endswith("brenza")), None), 10)
+        return bekle(lambda: next((p for p in alt_surecler(s.pid)
+                                   if komut(p).endswith(self.program_adi)), None), 10)
 
     def olaylar(self):
         return [satir.split(" | ")[0] for satir in oku(self.kayit).splitlines()]
@@ -189,12 +198,12 @@ class GercekPencere(unittest.TestCase):
         return "".join(oku(os.path.join(klasor, d)) for d in sorted(os.listdir(klasor))) \
             if os.path.isdir(klasor) else ""
 
-    def pencere_kimligi(self):
+    def pencere_kimligi(self, ad="BRENZA", sure=15):
         def bul():
-            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "BRENZA"],
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ad],
                                env=dict(os.environ, DISPLAY=self.ekran.ad), capture_output=True, text=True)
             return r.stdout.split()[-1] if r.stdout.split() else None
-        return bekle(bul, 15)
+        return bekle(bul, sure)
 
     def tus(self, tus):
         pencere = self.pencere_kimligi()
@@ -278,6 +287,45 @@ class GercekPencere(unittest.TestCase):
                          ["https://yardim.ornek.com.tr/sss?konu=kasa", "mailto:destek@ornek.com.tr"])
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
+
+    @unittest.skipUnless(os.path.exists(SAHTE), "needs the stand-in tray host")
+    def test_tray_product_hides_to_the_tray_and_quits_from_its_menu(self):
+        masaustu = os.path.join(self.veri, "masaustu.txt")
+        program = os.path.join(DERLEME, "quenda")
+        s = self.baslat("?tepsi=1", program=program, masaustu=masaustu)
+        self.assertTrue(self.olay_bekle("bildirildi"), self.olaylar())
+        oge = bekle(lambda: next((x[4:] for x in oku(masaustu).splitlines() if x.startswith("oge ")), None))
+        self.assertTrue(oge, oku(masaustu))
+        ad, yol = oge.split()
+        e = dict(self.ortam, DBUS_SESSION_BUS_ADDRESS=next(
+            x[6:] for x in oku(masaustu).splitlines() if x.startswith("adres ")))
+
+        def bildirimler():
+            return [x[9:] for x in oku(masaustu).splitlines() if x.startswith("bildirim ")]
+
+        # The page's notification: the title cut to 63 UTF-16 units, an empty body as " ".
+        self.assertTrue(bekle(lambda: "B" * 63 + "| " in bildirimler()), bildirimler())
+        baslik = lambda: subprocess.run([SAHTE, "baslik", ad, yol], env=e, capture_output=True,
+                                        text=True, timeout=10).stdout.strip()
+        self.assertTrue(bekle(lambda: baslik() == "QUENDA — 3 okunmamış ileti"), baslik())
+
+        # The close button hides the window to the tray, with the hint the first time only.
+        ipucu = ("QUENDA çalışmaya devam ediyor|Yeni iletiler geldiğinde bildirim alırsınız. Kapatmak "
+                 "için saat yanındaki simgeye sağ tıklayıp Çıkış'ı seçin.")
+        for kez in (1, 2):
+            pencere = self.pencere_kimligi("QUENDA")
+            self.assertTrue(pencere, f"window not visible ({kez})")
+            subprocess.run([SAHTE, "kapat", pencere], env=e, timeout=10)
+            self.assertTrue(bekle(lambda: not self.pencere_kimligi("QUENDA", 0.5)), f"not hidden ({kez})")
+            self.assertIsNone(s.poll())
+            self.assertEqual(bildirimler().count(ipucu), 1, bildirimler())
+            if kez == 1:
+                # A second start brings the running window back.
+                subprocess.run([program], env={k: v for k, v in e.items() if k != "DBUS_SESSION_BUS_ADDRESS"},
+                               timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        self.assertEqual(subprocess.run([SAHTE, "menu", ad, yol, "Çıkış"], env=e, timeout=10).returncode, 0)
+        self.assertEqual(self.bitmesini_bekle(s), 0)
 
     def test_window_close_from_the_page_ends_the_run(self):
         s = self.baslat("?kapat=1")
