@@ -132,9 +132,8 @@ std::string indirmeKlasoru() {
 
 // The suggested name reduced to a plain file name.
 std::string dosyaAdiTemizle(const std::string& oneri) {
-  std::string ad = oneri.substr(oneri.find_last_of('/') == std::string::npos
-                                    ? 0
-                                    : oneri.find_last_of('/') + 1);
+  std::string ad =
+      oneri.substr(oneri.find_last_of('/') == std::string::npos ? 0 : oneri.find_last_of('/') + 1);
   if (ad.empty() || ad == "." || ad == ".." || ad.find('\0') != std::string::npos) ad = "indirilen";
   return ad;
 }
@@ -206,9 +205,8 @@ WebKitWebContext* baglam(const std::string& profil) {
   const std::string klasor = yol(veriKlasoru(), "WebKit-" + profil);
   klasorOlustur(klasor);
   const std::string onbellek = yol(klasor, "onbellek");
-  WebKitWebsiteDataManager* veri =
-      webkit_website_data_manager_new("base-data-directory", klasor.c_str(), "base-cache-directory",
-                                      onbellek.c_str(), nullptr);
+  WebKitWebsiteDataManager* veri = webkit_website_data_manager_new(
+      "base-data-directory", klasor.c_str(), "base-cache-directory", onbellek.c_str(), nullptr);
   WebKitWebContext* c = webkit_web_context_new_with_website_data_manager(veri);
   g_object_unref(veri);
   g_signal_connect(c, "download-started", G_CALLBACK(indirmeBasladi), nullptr);
@@ -232,13 +230,13 @@ WebKitWebView* gorunumYap(const std::string& profil) {
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_javascript_can_open_windows_automatically(ayarlar, TRUE);
   const char* ua = webkit_settings_get_user_agent(ayarlar);
-  const std::string tamUa = std::string(ua ? ua : "") + " VorlekMasaustu/" + SURUM + " (" +
-                            urun().Kod + ")";
+  const std::string tamUa =
+      std::string(ua ? ua : "") + " VorlekMasaustu/" + SURUM + " (" + urun().Kod + ")";
   webkit_settings_set_user_agent(ayarlar, tamUa.c_str());
 
-  GtkWidget* v = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", baglam(profil),
-                                         "user-content-manager", icerik, "settings", ayarlar,
-                                         nullptr));
+  GtkWidget* v =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", baglam(profil),
+                              "user-content-manager", icerik, "settings", ayarlar, nullptr));
   g_object_unref(icerik);
   g_object_unref(ayarlar);
   g_object_ref_sink(v);
@@ -268,9 +266,10 @@ void tamEkranUygula(Pencere* p, bool acik) {
     if (!wmTamEkranDestekler(p->pencere)) {
       GdkRectangle alan{0, 0, 1366, 820};
       GdkDisplay* ekran = gtk_widget_get_display(p->pencere);
-      GdkMonitor* m = gtk_widget_get_window(p->pencere)
-                          ? gdk_display_get_monitor_at_window(ekran, gtk_widget_get_window(p->pencere))
-                          : gdk_display_get_primary_monitor(ekran);
+      GdkMonitor* m =
+          gtk_widget_get_window(p->pencere)
+              ? gdk_display_get_monitor_at_window(ekran, gtk_widget_get_window(p->pencere))
+              : gdk_display_get_primary_monitor(ekran);
       if (!m) m = gdk_display_get_monitor(ekran, 0);
       if (m) gdk_monitor_get_geometry(m, &alan);
       p->elleTamEkran = true;
@@ -407,7 +406,8 @@ gboolean kaydirma(GtkWidget*, GdkEventScroll* olay, gpointer veri) {
   if (olay->direction == GDK_SCROLL_SMOOTH) dy = olay->delta_y;
   if (dy == 0) return TRUE;
   const double z = webkit_web_view_get_zoom_level(p->gorunum);
-  webkit_web_view_set_zoom_level(p->gorunum, dy < 0 ? std::min(z * 1.1, 5.0) : std::max(z / 1.1, 0.25));
+  webkit_web_view_set_zoom_level(p->gorunum,
+                                 dy < 0 ? std::min(z * 1.1, 5.0) : std::max(z / 1.1, 0.25));
   return TRUE;
 }
 
@@ -539,17 +539,23 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   Pencere* p = new Pencere();
   p->ayar = ayar;
   aktifAyarla(p);
+  // From here a session end (SIGTERM) is a clean end; it is acted on once the loop runs.
+  const guint sinyal = g_unix_signal_add(SIGTERM, oturumSonu, p);
 
   // The view and its load first: the web processes launch while the window is built.
   if (hazirGorunum && hazirProfil == ayar.Profil) {
     p->gorunum = hazirGorunum;
     hazirGorunum = nullptr;
   } else {
+    if (hazirGorunum) {  // made for another profile: its data folder is not this window's
+      g_object_unref(hazirGorunum);
+      hazirGorunum = nullptr;
+    }
     p->gorunum = gorunumYap(ayar.Profil);
   }
   // Held past the view's end, so the handler can be taken off it afterwards.
-  WebKitUserContentManager* icerik =
-      WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(p->gorunum)));
+  WebKitUserContentManager* icerik = WEBKIT_USER_CONTENT_MANAGER(
+      g_object_ref(webkit_web_view_get_user_content_manager(p->gorunum)));
   const gulong iletiSinyali =
       g_signal_connect(icerik, "script-message-received::vorlek", G_CALLBACK(iletiGeldi), p);
   webkit_web_view_load_uri(p->gorunum, ayar.Adres.empty() ? "about:blank" : ayar.Adres.c_str());
@@ -593,7 +599,6 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   tamEkranUygula(p, tamEkranTercihi(ayar));
   gtk_window_present(w);
   if (u.Tepside && ayar.Profil == "uygulama" && tepsiVar()) tepsiEkle(p);
-  const guint sinyal = g_unix_signal_add(SIGTERM, oturumSonu, p);
   gunluk("yerleşik pencere açıldı (WebKitGTK)");
 
   gtk_main();

@@ -57,8 +57,8 @@ void cagri(GDBusConnection*, const gchar* gonderen, const gchar*, const gchar* a
     const gchar* s = nullptr;
     g_variant_get(arg, "(&s)", &s);
     // An item gives its object path (then the sender is its bus name) or its bus name.
-    ogeler = s[0] == '/' ? std::string(gonderen) + " " + s
-                         : std::string(s) + " /StatusNotifierItem";
+    ogeler =
+        s[0] == '/' ? std::string(gonderen) + " " + s : std::string(s) + " /StatusNotifierItem";
     yaz("oge " + ogeler);
     g_dbus_method_invocation_return_value(c, nullptr);
   } else if (std::strcmp(yontem, "Notify") == 0) {
@@ -76,7 +76,8 @@ void cagri(GDBusConnection*, const gchar* gonderen, const gchar*, const gchar* a
     const gchar* yetenek[] = {"body", "actions", nullptr};
     g_dbus_method_invocation_return_value(c, g_variant_new("(^as)", yetenek));
   } else if (std::strcmp(yontem, "GetServerInformation") == 0) {
-    g_dbus_method_invocation_return_value(c, g_variant_new("(ssss)", "sahte", "vorlek", "1", "1.2"));
+    g_dbus_method_invocation_return_value(c,
+                                          g_variant_new("(ssss)", "sahte", "vorlek", "1", "1.2"));
   } else {
     (void)arayuz;
     g_dbus_method_invocation_return_value(c, nullptr);
@@ -118,9 +119,10 @@ int sunucu() {
 
 GVariant* ozellikOku(GDBusConnection* b, const char* ad, const char* yol, const char* arayuz,
                      const char* ozellikAdi) {
-  GVariant* r = g_dbus_connection_call_sync(
-      b, ad, yol, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", arayuz, ozellikAdi),
-      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  GVariant* r =
+      g_dbus_connection_call_sync(b, ad, yol, "org.freedesktop.DBus.Properties", "Get",
+                                  g_variant_new("(ss)", arayuz, ozellikAdi), G_VARIANT_TYPE("(v)"),
+                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
   if (!r) return nullptr;
   GVariant* v = nullptr;
   g_variant_get(r, "(v)", &v);
@@ -162,10 +164,10 @@ int menu(const char* ad, const char* yol, const char* etiket) {
   if (!m) return 3;
   const std::string menuYolu = g_variant_get_string(m, nullptr);
   const gchar* hicbiri[] = {nullptr};
-  GVariant* r = g_dbus_connection_call_sync(
-      b, ad, menuYolu.c_str(), "com.canonical.dbusmenu", "GetLayout",
-      g_variant_new("(ii^as)", 0, -1, hicbiri), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-      nullptr);
+  GVariant* r =
+      g_dbus_connection_call_sync(b, ad, menuYolu.c_str(), "com.canonical.dbusmenu", "GetLayout",
+                                  g_variant_new("(ii^as)", 0, -1, hicbiri), nullptr,
+                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
   if (!r) return 4;
   guint32 surum;
   GVariant* duzen;
@@ -215,6 +217,7 @@ int main(int argc, char** argv) {
   if (kip == "baslik" && argc == 4) return baslik(argv[2], argv[3]);
   if (kip == "menu" && argc == 5) return menu(argv[2], argv[3], argv[4]);
   if (kip == "kapat" && argc == 3) return kapat(argv[2]);
-  std::fprintf(stderr, "kullanım: sunucu KAYIT | baslik AD YOL | menu AD YOL ETIKET | kapat PENCERE\n");
+  std::fprintf(stderr,
+               "kullanım: sunucu KAYIT | baslik AD YOL | menu AD YOL ETIKET | kapat PENCERE\n");
   return 1;
 }
