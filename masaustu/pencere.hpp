@@ -53,6 +53,9 @@ Hata yerlesikCalistir(const PencereAyar& ayar);
 // the web processes launch while the caller still waits for its address (the local server).
 // The next yerlesikCalistir of the same profile takes it over. UI thread; optional.
 void pencereHazirla(const std::string& profil);
+// Returns whether the next uygulamaPenceresi will try the embedded window (false when the
+// browser window is forced or the crash markers turn the embedded window off).
+bool yerlesikDenenecek();
 
 // ---- Full screen state reported to the application page ----
 
