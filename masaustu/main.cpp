@@ -165,8 +165,14 @@ void yerelCalistir() {
   }
   Sunucu& s = sunucu();
   std::string adres;
-  if (Hata h = s.baslat(false, adres)) {
-    mesajKutusu(u.Ad, "Program başlatılamadı: " + h.metin());
+  // PHP starts on a task of its own while the web view and its processes start here, so the
+  // window waits for whichever is slower instead of for both in turn.
+  Hata baslatHatasi;
+  std::thread baslatici([&] { baslatHatasi = s.baslat(false, adres); });
+  if (yerlesikDenenecek()) pencereHazirla("uygulama");
+  baslatici.join();
+  if (baslatHatasi) {
+    mesajKutusu(u.Ad, "Program başlatılamadı: " + baslatHatasi.metin());
     return;
   }
   gunluk("uygulama açıldı %s", adres);

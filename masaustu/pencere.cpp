@@ -109,6 +109,18 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
   return sonuc;
 }
 
+bool yerlesikDenenecek() {
+  const auto tarayici = ortamDegiskeni("VORLEK_TARAYICI");
+  if (tarayici && *tarayici == "1") return false;
+  if (dosyaVar(yol(veriKlasoru(), kKapali))) return false;
+  // A running marker left behind that makes the count 2 turns the embedded window off now.
+  if (dosyaVar(yol(veriKlasoru(), kCalisiyor)) &&
+      sayacOku(yol(veriKlasoru(), kCokme)) + 1 >= 2) {
+    return false;
+  }
+  return true;
+}
+
 void tamEkranBildir(bool tamEkran, bool kiosk) {
   tamEkranDurumuKaydet(tamEkran, kiosk);
   sayfayaGonder(nlohmann::json{{"olay", "tamekran"}, {"v", tamEkran}, {"kiosk", kiosk}});
