@@ -6,6 +6,7 @@ the test's own PHP server on 127.0.0.1. The page reports what it meets (its load
 bridge's replies, full-screen events) to that server, which writes it to a file.
 """
 
+import json
 import os
 import shutil
 import signal
@@ -16,6 +17,7 @@ import time
 import unittest
 
 BURASI = os.path.dirname(os.path.abspath(__file__))
+KAYNAK = os.path.join(BURASI, "../..")
 DERLEME = os.environ.get("VORLEK_DERLEME", os.path.join(BURASI, "../../build/linux"))
 CIKTI = os.environ.get("VORLEK_TEST_CIKTI", os.path.join(BURASI, "../../build/test-ciktilari"))
 PROGRAM = os.path.join(DERLEME, "brenza")
@@ -326,6 +328,28 @@ class GercekPencere(unittest.TestCase):
 
         self.assertEqual(subprocess.run([SAHTE, "menu", ad, yol, "Çıkış"], env=e, timeout=10).returncode, 0)
         self.assertEqual(self.bitmesini_bekle(s), 0)
+
+    def test_local_product_shows_the_sample_application(self):
+        # The sample application set up for a shop, as the setup screen would do it.
+        istek = {"kip": "masaustu", "urun": "orbeno", "firma": "Deneme Market", "ad": "Ayşe Yılmaz",
+                 "eposta": "ayse@ornek.com.tr", "parola": "Gizli-Parola-1", "telefon": "05551112233"}
+        os.makedirs(os.path.join(self.veri, "depo"), exist_ok=True)
+        kur = subprocess.run(["php", os.path.join(KAYNAK, "app", "cli", "masaustu.php"), "kur"],
+                             input=json.dumps(istek), capture_output=True, text=True, timeout=60,
+                             cwd=os.path.join(KAYNAK, "app"),
+                             env=dict(os.environ, TULVIK_CONFIG=os.path.join(self.veri, "config.php"),
+                                      TULVIK_DEPO=os.path.join(self.veri, "depo"), TULVIK_URUN="orbeno"))
+        self.assertTrue(json.loads(kur.stdout.strip().splitlines()[-1])["ok"], kur.stdout + kur.stderr)
+        s = self.baslat(program=os.path.join(DERLEME, "orbeno"))
+        self.assertTrue(bekle(lambda: "yerleşik pencere açıldı (WebKitGTK)" in self.gunluk()), self.gunluk())
+        self.assertIn("uygulama açıldı http://127.0.0.1:", self.gunluk())
+        self.assertTrue(self.pencere_kimligi("ORBENO"))
+        time.sleep(2.0)  # the application's first page
+        self.ekran_goruntusu("pencere-orbeno.png")
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.assertEqual(self.bitmesini_bekle(s), 0)
+        self.assertIn("pencere kapatıldı", self.gunluk())
+        self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
 
     def test_window_close_from_the_page_ends_the_run(self):
         s = self.baslat("?kapat=1")
