@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -40,6 +41,7 @@ struct Pencere {
   bool elleTamEkran = false;  // without a window manager the window covers the monitor itself
   bool tepside = false;
   bool ipucu = false;
+  std::vector<gint64> yenidenYuklemeler;  // monotonic times of reloads after a page crash
   std::atomic<bool> cikis{false};
   std::atomic<bool> bitti{false};
   std::mutex kuyrukKlt;
@@ -461,6 +463,29 @@ GtkWidget* yeniPencereIstegi(WebKitWebView* v, WebKitNavigationAction* eylem, gp
 
 void kapatIstegi(WebKitWebView*, gpointer) { pencereKapat(); }
 
+// A web process that dies leaves an empty window on a till that nobody watches: load the
+// page again, but at most three times a minute so a page that always crashes cannot loop.
+void sayfaIslemiBitti(WebKitWebView* v, WebKitWebProcessTerminationReason neden, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  if (neden == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  try {
+    const gint64 simdi = g_get_monotonic_time();
+    auto& y = p->yenidenYuklemeler;
+    y.erase(std::remove_if(y.begin(), y.end(),
+                           [simdi](gint64 t) { return simdi - t > 60 * G_USEC_PER_SEC; }),
+            y.end());
+    if (y.size() >= 3) {
+      gunluk("sayfa işlemi yine kapandı, sayfa yeniden yüklenmiyor");
+      return;
+    }
+    y.push_back(simdi);
+    gunluk("sayfa işlemi beklenmedik biçimde kapandı, sayfa yeniden yükleniyor");
+    const gchar* uri = webkit_web_view_get_uri(v);
+    webkit_web_view_load_uri(v, uri && *uri ? uri : p->ayar.Adres.c_str());
+  } catch (...) {
+  }
+}
+
 gboolean karar(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType tur, gpointer) {
   if (tur != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* r = WEBKIT_RESPONSE_POLICY_DECISION(d);
@@ -584,6 +609,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   g_signal_connect(p->gorunum, "create", G_CALLBACK(yeniPencereIstegi), p);
   g_signal_connect(p->gorunum, "close", G_CALLBACK(kapatIstegi), p);
   g_signal_connect(p->gorunum, "decide-policy", G_CALLBACK(karar), p);
+  g_signal_connect(p->gorunum, "web-process-terminated", G_CALLBACK(sayfaIslemiBitti), p);
   // window.print() keeps WebKitGTK's default: the GTK print dialog.
 
   betikCalistiriciAyarla([p](const std::string& betik) {

@@ -248,6 +248,12 @@ class GercekPencere(unittest.TestCase):
         self.tus("F11")
         self.assertTrue(self.olay_bekle("tamekran:false:false"), self.olaylar())
 
+        # A page process that dies is started again with the page.
+        sayfa = next(p for p in alt_surecler(self.launcher(s)) if "WebKitWebProcess" in komut(p))
+        os.kill(sayfa, signal.SIGKILL)
+        self.assertTrue(self.olay_bekle("yuklendi", kac=2), self.olaylar())
+        self.assertIn("sayfa işlemi beklenmedik biçimde kapandı, sayfa yeniden yükleniyor", self.gunluk())
+
         # A session end (SIGTERM) closes the window cleanly and leaves no running marker.
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
