@@ -160,8 +160,11 @@ void Sunucu::durdur() {
 nlohmann::json Sunucu::cli(const std::string& komutAdi, const nlohmann::json& istek) {
   const std::string php = phpYolu();
   if (php.empty()) return {{"ok", false}, {"mesaj", "PHP hazır değil."}};
-  // nlohmann's objects keep their keys in byte order; dump() writes no blanks.
-  const std::string girdi = istek.is_null() ? std::string("{}") : istek.dump();
+  // nlohmann's objects keep their keys in byte order; dump() writes no blanks. Text that is
+  // not valid UTF-8 (typed by a user) is replaced rather than thrown on.
+  const std::string girdi =
+      istek.is_null() ? std::string("{}")
+                      : istek.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 
   std::vector<std::string> arg = phpArg();
   arg.push_back(komutBetigi());

@@ -774,7 +774,7 @@ struct CurlAktarim {
   CURL* c = nullptr;
   HttpYanit* yanit = nullptr;
   const HttpParca* parca = nullptr;
-  bool basladi = false;    // the piece function has seen the headers
+  bool basladi = false;     // the piece function has seen the headers
   bool durduruldu = false;  // the piece function asked to stop
 };
 
@@ -855,11 +855,16 @@ Hata curlGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &a);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, curlGovde);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &a);
-  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, istek.Yontem.c_str());
-  if (istek.Yontem == "HEAD") curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   if (!istek.Govde.empty() || istek.Yontem == "POST" || istek.Yontem == "PUT") {
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(istek.Govde.size()));
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, istek.Govde.data());
+  }
+  // GET and POST follow from the body; a custom method word would also be sent to every
+  // address of a redirect, so only other methods get one.
+  if (istek.Yontem == "HEAD") {
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  } else if (istek.Yontem != "GET" && istek.Yontem != "POST") {
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, istek.Yontem.c_str());
   }
   // No "Expect: 100-continue" round trip for bodies.
   ci.basliklar = curl_slist_append(ci.basliklar, "Expect:");

@@ -765,17 +765,22 @@ Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& pa
   if (yolu.empty()) yolu = L"/";
   const bool guvenli = p.nScheme == INTERNET_SCHEME_HTTPS;
 
-  WinHttpTutamac oturum(WinHttpOpen(genis(std::string("Vorlek/") + SURUM).c_str(),
-                                    WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                    WINHTTP_NO_PROXY_BYPASS, 0));
+  // The system's own proxy settings (Windows 8.1 and later); older systems refuse the flag
+  // and get WinHTTP's configured proxy.
+  const std::wstring ajan = genis(std::string("Vorlek/") + SURUM);
+  WinHttpTutamac oturum(WinHttpOpen(ajan.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!oturum.h) {
+    oturum.h = WinHttpOpen(ajan.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                           WINHTTP_NO_PROXY_BYPASS, 0);
+  }
   if (!oturum.h) return httpHatasi(GetLastError());
   const int ilk = kalan();
   WinHttpSetTimeouts(oturum.h, ilk, ilk, ilk, ilk);
   WinHttpTutamac baglanti(WinHttpConnect(oturum.h, sunucu.c_str(), p.nPort, 0));
   if (!baglanti.h) return httpHatasi(GetLastError());
   WinHttpTutamac rq(WinHttpOpenRequest(baglanti.h, genis(istek.Yontem).c_str(), yolu.c_str(),
-                                       nullptr, WINHTTP_NO_REFERER,
-                                       WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                       nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                        guvenli ? WINHTTP_FLAG_SECURE : 0));
   if (!rq.h) return httpHatasi(GetLastError());
   for (const auto& [ad, deger] : istek.Basliklar) {
@@ -798,8 +803,8 @@ Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& pa
   }
   yanit.Durum = static_cast<int>(durum);
   DWORD ham = 0;
-  WinHttpQueryHeaders(rq.h, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
-                      nullptr, &ham, WINHTTP_NO_HEADER_INDEX);
+  WinHttpQueryHeaders(rq.h, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr,
+                      &ham, WINHTTP_NO_HEADER_INDEX);
   if (ham > 0) {
     std::wstring metin(ham / sizeof(wchar_t) + 1, L'\0');
     if (WinHttpQueryHeaders(rq.h, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,

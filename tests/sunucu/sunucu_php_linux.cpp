@@ -175,6 +175,11 @@ TEST_F(SunucuTesti, CommandsGetCompactSortedInputEnvironmentAndOptions) {
   EXPECT_EQ(y["surum"], SURUM);
   EXPECT_EQ(y["display_errors"], "0");
   EXPECT_EQ(y["error_log"], yol(depoKlasoru(), "logs", "php-hata.log"));
+
+  // A request with text that is not UTF-8 still goes out, the bad byte replaced.
+  const nlohmann::json bozuk = sunucu().cli("yanki", {{"ad", std::string("a\xff")}});
+  ASSERT_EQ(bozuk["ok"], true) << bozuk.dump();
+  EXPECT_EQ(bozuk["girdi"], "{\"ad\":\"a\xef\xbf\xbd\"}");
 }
 
 TEST_F(SunucuTesti, SampleApplicationSetsUpBacksUpAndChecks) {
@@ -198,6 +203,17 @@ TEST_F(SunucuTesti, SampleApplicationSetsUpBacksUpAndChecks) {
   nlohmann::json denetim = sunucu().cli("vt-denetle", nlohmann::json::object());
   EXPECT_EQ(denetim["ok"], true) << denetim.dump();
   EXPECT_TRUE(denetim["mesaj"].is_string());
+
+  // The set-up application is served by the server with the same environment.
+  portAyarla();
+  std::string adres;
+  ASSERT_FALSE(sunucu().baslat(false, adres));
+  HttpIstek istek;
+  istek.Adres = adres;
+  istek.Sinir = 10s;
+  HttpYanit y;
+  ASSERT_FALSE(httpGonder(istek, y));
+  EXPECT_EQ(y.Durum, 200) << y.Govde.substr(0, 400);
 }
 
 // The child side of the test below: starts the server and waits to be killed.
