@@ -76,7 +76,8 @@ TEST_F(DurumTesti, TwoTasksChangingTwoFieldsKeepBoth) {
   });
   std::thread b([] {
     for (int i = 1; i <= kTur; ++i) {
-      durumDegistir([i](Durum& d) { d.SonGuncelleme = std::string("t").append(std::to_string(i)); });
+      durumDegistir(
+          [i](Durum& d) { d.SonGuncelleme = std::string("t").append(std::to_string(i)); });
     }
   });
   a.join();
