@@ -464,6 +464,14 @@ json veriAktar(const json& a) {
     }
   }
   sunucu().durdur();
+  // The service panel also opens while the product runs in a process of its own. Its server
+  // keeps the database open: replaced under it, it would go on writing into the old file and
+  // those sales would be lost.
+  if (const long long p = durumOku().Port;
+      p > 0 && p < 65536 && tcpBaglan(static_cast<int>(p), std::chrono::milliseconds(300))) {
+    return basarisiz(
+        "Program açıkken eski veri aktarılamaz. Programı kapatıp servis panelini yeniden açın.");
+  }
   const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
   const std::string klasor = yol(veriKlasoru(), "yedekler");
   klasorOlustur(klasor);
