@@ -479,6 +479,14 @@ json veriAktar(const json& a) {
   if (Hata h = dosyaKopyala(canli, yedek)) {
     return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
   }
+  // A server that was stopped leaves committed rows in the write-ahead log, which the import
+  // deletes below: the backup keeps the log beside it, so SQLite opens the pair whole.
+  if (dosyaVar(canli + "-wal")) {
+    if (Hata h = dosyaKopyala(canli + "-wal", yedek + "-wal")) {
+      dosyaSil(yedek);
+      return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
+    }
+  }
   if (Hata h = dosyaKopyala(kaynak, canli)) {
     dosyaKopyala(yedek, canli);
     return basarisiz("Aktarım başarısız, eski hâline döndürüldü: " + h.metin());
