@@ -464,12 +464,28 @@ json veriAktar(const json& a) {
     }
   }
   sunucu().durdur();
+  // The service panel also opens while the product runs in a process of its own. Its server
+  // keeps the database open: replaced under it, it would go on writing into the old file and
+  // those sales would be lost.
+  if (const long long p = durumOku().Port;
+      p > 0 && p < 65536 && tcpBaglan(static_cast<int>(p), std::chrono::milliseconds(300))) {
+    return basarisiz(
+        "Program açıkken eski veri aktarılamaz. Programı kapatıp servis panelini yeniden açın.");
+  }
   const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
   const std::string klasor = yol(veriKlasoru(), "yedekler");
   klasorOlustur(klasor);
   const std::string yedek = yol(klasor, "aktarim-oncesi-" + dosyaZamanDamgasi() + ".sqlite");
   if (Hata h = dosyaKopyala(canli, yedek)) {
     return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
+  }
+  // A server that was stopped leaves committed rows in the write-ahead log, which the import
+  // deletes below: the backup keeps the log beside it, so SQLite opens the pair whole.
+  if (dosyaVar(canli + "-wal")) {
+    if (Hata h = dosyaKopyala(canli + "-wal", yedek + "-wal")) {
+      dosyaSil(yedek);
+      return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
+    }
   }
   if (Hata h = dosyaKopyala(kaynak, canli)) {
     dosyaKopyala(yedek, canli);

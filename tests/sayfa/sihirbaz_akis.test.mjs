@@ -216,3 +216,71 @@ test("a narrow window puts the side panel above the main area", async () => {
     await ekran.kapat();
   }
 });
+
+// The maker's update service cannot exist here: its answers reach the page through the screen's
+// two update operations, answered in the browser as the screen would pass them on.
+test("updates: the service panel shows a found update and the set-up mode tells of it", async () => {
+  const ekran = await ekranAc("kurulum", {
+    hazirla: (veri) => writeFileSync(path.join(veri, "config.php"), "<?php return [];\n"),
+  });
+  try {
+    const guncelleme = {
+      var: true, surum: "3.3.0", baslik: "", zorunlu: true,
+      notlar: "• Terazi desteği\n• <b>kalın değil</b>", mesaj: "Kurulum iki dakika sürer.",
+    };
+    const uygulananlar = [];
+    const sahte = async (sayfa) => {
+      await sayfa.route("**/guncelle-denetle", (r) => r.fulfill({
+        contentType: "application/json; charset=utf-8",
+        body: JSON.stringify({ok: true, guncelleme}),
+      }));
+      await sayfa.route("**/guncelle-uygula", (r) => {
+        uygulananlar.push(r.request().headers()["x-jeton"]);
+        r.fulfill({contentType: "application/json; charset=utf-8",
+                   body: JSON.stringify({ok: true, mesaj: "Güncelleme kuruluyor; program yeniden açılacak."})});
+      });
+    };
+
+    const sayfa = await tarayici.newPage({viewport: {width: 1100, height: 760}});
+    await sahte(sayfa);
+    await sayfa.goto(ekran.adres + "servis");
+    await sayfa.click("[data-sekme=guncelleme]");
+    await sayfa.click("#bolme-guncelleme [data-eylem=denetle]");
+    await sayfa.locator("#uygula").waitFor();
+    const kutu = sayfa.locator("#guncelleme-kutu");
+    assert.equal(await kutu.locator("b").first().innerText(), "Yeni sürüm 3.3.0");
+    assert.equal(await kutu.locator(".rozet").innerText(), "Zorunlu");
+    assert.equal(await kutu.locator("pre").innerText(), "• Terazi desteği\n• <b>kalın değil</b>");
+    assert.equal(await kutu.locator("p").innerText(), "Kurulum iki dakika sürer.");
+    assert.equal(await sayfa.locator("#mesaj").isHidden(), true);
+    await ekranGoruntusu(sayfa, "sihirbaz-servis-guncelleme");
+
+    // Apply asks first; "no" sends nothing.
+    sayfa.once("dialog", (d) => d.dismiss());
+    await sayfa.click("#uygula");
+    assert.deepEqual(uygulananlar, []);
+    sayfa.once("dialog", (d) => d.accept());
+    await sayfa.click("#uygula");
+    await mesajBekle(sayfa, "basari", "Güncelleme kuruluyor; program yeniden açılacak.");
+    assert.deepEqual(uygulananlar, [ekran.jeton]);
+
+    // No update: a green badge with the product and its version; apply is hidden again.
+    guncelleme.var = false;
+    await sayfa.click("#bolme-guncelleme [data-eylem=denetle]");
+    await sayfa.waitForFunction(() => document.getElementById("uygula").hidden);
+    assert.equal(await kutu.innerText(), "Program güncel · ORBENO 3.2.0");
+
+    // The set-up mode's ready screen reports in the message area instead.
+    guncelleme.var = true;
+    await sayfa.goto(ekran.adres);
+    await sayfa.locator("#ekran-hazir").waitFor();
+    await sayfa.click("#ekran-hazir [data-eylem=denetle]");
+    await mesajBekle(sayfa, "bekle", "Yeni sürüm 3.3.0 var. Kurulum iki dakika sürer.");
+    guncelleme.var = false;
+    await sayfa.click("#ekran-hazir [data-eylem=denetle]");
+    await mesajBekle(sayfa, "basari", "Program güncel.");
+    await sayfa.close();
+  } finally {
+    await ekran.kapat();
+  }
+});

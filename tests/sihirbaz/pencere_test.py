@@ -2,7 +2,9 @@
 
 A user's keys go to the window through xdotool; what the tests look at is what a user meets:
 the screen's listener, the files the set-up leaves, the product's window and the log.
-Screenshots of every screen go to $VORLEK_TEST_CIKTI.
+Screenshots of every screen go to $VORLEK_TEST_CIKTI. The tests run on an X display and a
+session bus of their own, so that windows of other tests running at the same time cannot take
+the keyboard focus.
 """
 
 import os
@@ -55,28 +57,51 @@ def dinlenen_portlar(pid):
     return portlar
 
 
+X_ORTAM = {}
+
+
+def x(*komut, **secenek):
+    """Runs an X client on the tests' own display."""
+    return subprocess.run(list(komut), env=dict(os.environ, **X_ORTAM), timeout=60, **secenek)
+
+
 def ekran_goruntusu(ad):
     os.makedirs(CIKTI, exist_ok=True)
-    subprocess.run(["import", "-window", "root", os.path.join(CIKTI, ad + ".png")],
-                   check=False, timeout=30)
+    x("import", "-window", "root", os.path.join(CIKTI, ad + ".png"), check=False)
 
 
 def pencere(pid):
     """The first visible window of the process, or None."""
-    c = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                       capture_output=True, text=True, timeout=30)
+    c = x("xdotool", "search", "--onlyvisible", "--pid", str(pid), capture_output=True, text=True)
     satirlar = c.stdout.split()
     return satirlar[0] if satirlar else None
 
 
 def tuslar(pencere_no, *adimlar):
     """Focuses the window, then types texts and presses keys: ("yaz", text) or ("tus", key...)."""
-    subprocess.run(["xdotool", "windowfocus", "--sync", pencere_no], check=True, timeout=30)
+    x("xdotool", "windowfocus", "--sync", pencere_no, check=True)
     for ne, *deger in adimlar:
         if ne == "yaz":
-            subprocess.run(["xdotool", "type", "--delay", "20", deger[0]], check=True, timeout=60)
+            x("xdotool", "type", "--delay", "20", deger[0], check=True)
         else:
-            subprocess.run(["xdotool", "key", *deger], check=True, timeout=30)
+            x("xdotool", "key", *deger, check=True)
+
+
+def ozel_ekran_ac():
+    """Starts Xvfb on a free display and a session bus; returns the processes to end."""
+    no = 150 + os.getpid() % 300
+    while os.path.exists(f"/tmp/.X11-unix/X{no}") or os.path.exists(f"/tmp/.X{no}-lock"):
+        no += 1
+    xvfb = subprocess.Popen(["Xvfb", f":{no}", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not bekle(lambda: os.path.exists(f"/tmp/.X11-unix/X{no}"), 20, 0.05):
+        xvfb.kill()
+        raise RuntimeError("Xvfb did not start")
+    veri = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                           "--print-pid=1"], capture_output=True, text=True, timeout=30,
+                          check=True).stdout.split()
+    X_ORTAM.update({"DISPLAY": f":{no}", "DBUS_SESSION_BUS_ADDRESS": veri[0]})
+    return xvfb, int(veri[1])
 
 
 def sayfa(port, yol="/"):
@@ -84,15 +109,29 @@ def sayfa(port, yol="/"):
         return y.read().decode("utf-8")
 
 
-@unittest.skipUnless(os.environ.get("DISPLAY") and shutil.which("xdotool") and shutil.which("import"),
-                     "needs an X display (Xvfb), xdotool and ImageMagick")
+@unittest.skipUnless(all(shutil.which(p) for p in ("Xvfb", "dbus-daemon", "xdotool", "import")),
+                     "needs Xvfb, dbus-daemon, xdotool and ImageMagick")
 class SihirbazPenceresi(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb, cls.dbus = ozel_ekran_ac()
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            os.kill(cls.dbus, signal.SIGTERM)
+        except OSError:
+            pass
+        cls.xvfb.terminate()
+        cls.xvfb.wait(10)
+
     def setUp(self):
         self.kok = tempfile.mkdtemp(prefix="vorlek-sihirbaz-pencere-")
         self.veri = os.path.join(self.kok, "veri")
         os.makedirs(self.veri)
         self.ortam = dict(os.environ)
         self.ortam.pop("VORLEK_TARAYICI", None)
+        self.ortam.update(X_ORTAM)
         self.ortam.update({
             "VORLEK_VERI": self.veri,
             "VORLEK_UYGULAMA": os.path.join(KAYNAK, "app"),

@@ -5,6 +5,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "ortam.hpp"
 #include "php.hpp"
@@ -149,6 +150,44 @@ TEST_F(SihirbazUygulamaTesti, BackupCheckAndImportWorkOnTheRealDatabase) {
   y = islem("veri-aktar", {{"yol", yabanci}});
   EXPECT_EQ(y["ok"], false) << y;
   EXPECT_EQ(y["mesaj"].get<std::string>().rfind(bas, 0), 0u) << y;
+}
+
+TEST_F(SihirbazUygulamaTesti, ImportBackupKeepsRowsStillInTheWriteAheadLog) {
+  json kurulum = kur("parola1234");
+  ASSERT_EQ(kurulum["ok"], true) << kurulum;
+  const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
+  const std::string eski = yol(veri_.yol(), "eski.sqlite");
+  vtSorgu(eski, "$vt->exec('CREATE TABLE t(x)');");
+  // A writer killed while it holds the database leaves its committed rows only in the log,
+  // as the product's server does when the import stops it.
+  Komut yazan = gizliKomut(
+      "php", {"-r",
+              "$vt = new PDO('sqlite:' . $argv[1]); $vt->exec('PRAGMA journal_mode=WAL');"
+              "$vt->exec('PRAGMA wal_autocheckpoint=0');"
+              "$vt->exec('CREATE TABLE IF NOT EXISTS gunluk_kayit(x)');"
+              "$vt->exec(\"INSERT INTO gunluk_kayit VALUES ('son satis')\");"
+              "touch($argv[2]); sleep(60);",
+              canli, canli + ".hazir"});
+  std::shared_ptr<Surec> surec;
+  ASSERT_FALSE(surecBaslat(yazan, surec));
+  for (int i = 0; i < 200 && !dosyaVar(canli + ".hazir"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(dosyaVar(canli + ".hazir"));
+  surec->sonlandir();
+  surec->bekle();
+  ASSERT_TRUE(dosyaVar(canli + "-wal"));
+
+  // The chosen file is no database of the application, so the check after the import fails;
+  // what matters here is the backup of what was there.
+  json y = islem("veri-aktar", {{"yol", eski}});
+  std::smatch m;
+  const std::string mesaj = y["mesaj"].get<std::string>();
+  ASSERT_TRUE(std::regex_search(mesaj, m, std::regex("yedeklendi: (\\S+\\.sqlite)"))) << mesaj;
+  const std::string yedek = m[1].str();
+  EXPECT_EQ(vtSorgu(yedek, "echo $vt->query('SELECT x FROM gunluk_kayit')->fetchColumn();"),
+            "son satis");
+  EXPECT_FALSE(dosyaVar(canli + "-wal"));
 }
 
 TEST_F(SihirbazUygulamaTesti, LogsShowWhatTheApplicationWrote) {

@@ -42,7 +42,7 @@ class SihirbazIslemTesti : public VeriKlasoruTesti {
   void SetUp() override {
     VeriKlasoruTesti::SetUp();
     hazir_ = std::make_shared<TekSeferlik>();
-    sihirbaz_ = std::make_unique<Sihirbaz>("jeton", hazir_, "kurulum");
+    sihirbaz_ = std::make_shared<Sihirbaz>("jeton", hazir_, "kurulum");
   }
   json islem(const std::string& ad, const json& a = json::object()) {
     return sihirbaz_->islem(ad, a);
@@ -51,7 +51,7 @@ class SihirbazIslemTesti : public VeriKlasoruTesti {
   void kurulumYap() { yaz(configDosyasi(), "<?php return [];\n"); }
 
   std::shared_ptr<TekSeferlik> hazir_;
-  std::unique_ptr<Sihirbaz> sihirbaz_;
+  std::shared_ptr<Sihirbaz> sihirbaz_;
 };
 
 }  // namespace
@@ -292,6 +292,20 @@ TEST_F(SihirbazIslemTesti, ImportRefusalsChangeNothing) {
   EXPECT_EQ(y["ok"], false);
   EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Mevcut veri yedeklenemedi: ", 0), 0u) << y;
   EXPECT_FALSE(dosyaVar(canli));
+
+  // The product runs in another process: its server (any listener on the saved port stands in
+  // for it) holds the database open, so it is not replaced under it.
+  yaz(canli, SQLITE_BASI + "canlı veri");
+  {
+    SihirbazSunucu dinleyici(sihirbaz_);
+    ASSERT_FALSE(dinleyici.baslat());
+    ASSERT_FALSE(durumDegistir([&](Durum& d) { d.Port = dinleyici.port(); }));
+    y = islem("veri-aktar", {{"yol", eski}});
+    EXPECT_EQ(y["ok"], false);
+    EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Program açıkken eski veri aktarılamaz.", 0), 0u)
+        << y;
+    EXPECT_EQ(oku(canli), SQLITE_BASI + "canlı veri");
+  }
 
   // The copy over the live database fails: it is left as it was.
   yaz(canli, SQLITE_BASI + "canlı veri");
