@@ -211,8 +211,8 @@ class GercekPencere(unittest.TestCase):
         pencere = self.pencere_kimligi()
         self.assertTrue(pencere, "no visible launcher window")
         e = dict(os.environ, DISPLAY=self.ekran.ad)
-        subprocess.run(["xdotool", "windowfocus", "--sync", pencere], env=e, timeout=10)
-        subprocess.run(["xdotool", "key", tus], env=e, timeout=10)
+        # Sent to the window itself: another program's window may take the focus meanwhile.
+        subprocess.run(["xdotool", "key", "--window", pencere, tus], env=e, timeout=10)
 
     def ekran_goruntusu(self, ad):
         yol = os.path.join(CIKTI, ad)
