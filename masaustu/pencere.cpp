@@ -133,7 +133,11 @@ std::string utf16Kes(const std::string& metin, std::size_t birim) {
   std::size_t i = 0;
   while (i < metin.size()) {
     const unsigned char c = static_cast<unsigned char>(metin[i]);
-    std::size_t uzunluk = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    std::size_t uzunluk = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 1;
     if (i + uzunluk > metin.size()) uzunluk = metin.size() - i;
     const std::size_t gerek = uzunluk == 4 ? 2 : 1;
     if (units + gerek > sinir) break;

@@ -51,7 +51,8 @@ bool betikCalistir(const std::string& betik);
 Hata yerlesikCalistir(const PencereAyar& ayar);
 // Starts the embedded view of `profil` ahead of its window, loading "about:blank", so that
 // the web processes launch while the caller still waits for its address (the local server).
-// The next yerlesikCalistir of the same profile takes it over. UI thread; optional.
+// The next yerlesikCalistir of the same profile takes it over. UI thread, after the folders
+// are set; optional (the Windows edition does nothing yet).
 void pencereHazirla(const std::string& profil);
 // Returns whether the next uygulamaPenceresi will try the embedded window (false when the
 // browser window is forced or the crash markers turn the embedded window off).

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -40,6 +41,7 @@ struct Pencere {
   bool elleTamEkran = false;  // without a window manager the window covers the monitor itself
   bool tepside = false;
   bool ipucu = false;
+  std::vector<gint64> yenidenYuklemeler;  // monotonic times of reloads after a page crash
   std::atomic<bool> cikis{false};
   std::atomic<bool> bitti{false};
   std::mutex kuyrukKlt;
@@ -132,9 +134,8 @@ std::string indirmeKlasoru() {
 
 // The suggested name reduced to a plain file name.
 std::string dosyaAdiTemizle(const std::string& oneri) {
-  std::string ad = oneri.substr(oneri.find_last_of('/') == std::string::npos
-                                    ? 0
-                                    : oneri.find_last_of('/') + 1);
+  std::string ad =
+      oneri.substr(oneri.find_last_of('/') == std::string::npos ? 0 : oneri.find_last_of('/') + 1);
   if (ad.empty() || ad == "." || ad == ".." || ad.find('\0') != std::string::npos) ad = "indirilen";
   return ad;
 }
@@ -206,9 +207,8 @@ WebKitWebContext* baglam(const std::string& profil) {
   const std::string klasor = yol(veriKlasoru(), "WebKit-" + profil);
   klasorOlustur(klasor);
   const std::string onbellek = yol(klasor, "onbellek");
-  WebKitWebsiteDataManager* veri =
-      webkit_website_data_manager_new("base-data-directory", klasor.c_str(), "base-cache-directory",
-                                      onbellek.c_str(), nullptr);
+  WebKitWebsiteDataManager* veri = webkit_website_data_manager_new(
+      "base-data-directory", klasor.c_str(), "base-cache-directory", onbellek.c_str(), nullptr);
   WebKitWebContext* c = webkit_web_context_new_with_website_data_manager(veri);
   g_object_unref(veri);
   g_signal_connect(c, "download-started", G_CALLBACK(indirmeBasladi), nullptr);
@@ -232,13 +232,13 @@ WebKitWebView* gorunumYap(const std::string& profil) {
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_javascript_can_open_windows_automatically(ayarlar, TRUE);
   const char* ua = webkit_settings_get_user_agent(ayarlar);
-  const std::string tamUa = std::string(ua ? ua : "") + " VorlekMasaustu/" + SURUM + " (" +
-                            urun().Kod + ")";
+  const std::string tamUa =
+      std::string(ua ? ua : "") + " VorlekMasaustu/" + SURUM + " (" + urun().Kod + ")";
   webkit_settings_set_user_agent(ayarlar, tamUa.c_str());
 
-  GtkWidget* v = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", baglam(profil),
-                                         "user-content-manager", icerik, "settings", ayarlar,
-                                         nullptr));
+  GtkWidget* v =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", baglam(profil),
+                              "user-content-manager", icerik, "settings", ayarlar, nullptr));
   g_object_unref(icerik);
   g_object_unref(ayarlar);
   g_object_ref_sink(v);
@@ -268,9 +268,10 @@ void tamEkranUygula(Pencere* p, bool acik) {
     if (!wmTamEkranDestekler(p->pencere)) {
       GdkRectangle alan{0, 0, 1366, 820};
       GdkDisplay* ekran = gtk_widget_get_display(p->pencere);
-      GdkMonitor* m = gtk_widget_get_window(p->pencere)
-                          ? gdk_display_get_monitor_at_window(ekran, gtk_widget_get_window(p->pencere))
-                          : gdk_display_get_primary_monitor(ekran);
+      GdkMonitor* m =
+          gtk_widget_get_window(p->pencere)
+              ? gdk_display_get_monitor_at_window(ekran, gtk_widget_get_window(p->pencere))
+              : gdk_display_get_primary_monitor(ekran);
       if (!m) m = gdk_display_get_monitor(ekran, 0);
       if (m) gdk_monitor_get_geometry(m, &alan);
       p->elleTamEkran = true;
@@ -407,7 +408,8 @@ gboolean kaydirma(GtkWidget*, GdkEventScroll* olay, gpointer veri) {
   if (olay->direction == GDK_SCROLL_SMOOTH) dy = olay->delta_y;
   if (dy == 0) return TRUE;
   const double z = webkit_web_view_get_zoom_level(p->gorunum);
-  webkit_web_view_set_zoom_level(p->gorunum, dy < 0 ? std::min(z * 1.1, 5.0) : std::max(z / 1.1, 0.25));
+  webkit_web_view_set_zoom_level(p->gorunum,
+                                 dy < 0 ? std::min(z * 1.1, 5.0) : std::max(z / 1.1, 0.25));
   return TRUE;
 }
 
@@ -442,17 +444,47 @@ GtkWidget* yeniPencereIstegi(WebKitWebView* v, WebKitNavigationAction* eylem, gp
     const gchar* uri = istek ? webkit_uri_request_get_uri(istek) : nullptr;
     if (!uri || !*uri) return nullptr;
     const std::string adres = uri;
+    gchar* semaC = g_uri_parse_scheme(uri);
+    const std::string sema = semaC ? semaC : "";
+    g_free(semaC);
     if (disAdresMi(p->ayar.Adres, adres)) {
       disAc(adres);
-    } else {
+    } else if (g_ascii_strcasecmp(sema.c_str(), "http") == 0 ||
+               g_ascii_strcasecmp(sema.c_str(), "https") == 0) {
       webkit_web_view_load_uri(v, uri);
+    } else if (g_ascii_strcasecmp(sema.c_str(), "mailto") == 0) {
+      disAc(adres);  // the mail program, as a browser would
     }
+    // Any other scheme (file:, data:, javascript:...) is not opened on a page's request.
   } catch (...) {
   }
   return nullptr;
 }
 
 void kapatIstegi(WebKitWebView*, gpointer) { pencereKapat(); }
+
+// A web process that dies leaves an empty window on a till that nobody watches: load the
+// page again, but at most three times a minute so a page that always crashes cannot loop.
+void sayfaIslemiBitti(WebKitWebView* v, WebKitWebProcessTerminationReason neden, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  if (neden == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  try {
+    const gint64 simdi = g_get_monotonic_time();
+    auto& y = p->yenidenYuklemeler;
+    y.erase(std::remove_if(y.begin(), y.end(),
+                           [simdi](gint64 t) { return simdi - t > 60 * G_USEC_PER_SEC; }),
+            y.end());
+    if (y.size() >= 3) {
+      gunluk("sayfa işlemi yine kapandı, sayfa yeniden yüklenmiyor");
+      return;
+    }
+    y.push_back(simdi);
+    gunluk("sayfa işlemi beklenmedik biçimde kapandı, sayfa yeniden yükleniyor");
+    const gchar* uri = webkit_web_view_get_uri(v);
+    webkit_web_view_load_uri(v, uri && *uri ? uri : p->ayar.Adres.c_str());
+  } catch (...) {
+  }
+}
 
 gboolean karar(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType tur, gpointer) {
   if (tur != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -532,17 +564,23 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   Pencere* p = new Pencere();
   p->ayar = ayar;
   aktifAyarla(p);
+  // From here a session end (SIGTERM) is a clean end; it is acted on once the loop runs.
+  const guint sinyal = g_unix_signal_add(SIGTERM, oturumSonu, p);
 
   // The view and its load first: the web processes launch while the window is built.
   if (hazirGorunum && hazirProfil == ayar.Profil) {
     p->gorunum = hazirGorunum;
     hazirGorunum = nullptr;
   } else {
+    if (hazirGorunum) {  // made for another profile: its data folder is not this window's
+      g_object_unref(hazirGorunum);
+      hazirGorunum = nullptr;
+    }
     p->gorunum = gorunumYap(ayar.Profil);
   }
   // Held past the view's end, so the handler can be taken off it afterwards.
-  WebKitUserContentManager* icerik =
-      WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(p->gorunum)));
+  WebKitUserContentManager* icerik = WEBKIT_USER_CONTENT_MANAGER(
+      g_object_ref(webkit_web_view_get_user_content_manager(p->gorunum)));
   const gulong iletiSinyali =
       g_signal_connect(icerik, "script-message-received::vorlek", G_CALLBACK(iletiGeldi), p);
   webkit_web_view_load_uri(p->gorunum, ayar.Adres.empty() ? "about:blank" : ayar.Adres.c_str());
@@ -571,6 +609,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   g_signal_connect(p->gorunum, "create", G_CALLBACK(yeniPencereIstegi), p);
   g_signal_connect(p->gorunum, "close", G_CALLBACK(kapatIstegi), p);
   g_signal_connect(p->gorunum, "decide-policy", G_CALLBACK(karar), p);
+  g_signal_connect(p->gorunum, "web-process-terminated", G_CALLBACK(sayfaIslemiBitti), p);
   // window.print() keeps WebKitGTK's default: the GTK print dialog.
 
   betikCalistiriciAyarla([p](const std::string& betik) {
@@ -586,7 +625,6 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   tamEkranUygula(p, tamEkranTercihi(ayar));
   gtk_window_present(w);
   if (u.Tepside && ayar.Profil == "uygulama" && tepsiVar()) tepsiEkle(p);
-  const guint sinyal = g_unix_signal_add(SIGTERM, oturumSonu, p);
   gunluk("yerleşik pencere açıldı (WebKitGTK)");
 
   gtk_main();

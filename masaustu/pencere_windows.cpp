@@ -1,6 +1,7 @@
 // Windows edition of the window: the embedded window's entry, the browser candidates and
 // their start, and opening addresses with the shell.
 #include <windows.h>
+// after windows.h, which it needs
 #include <shellapi.h>
 
 #include <vector>
@@ -21,8 +22,8 @@ std::wstring genisMetin(const std::string& s) {
 
 std::string darMetin(const std::wstring& w) {
   if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
+                              nullptr);
   std::string s(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
                       nullptr);
@@ -31,9 +32,9 @@ std::string darMetin(const std::wstring& w) {
 
 Hata sistemHatasi(DWORD kod) {
   wchar_t* tampon = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, kod, 0, reinterpret_cast<wchar_t*>(&tampon), 0, nullptr);
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, kod, 0, reinterpret_cast<wchar_t*>(&tampon), 0, nullptr);
   std::string metin;
   if (n && tampon) metin = darMetin(std::wstring(tampon, n));
   if (tampon) LocalFree(tampon);

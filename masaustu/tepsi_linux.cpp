@@ -133,13 +133,12 @@ void balonGoster(const std::string& baslik, const std::string& govde,
   if (!notifyHazir()) return;
   std::string dosya;
   ikonDosyasi(&dosya);
-  NotifyNotification* n =
-      notify_notification_new(baslik.c_str(), govde.c_str(), dosya.empty() ? nullptr : dosya.c_str());
+  NotifyNotification* n = notify_notification_new(baslik.c_str(), govde.c_str(),
+                                                  dosya.empty() ? nullptr : dosya.c_str());
   if (tiklaninca) {
     auto* veri = new BalonVerisi{std::move(tiklaninca)};
-    notify_notification_add_action(
-        n, "default", "Aç", balonTiklandi, veri,
-        [](gpointer v) { delete static_cast<BalonVerisi*>(v); });
+    notify_notification_add_action(n, "default", "Aç", balonTiklandi, veri,
+                                   [](gpointer v) { delete static_cast<BalonVerisi*>(v); });
   }
   // The notification stays referenced until the server closes it, so a click still finds it.
   g_signal_connect(n, "closed", G_CALLBACK(balonKapandi), nullptr);

@@ -70,22 +70,26 @@ class IcPencere : public VeriKlasoruTesti {
       int kalan = 300;
       bool bitti = false;
     } d{std::move(bak)};
-    g_timeout_add(100, [](gpointer v) -> gboolean {
-      auto* d = static_cast<Durum*>(v);
-      GtkWindow* w = nullptr;
-      GList* liste = gtk_window_list_toplevels();
-      for (GList* l = liste; l; l = l->next) {
-        if (gtk_widget_get_visible(GTK_WIDGET(l->data)) && gtk_window_get_titlebar(GTK_WINDOW(l->data)))
-          w = GTK_WINDOW(l->data);
-      }
-      g_list_free(liste);
-      if ((w && d->bak(w)) || --d->kalan <= 0) {
-        d->bitti = true;
-        pencereKapat();
-        return G_SOURCE_REMOVE;
-      }
-      return G_SOURCE_CONTINUE;
-    }, &d);
+    g_timeout_add(
+        100,
+        [](gpointer v) -> gboolean {
+          auto* d = static_cast<Durum*>(v);
+          GtkWindow* w = nullptr;
+          GList* liste = gtk_window_list_toplevels();
+          for (GList* l = liste; l; l = l->next) {
+            if (gtk_widget_get_visible(GTK_WIDGET(l->data)) &&
+                gtk_window_get_titlebar(GTK_WINDOW(l->data)))
+              w = GTK_WINDOW(l->data);
+          }
+          g_list_free(liste);
+          if ((w && d->bak(w)) || --d->kalan <= 0) {
+            d->bitti = true;
+            pencereKapat();
+            return G_SOURCE_REMOVE;
+          }
+          return G_SOURCE_CONTINUE;
+        },
+        &d);
     Hata h = yerlesikCalistir(ayar);
     EXPECT_TRUE(d.bitti);
     return h;
@@ -151,14 +155,22 @@ TEST_F(IcPencere, MenuSizeAndTitleByProfile) {
     std::vector<MenuOgesi> menu;
     int beklenenG, beklenenY;
   } durumlar[] = {
-      {"uygulama", false, 0, 0,
+      {"uygulama",
+       false,
+       0,
+       0,
        {{"Tam ekran", GDK_KEY_F11, yok, true, false},
         {"Uygulama ayarları…", GDK_KEY_comma, ctrl, true, false}},
-       1366, 820},
-      {"uygulama", true, 0, 0,
+       1366,
+       820},
+      {"uygulama",
+       true,
+       0,
+       0,
        {{"Tam ekran", GDK_KEY_F11, yok, false, true},
         {"Uygulama ayarları…", GDK_KEY_comma, ctrl, true, false}},
-       1366, 820},
+       1366,
+       820},
       {"sihirbaz", false, 1100, 760, {}, 1100, 760},
   };
   for (const auto& d : durumlar) {
@@ -198,7 +210,23 @@ TEST_F(IcPencere, DownloadIsSavedBesideAnExistingFile) {
   EXPECT_EQ(s, "eski");
   std::string gunlukMetni;
   dosyaOku(gunlukDosyasi(), gunlukMetni);
-  EXPECT_NE(gunlukMetni.find("indirme kaydedildi: " + klasor + "/rapor (1).pdf"), std::string::npos);
+  EXPECT_NE(gunlukMetni.find("indirme kaydedildi: " + klasor + "/rapor (1).pdf"),
+            std::string::npos);
+}
+
+TEST_F(IcPencere, PreparedViewServesTheFirstWindow) {
+  // The view made ahead of the window (the local run's server still starting) is taken over
+  // by the window and its page talks to the bridge.
+  pencereHazirla("uygulama");
+  const std::string kayit = yol(veri_.yol(), "olaylar.txt");
+  EXPECT_FALSE(calistir(ayar("uygulama"), [&](GtkWindow*) {
+    std::string s;
+    return dosyaOku(kayit, s) && s.find("surum:") != std::string::npos;
+  }));
+  std::string s;
+  dosyaOku(kayit, s);
+  EXPECT_NE(s.find("yuklendi"), std::string::npos) << s;
+  EXPECT_NE(s.find("surum:{\"ad\":\"" + urun().Ad), std::string::npos) << s;
 }
 
 }  // namespace

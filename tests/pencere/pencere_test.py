@@ -6,6 +6,7 @@ the test's own PHP server on 127.0.0.1. The page reports what it meets (its load
 bridge's replies, full-screen events) to that server, which writes it to a file.
 """
 
+import json
 import os
 import shutil
 import signal
@@ -16,9 +17,15 @@ import time
 import unittest
 
 BURASI = os.path.dirname(os.path.abspath(__file__))
+KAYNAK = os.path.join(BURASI, "../..")
 DERLEME = os.environ.get("VORLEK_DERLEME", os.path.join(BURASI, "../../build/linux"))
 CIKTI = os.environ.get("VORLEK_TEST_CIKTI", os.path.join(BURASI, "../../build/test-ciktilari"))
 PROGRAM = os.path.join(DERLEME, "brenza")
+SAHTE = os.environ.get("VORLEK_MASAUSTU_SAHTE", os.path.join(DERLEME, "tests/pencere/vorlek_masaustu_sahte"))
+
+# Starts the stand-in tray host and notification server on the session bus, then the program.
+MASAUSTU = ('"$0" sunucu "$1" & i=0; while [ $i -lt 50 ] && ! grep -q "^adres" "$1" 2>/dev/null; '
+            'do sleep 0.1; i=$((i+1)); done; shift; exec "$@"')
 
 KAYDEDICI = """#!/bin/sh
 # Stands in for the browser: records its arguments, then stays open like a window.
@@ -153,7 +160,7 @@ class GercekPencere(unittest.TestCase):
     def adres(self, sorgu=""):
         return f"http://127.0.0.1:{self.port}/kasa{sorgu}"
 
-    def baslat(self, sorgu="", argumanlar=(), tarayici=None, ortam=None):
+    def baslat(self, sorgu="", argumanlar=(), tarayici=None, ortam=None, program=PROGRAM, masaustu=None):
         """Starts the launcher; tarayici is None, "kaydedici" or "chromium" (the one on PATH)."""
         yol = "/usr/bin:/bin"
         if tarayici:
@@ -168,7 +175,10 @@ class GercekPencere(unittest.TestCase):
                  VORLEK_BULUT_ADRES=self.adres(sorgu), PENCERE_TARAYICI_KAYIT=self.tarayici_kayit,
                  HOME=self.veri, NO_AT_BRIDGE="1")
         e.update(ortam or {})
-        s = subprocess.Popen(["dbus-run-session", "--", PROGRAM, *argumanlar], env=e,
+        self.ortam = e
+        onek = ["sh", "-c", MASAUSTU, SAHTE, masaustu] if masaustu else []
+        self.program_adi = os.path.basename(program)
+        s = subprocess.Popen(["dbus-run-session", "--", *onek, program, *argumanlar], env=e,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              start_new_session=True)
         self.surecler.append(s)
@@ -176,7 +186,8 @@ class GercekPencere(unittest.TestCase):
 
     def launcher(self, s):
         """The launcher's own pid inside its D-Bus session."""
-        return bekle(lambda: next((p for p in alt_surecler(s.pid) if komut(p).endswith("brenza")), None), 10)
+        return bekle(lambda: next((p for p in alt_surecler(s.pid)
+                                   if komut(p).endswith(self.program_adi)), None), 10)
 
     def olaylar(self):
         return [satir.split(" | ")[0] for satir in oku(self.kayit).splitlines()]
@@ -189,12 +200,12 @@ class GercekPencere(unittest.TestCase):
         return "".join(oku(os.path.join(klasor, d)) for d in sorted(os.listdir(klasor))) \
             if os.path.isdir(klasor) else ""
 
-    def pencere_kimligi(self):
+    def pencere_kimligi(self, ad="BRENZA", sure=15):
         def bul():
-            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "BRENZA"],
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ad],
                                env=dict(os.environ, DISPLAY=self.ekran.ad), capture_output=True, text=True)
             return r.stdout.split()[-1] if r.stdout.split() else None
-        return bekle(bul, 15)
+        return bekle(bul, sure)
 
     def tus(self, tus):
         pencere = self.pencere_kimligi()
@@ -237,6 +248,12 @@ class GercekPencere(unittest.TestCase):
         self.tus("F11")
         self.assertTrue(self.olay_bekle("tamekran:false:false"), self.olaylar())
 
+        # A page process that dies is started again with the page.
+        sayfa = next(p for p in alt_surecler(self.launcher(s)) if "WebKitWebProcess" in komut(p))
+        os.kill(sayfa, signal.SIGKILL)
+        self.assertTrue(self.olay_bekle("yuklendi", kac=2), self.olaylar())
+        self.assertIn("sayfa işlemi beklenmedik biçimde kapandı, sayfa yeniden yükleniyor", self.gunluk())
+
         # A session end (SIGTERM) closes the window cleanly and leaves no running marker.
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
@@ -253,10 +270,97 @@ class GercekPencere(unittest.TestCase):
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
 
+    def test_new_windows_to_other_sites_go_to_the_default_program(self):
+        # The desktop's default handler for web and mail addresses is a recording script.
+        kaydedici = os.path.join(self.bin, "varsayilan")
+        kayit = os.path.join(self.veri, "varsayilan.txt")
+        with open(kaydedici, "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> {kayit}\n")
+        os.chmod(kaydedici, 0o755)
+        paylasim = os.path.join(self.veri, "paylasim")
+        os.makedirs(os.path.join(paylasim, "applications"))
+        with open(os.path.join(paylasim, "applications", "kaydedici.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Kaydedici\n"
+                    f"Exec={kaydedici} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/mailto;\n")
+        with open(os.path.join(paylasim, "applications", "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\nx-scheme-handler/https=kaydedici.desktop\n"
+                    "x-scheme-handler/mailto=kaydedici.desktop\n")
+        s = self.baslat("?ac=1", ortam={"XDG_DATA_HOME": paylasim,
+                                        "XDG_CONFIG_HOME": os.path.join(self.veri, "ayar")})
+        # The application's own address opens in the same window.
+        self.assertTrue(self.olay_bekle("yuklendi?ikinci=1"), self.olaylar())
+        self.assertTrue(bekle(lambda: len(oku(kayit).splitlines()) >= 2), oku(kayit))
+        time.sleep(0.5)
+        self.assertEqual(sorted(oku(kayit).splitlines()),
+                         ["https://yardim.ornek.com.tr/sss?konu=kasa", "mailto:destek@ornek.com.tr"])
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.bitmesini_bekle(s)
+
+    @unittest.skipUnless(os.path.exists(SAHTE), "needs the stand-in tray host")
+    def test_tray_product_hides_to_the_tray_and_quits_from_its_menu(self):
+        masaustu = os.path.join(self.veri, "masaustu.txt")
+        program = os.path.join(DERLEME, "quenda")
+        s = self.baslat("?tepsi=1", program=program, masaustu=masaustu)
+        self.assertTrue(self.olay_bekle("bildirildi"), self.olaylar())
+        oge = bekle(lambda: next((x[4:] for x in oku(masaustu).splitlines() if x.startswith("oge ")), None))
+        self.assertTrue(oge, oku(masaustu))
+        ad, yol = oge.split()
+        e = dict(self.ortam, DBUS_SESSION_BUS_ADDRESS=next(
+            x[6:] for x in oku(masaustu).splitlines() if x.startswith("adres ")))
+
+        def bildirimler():
+            return [x[9:] for x in oku(masaustu).splitlines() if x.startswith("bildirim ")]
+
+        # The page's notification: the title cut to 63 UTF-16 units, an empty body as " ".
+        self.assertTrue(bekle(lambda: "B" * 63 + "| " in bildirimler()), bildirimler())
+        baslik = lambda: subprocess.run([SAHTE, "baslik", ad, yol], env=e, capture_output=True,
+                                        text=True, timeout=10).stdout.strip()
+        self.assertTrue(bekle(lambda: baslik() == "QUENDA — 3 okunmamış ileti"), baslik())
+
+        # The close button hides the window to the tray, with the hint the first time only.
+        ipucu = ("QUENDA çalışmaya devam ediyor|Yeni iletiler geldiğinde bildirim alırsınız. Kapatmak "
+                 "için saat yanındaki simgeye sağ tıklayıp Çıkış'ı seçin.")
+        for kez in (1, 2):
+            pencere = self.pencere_kimligi("QUENDA")
+            self.assertTrue(pencere, f"window not visible ({kez})")
+            subprocess.run([SAHTE, "kapat", pencere], env=e, timeout=10)
+            self.assertTrue(bekle(lambda: not self.pencere_kimligi("QUENDA", 0.5)), f"not hidden ({kez})")
+            self.assertIsNone(s.poll())
+            self.assertEqual(bildirimler().count(ipucu), 1, bildirimler())
+            if kez == 1:
+                # A second start brings the running window back.
+                subprocess.run([program], env={k: v for k, v in e.items() if k != "DBUS_SESSION_BUS_ADDRESS"},
+                               timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        self.assertEqual(subprocess.run([SAHTE, "menu", ad, yol, "Çıkış"], env=e, timeout=10).returncode, 0)
+        self.assertEqual(self.bitmesini_bekle(s), 0)
+
+    def test_local_product_shows_the_sample_application(self):
+        # The sample application set up for a shop, as the setup screen would do it.
+        istek = {"kip": "masaustu", "urun": "orbeno", "firma": "Deneme Market", "ad": "Ayşe Yılmaz",
+                 "eposta": "ayse@ornek.com.tr", "parola": "Gizli-Parola-1", "telefon": "05551112233"}
+        os.makedirs(os.path.join(self.veri, "depo"), exist_ok=True)
+        kur = subprocess.run(["php", os.path.join(KAYNAK, "app", "cli", "masaustu.php"), "kur"],
+                             input=json.dumps(istek), capture_output=True, text=True, timeout=60,
+                             cwd=os.path.join(KAYNAK, "app"),
+                             env=dict(os.environ, TULVIK_CONFIG=os.path.join(self.veri, "config.php"),
+                                      TULVIK_DEPO=os.path.join(self.veri, "depo"), TULVIK_URUN="orbeno"))
+        self.assertTrue(json.loads(kur.stdout.strip().splitlines()[-1])["ok"], kur.stdout + kur.stderr)
+        s = self.baslat(program=os.path.join(DERLEME, "orbeno"))
+        self.assertTrue(bekle(lambda: "yerleşik pencere açıldı (WebKitGTK)" in self.gunluk()), self.gunluk())
+        self.assertIn("uygulama açıldı http://127.0.0.1:", self.gunluk())
+        self.assertTrue(self.pencere_kimligi("ORBENO"))
+        time.sleep(2.0)  # the application's first page
+        self.ekran_goruntusu("pencere-orbeno.png")
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.assertEqual(self.bitmesini_bekle(s), 0)
+        self.assertIn("pencere kapatıldı", self.gunluk())
+        self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
+
     def test_window_close_from_the_page_ends_the_run(self):
         s = self.baslat("?kapat=1")
         self.assertEqual(self.bitmesini_bekle(s), 0)
-        self.assertIn("yuklendi", self.olaylar())
+        self.assertIn("yuklendi?kapat=1", self.olaylar())
         for ad in ("yerlesik.calisiyor", "yerlesik.cokme", "yerlesik.kapali"):
             self.assertFalse(os.path.exists(os.path.join(self.veri, ad)), ad)
 

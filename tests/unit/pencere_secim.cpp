@@ -67,9 +67,8 @@ TEST_F(PencereSecimi, CleanRunLeavesNoMarkerAndStampsTheRunningOne) {
   EXPECT_FALSE(ac());
   EXPECT_EQ(yerlesik_, 1);
   EXPECT_EQ(tarayici_, 0);
-  EXPECT_TRUE(std::regex_match(
-      calisirkenIsaret_,
-      std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))")))
+  EXPECT_TRUE(std::regex_match(calisirkenIsaret_,
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))")))
       << calisirkenIsaret_;
   for (const char* ad : {"yerlesik.calisiyor", "yerlesik.cokme", "yerlesik.kapali"}) {
     EXPECT_FALSE(dosyaVar(dosya(ad))) << ad;
@@ -184,7 +183,8 @@ TEST(PencereYardimci, BrowserArgumentsInOrder) {
   auto tam = tabani;
   tam.push_back("--kiosk");
   tam.push_back("--start-fullscreen");
-  EXPECT_EQ(tarayiciArgumanlari("http://127.0.0.1:5/", "/v/pencere-uygulama", urun().Klasor, true), tam);
+  EXPECT_EQ(tarayiciArgumanlari("http://127.0.0.1:5/", "/v/pencere-uygulama", urun().Klasor, true),
+            tam);
 }
 
 TEST(PencereYardimci, WindowsCommandLineQuoting) {

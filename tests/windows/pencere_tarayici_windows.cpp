@@ -2,6 +2,7 @@
 // program itself stands in for the browser: started with "--app=..." it records its command
 // line and ends as VORLEK_TEST_CIKIS says.
 #include <windows.h>
+// after windows.h, which it needs
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
@@ -21,8 +22,8 @@
 namespace {
 
 std::string utf8(const std::wstring& w) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
+                              nullptr);
   std::string s(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
                       nullptr);

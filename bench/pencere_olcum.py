@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Start-up time and memory of the launcher's window against Debian's chromium --app.
+
+Run by hand on an X display (DISPLAY, else a private Xvfb):  bench/pencere_olcum.py [runs]
+
+For each of the interleaved runs, both programs open the same loopback page; the page
+reports its load event (and in the launcher the bridge's first reply) to the page's server,
+which stamps the arrival. Two seconds after the load the summed PSS of each program with
+all its processes is read from /proc/*/smaps_rollup, and the launcher's own private dirty
+memory. Medians are printed with the goals: time ratio <= 0.9, PSS ratio <= 0.6, the
+launcher's private dirty < 40 MB.
+"""
+
+import os
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BURASI = os.path.dirname(os.path.abspath(__file__))
+DERLEME = os.environ.get("VORLEK_DERLEME", os.path.join(BURASI, "../build/linux"))
+PROGRAM = os.path.join(DERLEME, "brenza")
+
+
+def bekle(kosul, sure=30.0, aralik=0.02):
+    son = time.monotonic() + sure
+    while time.monotonic() < son:
+        d = kosul()
+        if d:
+            return d
+        time.sleep(aralik)
+    return None
+
+
+def agac(pid):
+    """pid and all its descendants."""
+    hepsi, sira = [], [pid]
+    while sira:
+        p = sira.pop()
+        hepsi.append(p)
+        try:
+            for g in os.listdir(f"/proc/{p}/task"):
+                with open(f"/proc/{p}/task/{g}/children") as f:
+                    sira += [int(x) for x in f.read().split()]
+        except OSError:
+            pass
+    return hepsi
+
+
+def alt(pid):
+    """Direct children of pid."""
+    sonuc = []
+    try:
+        for g in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{g}/children") as f:
+                sonuc += [int(x) for x in f.read().split()]
+    except OSError:
+        pass
+    return sonuc
+
+
+def rollup(pid, alan):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for satir in f:
+                if satir.startswith(alan + ":"):
+                    return int(satir.split()[1])  # kB
+    except OSError:
+        pass
+    return 0
+
+
+def komut(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().split(b"\0")[0].decode()
+    except OSError:
+        return ""
+
+
+def main():
+    kosu = int(sys.argv[1]) if len(sys.argv) > 1 else 7
+    gecici = tempfile.mkdtemp(prefix="vorlek-olcum-")
+    xvfb = None
+    ekran = os.environ.get("DISPLAY")
+    if not ekran:
+        ekran = ":151"
+        xvfb = subprocess.Popen(["Xvfb", ekran, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1)
+    kayit = os.path.join(gecici, "olaylar.txt")
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    php = subprocess.Popen(["php", "-S", f"127.0.0.1:{port}", os.path.join(BURASI, "pencere_sunucu.php")],
+                           env=dict(os.environ, PENCERE_KAYIT=kayit),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+
+    def olay(k, ne):
+        try:
+            with open(kayit) as f:
+                for satir in f:
+                    zaman, kim, ad = satir.split()
+                    if kim == k and ad == ne:
+                        return float(zaman)
+        except (OSError, ValueError):
+            pass
+        return None
+
+    sonuc = {"vorlek": [], "kopru": [], "chromium": [], "pss_v": [], "pss_c": [], "ozel_v": []}
+    taban = {k: v for k, v in os.environ.items() if not k.startswith(("VORLEK_", "DBUS_"))}
+    taban["DISPLAY"] = ekran
+    try:
+        for i in range(kosu):
+            for tur in ("vorlek", "chromium"):
+                k = f"{tur}{i}"
+                adres = f"http://127.0.0.1:{port}/kasa?k={k}"
+                veri = os.path.join(gecici, k)
+                os.makedirs(veri)
+                if tur == "vorlek":
+                    e = dict(taban, VORLEK_VERI=veri, VORLEK_BULUT_ADRES=adres, HOME=veri)
+                    arg = [PROGRAM]
+                else:
+                    e = dict(taban, HOME=veri)
+                    arg = ["/usr/bin/chromium", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                           "--disable-component-update", "--no-first-run", "--no-default-browser-check",
+                           f"--user-data-dir={veri}/profil", f"--app={adres}"]
+                bas = time.time()
+                p = subprocess.Popen(["dbus-run-session", "--", *arg], env=e, start_new_session=True,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                try:
+                    yuk = bekle(lambda: olay(k, "yuklendi"))
+                    if yuk is None:
+                        print(f"{k}: the page did not load", open(kayit).read() if os.path.exists(kayit) else "", file=sys.stderr)
+                        continue
+                    sonuc[tur].append((yuk - bas) * 1000)
+                    if tur == "vorlek":
+                        kp = bekle(lambda: olay(k, "kopru"), 10)
+                        if kp:
+                            sonuc["kopru"].append((kp - bas) * 1000)
+                    time.sleep(2)
+                    # The program is the session's child that is not its bus.
+                    kok = next((c for c in alt(p.pid) if "dbus-daemon" not in komut(c)), None)
+                    if kok:
+                        pss = sum(rollup(x, "Pss") for x in agac(kok)) / 1024
+                        sonuc["pss_v" if tur == "vorlek" else "pss_c"].append(pss)
+                        if tur == "vorlek":
+                            sonuc["ozel_v"].append(rollup(kok, "Private_Dirty") / 1024)
+                finally:
+                    os.killpg(p.pid, signal.SIGKILL)
+                    p.wait(10)
+    finally:
+        php.terminate()
+        php.wait(10)
+        if xvfb:
+            xvfb.terminate()
+        shutil.rmtree(gecici, ignore_errors=True)
+
+    def med(ad):
+        return statistics.median(sonuc[ad]) if sonuc[ad] else float("nan")
+
+    print(f"runs: {kosu} each, interleaved; medians")
+    print(f"start to load event   launcher {med('vorlek'):7.0f} ms   chromium --app {med('chromium'):7.0f} ms"
+          f"   ratio {med('vorlek') / med('chromium'):.2f} (goal <= 0.90)")
+    print(f"start to bridge reply launcher {med('kopru'):7.0f} ms")
+    print(f"summed PSS            launcher {med('pss_v'):7.0f} MB   chromium --app {med('pss_c'):7.0f} MB"
+          f"   ratio {med('pss_v') / med('pss_c'):.2f} (goal <= 0.60)")
+    print(f"launcher private dirty {med('ozel_v'):6.1f} MB (goal < 40)")
+
+
+if __name__ == "__main__":
+    main()
