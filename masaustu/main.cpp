@@ -40,12 +40,6 @@ std::string katla(const std::string& s) {
   return sonuc;
 }
 
-std::string kirp(const std::string& s) {
-  const char* bosluk = " \t\r\n\v\f";
-  size_t b = s.find_first_not_of(bosluk);
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(bosluk) - b + 1);
-}
 
 // A queue of capacity one for the quit request of an update.
 struct CikisKuyrugu {
@@ -95,7 +89,7 @@ void postaDevri(std::string taban) {
     std::string icerik;
     if (!dosyaOku(dosya, icerik)) continue;
     dosyaSil(dosya);
-    const std::string adres = quendaYaz(taban, kirp(icerik));
+    const std::string adres = quendaYaz(taban, bosluklariKirp(icerik));
     betikCalistir("location.href=" + nlohmann::json(adres).dump());
   }
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <thread>
 
 #include "pencere.hpp"
@@ -264,37 +263,4 @@ bool tamEkranTercihi(const PencereAyar& ayar) {
 
 void tamEkranKaydet(bool acik) {
   durumDegistir([acik](Durum& d) { d.TamEkrBaslat = acik; });
-}
-
-// ---- Device identifier (portable half) ----
-
-std::string kimlikHesapla(const std::string& onek, const std::string& makineGuid,
-                          const std::string& urunUuid, const std::string& makineAdi) {
-  std::vector<std::string> parcalar;
-  if (!makineGuid.empty()) parcalar.push_back(makineGuid);
-  if (!urunUuid.empty() && urunUuid.rfind("FFFFFFFF", 0) != 0 &&
-      urunUuid.rfind("00000000", 0) != 0) {
-    parcalar.push_back(urunUuid);
-  }
-  if (parcalar.empty()) parcalar.push_back(makineAdi);
-  std::string birlesik;
-  for (size_t i = 0; i < parcalar.size(); ++i) {
-    if (i) birlesik += "|";
-    birlesik += parcalar[i];
-  }
-  return onek + sha256Hex(birlesik).substr(0, 60);
-}
-
-std::string makineGuidAyikla(const std::string& regCiktisi) {
-  static const std::regex desen(R"(MachineGuid\s+REG_SZ\s+(\S+))");
-  std::smatch m;
-  if (std::regex_search(regCiktisi, m, desen)) return m[1].str();
-  return "";
-}
-
-std::string utf8Kes(const std::string& metin, std::size_t enCok) {
-  if (metin.size() <= enCok) return metin;
-  std::size_t n = enCok;
-  while (n > 0 && (static_cast<unsigned char>(metin[n]) & 0xC0) == 0x80) --n;
-  return metin.substr(0, n);
 }

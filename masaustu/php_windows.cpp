@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "metin_windows.hpp"
 #include "ortam.hpp"
 #include "php.hpp"
 #include "platform.hpp"
@@ -20,24 +21,6 @@ constexpr const char* kPhpSitesi = "https://windows.php.net";
 constexpr const char* kVcBaglantiHizmeti = "https://aka.ms";
 
 const char* kVcHatasi = "Visual C++ çalışma zamanı kurulamadı. Yönetici izni verip tekrar deneyin.";
-
-std::wstring genis(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string dar(const std::wstring& w) {
-  if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
-                              nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                      nullptr);
-  return s;
-}
 
 std::string ayarliSite(const char* degisken, const char* varsayilan) {
   std::string site = ortamDegiskeni(degisken).value_or("");

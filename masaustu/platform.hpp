@@ -114,6 +114,9 @@ KomutSonucu komutCalistir(const Komut& komut, const std::string& girdi = {},
 // Runs the hidden command and returns its trimmed standard output ("" on failure or a
 // non-zero exit status).
 std::string komutCikti(const std::string& program, const std::vector<std::string>& argumanlar);
+// Runs the hidden command for komutCikti (the platform's side).
+KomutSonucu sistemKomutCiktisi(const std::string& program,
+                               const std::vector<std::string>& argumanlar);
 // Replaces what komutCikti runs, for tests; an empty function restores the real one.
 using KomutCiktiIslevi =
     std::function<std::string(const std::string&, const std::vector<std::string>&)>;
@@ -165,6 +168,8 @@ std::string isletimAdi();
 // begins with FFFFFFFF or 00000000, are left out), or of the host name when both are left out.
 std::string kimlikHesapla(const std::string& onek, const std::string& makineGuid,
                           const std::string& urunUuid, const std::string& makineAdi);
+// Returns `s` without white space at both ends.
+std::string bosluklariKirp(const std::string& s);
 // Returns at most the first `enCok` bytes of `metin`, never cutting a UTF-8 sequence.
 std::string utf8Kes(const std::string& metin, std::size_t enCok);
 // Returns the MachineGuid value from the output of "reg query", or "".
@@ -195,6 +200,8 @@ using HttpParca = std::function<bool(const HttpYanit& yanit, std::string_view pa
 // Sends the request. An error means no answer (or a body that broke off); any status,
 // 404 included, is an answer.
 Hata httpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca = {});
+// The platform's own HTTP client (libcurl / WinHTTP), behind httpGonder.
+Hata httpGonderSistem(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca);
 // Replaces the HTTP client, for tests; an empty function restores the real one.
 using HttpIslevi = std::function<Hata(const HttpIstek&, HttpYanit&, const HttpParca&)>;
 void httpIstemciDegistir(HttpIslevi islev);

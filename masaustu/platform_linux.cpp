@@ -57,13 +57,6 @@ class Fd {
   int fd_;
 };
 
-std::string kirp(const std::string& s) {
-  const char* bosluk = " \t\r\n\v\f";
-  size_t b = s.find_first_not_of(bosluk);
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(bosluk);
-  return s.substr(b, e - b + 1);
-}
 
 bool calistirilabilirMi(const std::string& yol) {
   struct stat st;
@@ -480,8 +473,6 @@ Hata baslatIc(const Komut& komut, int girdi, int cikti, pid_t& pid) {
   return {};
 }
 
-std::mutex komutCiktiKilidi;
-KomutCiktiIslevi komutCiktiYerine;
 
 }  // namespace
 
@@ -572,21 +563,9 @@ KomutSonucu komutCalistir(const Komut& komut, const std::string& girdi,
   return sonuc;
 }
 
-std::string komutCikti(const std::string& program, const std::vector<std::string>& argumanlar) {
-  KomutCiktiIslevi yerine;
-  {
-    std::lock_guard<std::mutex> k(komutCiktiKilidi);
-    yerine = komutCiktiYerine;
-  }
-  if (yerine) return yerine(program, argumanlar);
-  KomutSonucu s = komutCalistir(gizliKomut(program, argumanlar));
-  if (s.hata || s.Durum != 0) return "";
-  return kirp(s.Cikti);
-}
-
-void komutCiktiDegistir(KomutCiktiIslevi islev) {
-  std::lock_guard<std::mutex> k(komutCiktiKilidi);
-  komutCiktiYerine = std::move(islev);
+KomutSonucu sistemKomutCiktisi(const std::string& program,
+                               const std::vector<std::string>& argumanlar) {
+  return komutCalistir(gizliKomut(program, argumanlar));
 }
 
 // ---- Local ports ----
@@ -709,12 +688,12 @@ std::string donanimKimligi() {
     std::string makine, uuid;
     dosyaOku("/etc/machine-id", makine);
     dosyaOku("/sys/class/dmi/id/product_uuid", uuid);
-    uuid = kirp(uuid);
+    uuid = bosluklariKirp(uuid);
     // The kernel writes the UUID in lower case; the placeholders are compared in upper case.
     for (char& c : uuid) {
       if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
     }
-    kimlik = kimlikHesapla("LNX-", kirp(makine), uuid, bilgisayarAdi());
+    kimlik = kimlikHesapla("LNX-", bosluklariKirp(makine), uuid, bilgisayarAdi());
   });
   return kimlik;
 }
@@ -728,7 +707,7 @@ std::string isletimAdi() {
       if (son == std::string::npos) son = metin.size();
       std::string satir = metin.substr(bas, son - bas);
       if (satir.rfind("PRETTY_NAME=", 0) == 0) {
-        ad = kirp(satir.substr(12));
+        ad = bosluklariKirp(satir.substr(12));
         if (ad.size() >= 2 && (ad.front() == '"' || ad.front() == '\'') && ad.back() == ad.front()) {
           ad = ad.substr(1, ad.size() - 2);
         }
@@ -746,19 +725,6 @@ std::string isletimAdi() {
 
 namespace {
 
-std::mutex httpKilidi;
-HttpIslevi httpYerine;
-
-bool buyukKucukEsit(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Frees an easy handle and its header list on every way out.
 struct CurlIstek {
@@ -892,24 +858,6 @@ Hata curlGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca
 
 }  // namespace
 
-std::string HttpYanit::baslik(std::string_view ad) const {
-  for (const auto& [a, d] : Basliklar) {
-    if (buyukKucukEsit(a, ad)) return d;
-  }
-  return "";
-}
-
-Hata httpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca) {
-  HttpIslevi yerine;
-  {
-    std::lock_guard<std::mutex> k(httpKilidi);
-    yerine = httpYerine;
-  }
-  if (yerine) return yerine(istek, yanit, parca);
+Hata httpGonderSistem(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca) {
   return curlGonder(istek, yanit, parca);
-}
-
-void httpIstemciDegistir(HttpIslevi islev) {
-  std::lock_guard<std::mutex> k(httpKilidi);
-  httpYerine = std::move(islev);
 }

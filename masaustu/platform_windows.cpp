@@ -11,47 +11,13 @@
 #include <mutex>
 #include <thread>
 
+#include "metin_windows.hpp"
 #include "ortam.hpp"
 #include "platform.hpp"
 #include "urun.hpp"
 
 namespace {
 
-std::wstring genis(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string dar(const std::wstring& w) {
-  if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                      nullptr);
-  return s;
-}
-
-Hata sistemHatasi(DWORD kod) {
-  wchar_t* tampon = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, kod, 0, reinterpret_cast<wchar_t*>(&tampon), 0, nullptr);
-  std::string metin;
-  if (n && tampon) {
-    metin = dar(std::wstring(tampon, n));
-    while (!metin.empty() && (metin.back() == '\n' || metin.back() == '\r' || metin.back() == ' '))
-      metin.pop_back();
-  }
-  if (tampon) LocalFree(tampon);
-  if (metin.empty()) metin = "sistem hatası " + std::to_string(kod);
-  return Hata(metin);
-}
-
-Hata sonHata() { return sistemHatasi(GetLastError()); }
 
 // Closes a handle when it goes out of scope.
 class Tutamac {
@@ -80,12 +46,6 @@ class Tutamac {
   HANDLE h_;
 };
 
-std::string kirp(const std::string& s) {
-  const char* bosluk = " \t\r\n\v\f";
-  size_t b = s.find_first_not_of(bosluk);
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(bosluk) - b + 1);
-}
 
 std::wstring kucukGenis(std::wstring s) {
   CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
@@ -441,8 +401,6 @@ Hata baslatIc(const Komut& komut, HANDLE girdi, HANDLE cikti, std::shared_ptr<Su
   return {};
 }
 
-std::mutex komutCiktiKilidi;
-KomutCiktiIslevi komutCiktiYerine;
 
 }  // namespace
 
@@ -525,21 +483,9 @@ KomutSonucu komutCalistir(const Komut& komut, const std::string& girdi,
   return sonuc;
 }
 
-std::string komutCikti(const std::string& program, const std::vector<std::string>& argumanlar) {
-  KomutCiktiIslevi yerine;
-  {
-    std::lock_guard<std::mutex> k(komutCiktiKilidi);
-    yerine = komutCiktiYerine;
-  }
-  if (yerine) return yerine(program, argumanlar);
-  KomutSonucu s = komutCalistir(gizliKomut(program, argumanlar));
-  if (s.hata || s.Durum != 0) return "";
-  return kirp(s.Cikti);
-}
-
-void komutCiktiDegistir(KomutCiktiIslevi islev) {
-  std::lock_guard<std::mutex> k(komutCiktiKilidi);
-  komutCiktiYerine = std::move(islev);
+KomutSonucu sistemKomutCiktisi(const std::string& program,
+                               const std::vector<std::string>& argumanlar) {
+  return komutCalistir(gizliKomut(program, argumanlar));
 }
 
 // ---- Local ports ----
@@ -712,19 +658,6 @@ std::string isletimAdi() {
 
 namespace {
 
-std::mutex httpKilidi;
-HttpIslevi httpYerine;
-
-bool buyukKucukEsit(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Closes a WinHTTP handle when it goes out of scope.
 struct WinHttpTutamac {
@@ -864,24 +797,6 @@ Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& pa
 
 }  // namespace
 
-std::string HttpYanit::baslik(std::string_view ad) const {
-  for (const auto& [a, d] : Basliklar) {
-    if (buyukKucukEsit(a, ad)) return d;
-  }
-  return "";
-}
-
-Hata httpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca) {
-  HttpIslevi yerine;
-  {
-    std::lock_guard<std::mutex> k(httpKilidi);
-    yerine = httpYerine;
-  }
-  if (yerine) return yerine(istek, yanit, parca);
+Hata httpGonderSistem(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca) {
   return winHttpGonder(istek, yanit, parca);
-}
-
-void httpIstemciDegistir(HttpIslevi islev) {
-  std::lock_guard<std::mutex> k(httpKilidi);
-  httpYerine = std::move(islev);
 }
