@@ -229,4 +229,25 @@ TEST_F(IcPencere, PreparedViewServesTheFirstWindow) {
   EXPECT_NE(s.find("surum:{\"ad\":\"" + urun().Ad), std::string::npos) << s;
 }
 
+TEST_F(IcPencere, SettingsItemOpensThePageSettings) {
+  const std::string kayit = yol(veri_.yol(), "olaylar.txt");
+  bool secildi = false;
+  EXPECT_FALSE(calistir(ayar("uygulama"), [&](GtkWindow* w) {
+    std::string s;
+    dosyaOku(kayit, s);
+    if (!secildi && s.find("surum:") != std::string::npos) {
+      GtkMenu* menu =
+          gtk_menu_button_get_popup(GTK_MENU_BUTTON(menuDugmesi(gtk_window_get_titlebar(w))));
+      GList* ogeler = gtk_container_get_children(GTK_CONTAINER(menu));
+      gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(ogeler, 1)));
+      g_list_free(ogeler);
+      secildi = true;
+    }
+    return s.find("olay:ayarlar") != std::string::npos;
+  }));
+  std::string s;
+  dosyaOku(kayit, s);
+  EXPECT_NE(s.find("olay:ayarlar"), std::string::npos) << s;
+}
+
 }  // namespace

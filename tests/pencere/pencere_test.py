@@ -332,6 +332,11 @@ class GercekPencere(unittest.TestCase):
                 subprocess.run([program], env={k: v for k, v in e.items() if k != "DBUS_SESSION_BUS_ADDRESS"},
                                timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+        # "Uygulama ayarları…" brings the window back and opens the page's settings.
+        self.assertEqual(subprocess.run([SAHTE, "menu", ad, yol, "Uygulama ayarları…"], env=e,
+                                        timeout=10).returncode, 0)
+        self.assertTrue(self.olay_bekle("olay:ayarlar"), self.olaylar())
+        self.assertTrue(self.pencere_kimligi("QUENDA"))
         self.assertEqual(subprocess.run([SAHTE, "menu", ad, yol, "Çıkış"], env=e, timeout=10).returncode, 0)
         self.assertEqual(self.bitmesini_bekle(s), 0)
 
