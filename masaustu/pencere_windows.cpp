@@ -6,44 +6,12 @@
 
 #include <vector>
 
+#include "metin_windows.hpp"
 #include "pencere.hpp"
 #include "pencere_tarayici.hpp"
 #include "platform.hpp"
 
 namespace {
-
-std::wstring genisMetin(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string darMetin(const std::wstring& w) {
-  if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
-                              nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                      nullptr);
-  return s;
-}
-
-Hata sistemHatasi(DWORD kod) {
-  wchar_t* tampon = nullptr;
-  DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, kod, 0, reinterpret_cast<wchar_t*>(&tampon), 0, nullptr);
-  std::string metin;
-  if (n && tampon) metin = darMetin(std::wstring(tampon, n));
-  if (tampon) LocalFree(tampon);
-  while (!metin.empty() && (metin.back() == '\n' || metin.back() == '\r' || metin.back() == ' ')) {
-    metin.pop_back();
-  }
-  if (metin.empty()) metin = "sistem hatası " + std::to_string(kod);
-  return Hata(metin);
-}
 
 // The browser process; ending it leaves the exit code 1, as TerminateProcess does.
 class TarayiciSureci : public Surec {
@@ -78,7 +46,7 @@ void okunmamisGoster(long long) {}
 
 void disAc(const std::string& adres) {
   if (adres.find('\0') != std::string::npos) return;
-  const std::wstring w = genisMetin(adres);
+  const std::wstring w = genis(adres);
   ShellExecuteW(nullptr, L"open", w.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
@@ -96,15 +64,15 @@ std::string tarayiciBul() {
     std::string yolu = *kok;
     if (yolu.back() != '\\' && yolu.back() != '/') yolu += '\\';
     yolu += kalan;
-    if (GetFileAttributesW(genisMetin(yolu).c_str()) != INVALID_FILE_ATTRIBUTES) return yolu;
+    if (GetFileAttributesW(genis(yolu).c_str()) != INVALID_FILE_ATTRIBUTES) return yolu;
   }
   return "";
 }
 
 Hata tarayiciBaslat(const std::string& program, const std::vector<std::string>& argumanlar,
                     std::shared_ptr<Surec>& surec) {
-  std::wstring satir = genisMetin(windowsKomutSatiri(program, argumanlar));
-  const std::wstring uygulama = genisMetin(program);
+  std::wstring satir = genis(windowsKomutSatiri(program, argumanlar));
+  const std::wstring uygulama = genis(program);
 
   // The null device as standard input and outputs; the handle list keeps every other
   // inheritable handle of the launcher out of the browser.
