@@ -12,6 +12,7 @@
 #include <future>
 #include <thread>
 
+#include "metin_windows.hpp"
 #include "ortam.hpp"
 #include "pencere.hpp"
 #include "pencere_tarayici.hpp"
@@ -21,15 +22,6 @@
 
 namespace {
 
-std::string utf8(const std::wstring& w) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
-                              nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                      nullptr);
-  return s;
-}
-
 const bool tarayiciKipi = [] {
   int n = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
@@ -37,7 +29,7 @@ const bool tarayiciKipi = [] {
   if (argv) LocalFree(argv);
   if (!tarayici) return false;
   if (auto kayit = ortamDegiskeni("VORLEK_TEST_KAYIT")) {
-    dosyaYaz(*kayit + ".tmp", utf8(GetCommandLineW()));
+    dosyaYaz(*kayit + ".tmp", dar(GetCommandLineW()));
     yenidenAdlandir(*kayit + ".tmp", *kayit);
   }
   const std::string cikis = ortamDegiskeni("VORLEK_TEST_CIKIS").value_or("0");
