@@ -43,7 +43,7 @@ std::vector<std::string> ayir(const std::string& satir) {
   const std::wstring w = std::filesystem::u8path(satir).wstring();
   int n = 0;
   LPWSTR* argv = CommandLineToArgvW(w.c_str(), &n);
-  for (int i = 0; argv && i < n; ++i) v.push_back(utf8(argv[i]));
+  for (int i = 0; argv && i < n; ++i) v.push_back(dar(argv[i]));
   if (argv) LocalFree(argv);
   return v;
 }
