@@ -3,7 +3,8 @@
 
 Run by hand on an X display (DISPLAY, else a private Xvfb):  bench/pencere_olcum.py [runs]
 
-For each of the interleaved runs, both programs open the same loopback page; the page
+All runs share one session bus, as programs on a desktop do. For each of the interleaved
+runs, both programs open the same loopback page with a fresh profile and home folder; the page
 reports its load event (and in the launcher the bridge's first reply) to the page's server,
 which stamps the arrival. Two seconds after the load the summed PSS of each program with
 all its processes is read from /proc/*/smaps_rollup, and the launcher's own private dirty
@@ -51,18 +52,6 @@ def agac(pid):
     return hepsi
 
 
-def alt(pid):
-    """Direct children of pid."""
-    sonuc = []
-    try:
-        for g in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{g}/children") as f:
-                sonuc += [int(x) for x in f.read().split()]
-    except OSError:
-        pass
-    return sonuc
-
-
 def rollup(pid, alan):
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
@@ -72,14 +61,6 @@ def rollup(pid, alan):
     except OSError:
         pass
     return 0
-
-
-def komut(pid):
-    try:
-        with open(f"/proc/{pid}/cmdline", "rb") as f:
-            return f.read().split(b"\0")[0].decode()
-    except OSError:
-        return ""
 
 
 def main():
@@ -115,6 +96,18 @@ def main():
     sonuc = {"vorlek": [], "kopru": [], "chromium": [], "pss_v": [], "pss_c": [], "ozel_v": []}
     taban = {k: v for k, v in os.environ.items() if not k.startswith(("VORLEK_", "DBUS_"))}
     taban["DISPLAY"] = ekran
+    # One session bus for all runs, as on a desktop, where the session's bus (and the
+    # accessibility bus that GTK programs join) already run when a program starts.
+    oturum = subprocess.run(["dbus-launch", "--sh-syntax"], capture_output=True, text=True,
+                            env=taban).stdout
+    oturum_pid = None
+    for satir in oturum.splitlines():
+        ad, _, deger = satir.partition("=")
+        deger = deger.split(";")[0].strip("'")
+        if ad == "DBUS_SESSION_BUS_ADDRESS":
+            taban[ad] = deger
+        elif ad == "DBUS_SESSION_BUS_PID":
+            oturum_pid = int(deger)
     try:
         for i in range(kosu):
             for tur in ("vorlek", "chromium"):
@@ -131,7 +124,7 @@ def main():
                            "--disable-component-update", "--no-first-run", "--no-default-browser-check",
                            f"--user-data-dir={veri}/profil", f"--app={adres}"]
                 bas = time.time()
-                p = subprocess.Popen(["dbus-run-session", "--", *arg], env=e, start_new_session=True,
+                p = subprocess.Popen(arg, env=e, start_new_session=True,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 try:
                     yuk = bekle(lambda: olay(k, "yuklendi"))
@@ -144,8 +137,7 @@ def main():
                         if kp:
                             sonuc["kopru"].append((kp - bas) * 1000)
                     time.sleep(2)
-                    # The program is the session's child that is not its bus.
-                    kok = next((c for c in alt(p.pid) if "dbus-daemon" not in komut(c)), None)
+                    kok = p.pid
                     if kok:
                         pss = sum(rollup(x, "Pss") for x in agac(kok)) / 1024
                         sonuc["pss_v" if tur == "vorlek" else "pss_c"].append(pss)
@@ -157,6 +149,8 @@ def main():
     finally:
         php.terminate()
         php.wait(10)
+        if oturum_pid:
+            os.kill(oturum_pid, signal.SIGTERM)
         if xvfb:
             xvfb.terminate()
         shutil.rmtree(gecici, ignore_errors=True)
