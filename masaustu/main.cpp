@@ -1,6 +1,7 @@
 // Entry point, run modes, request files and the application watchdog.
 #include "main.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -52,13 +53,16 @@ CikisKuyrugu& cikisKuyrugu() {
   return *k;
 }
 
-// Closed once to tell the watchdog that the run ends.
+// Closed once to tell the watchdog that the run ends; closed under the quit queue's lock, on
+// whose condition the watchdog waits.
 struct BitisSinyali {
-  std::mutex m;
-  bool kapali = false;
-  void kapat() {
-    std::lock_guard<std::mutex> k(m);
-    kapali = true;
+  std::atomic<bool> kapali{false};
+  void kapat(CikisKuyrugu& kuyruk) {
+    {
+      std::lock_guard<std::mutex> k(kuyruk.m);
+      kapali = true;
+    }
+    kuyruk.cv.notify_all();
   }
 };
 
@@ -100,14 +104,8 @@ void bekci(Sunucu& sunucu, BitisSinyali& bitis, CikisKuyrugu& cikis) {
   for (;;) {
     {
       std::unique_lock<std::mutex> k(cikis.m);
-      cikis.cv.wait_until(k, sonraki, [&] {
-        std::lock_guard<std::mutex> b(bitis.m);
-        return cikis.istek || bitis.kapali;
-      });
-      {
-        std::lock_guard<std::mutex> b(bitis.m);
-        if (bitis.kapali) return;
-      }
+      cikis.cv.wait_until(k, sonraki, [&] { return cikis.istek || bitis.kapali; });
+      if (bitis.kapali) return;
       if (cikis.istek) {
         cikis.istek = false;
         k.unlock();
@@ -175,8 +173,7 @@ void yerelCalistir() {
   Hata h = uygulamaPenceresi(uygulamaAyari(adres));
   if (h) mesajKutusu(u.Ad, h.metin());
   gunluk("pencere kapatıldı");
-  bitis.kapat();
-  cikisKuyrugu().cv.notify_all();
+  bitis.kapat(cikisKuyrugu());
   bekciGorevi.join();
   s.durdur();
 }
