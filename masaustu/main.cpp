@@ -41,7 +41,6 @@ std::string katla(const std::string& s) {
   return sonuc;
 }
 
-
 // A queue of capacity one for the quit request of an update.
 struct CikisKuyrugu {
   std::mutex m;

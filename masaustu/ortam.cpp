@@ -56,8 +56,8 @@ Hata klasorleriHazirla() {
     servisTabani = t;
   }
 
-  for (const std::string& k : {veriYolu, yol(veriYolu, "depo"), yol(veriYolu, "yedekler"),
-                               yol(veriYolu, "gunluk")}) {
+  for (const std::string& k :
+       {veriYolu, yol(veriYolu, "depo"), yol(veriYolu, "yedekler"), yol(veriYolu, "gunluk")}) {
     if (Hata h = klasorOlustur(k)) return h;
   }
   return {};

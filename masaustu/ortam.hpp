@@ -40,10 +40,7 @@ std::string deger(const char* s);
 std::string deger(bool b);
 std::string deger(const Hata& h);
 template <typename T>
-  requires std::is_integral_v<T>
-std::string deger(T v) {
-  return std::to_string(v);
-}
+requires std::is_integral_v<T> std::string deger(T v) { return std::to_string(v); }
 // Fills %s, %d and %v of `bicim` with the values in order; "%%" is a percent sign.
 std::string bicimle(const char* bicim, const std::vector<std::string>& degerler);
 // Appends one line (time stamp, blank, message, LF) to the month's log file.
@@ -61,11 +58,11 @@ std::string gunlukDosyasi();
 // ---- State file ----
 
 struct Durum {
-  std::string SonGuncelleme;          // "son_guncelleme_denetim", omitted when empty
-  std::optional<bool> Kiosk;          // "kiosk"
-  std::optional<bool> TamEkran;       // "tam_ekran", kept as read
-  std::optional<bool> TamEkrBaslat;   // "tam_ekran_baslat"
-  long long Port = 0;                 // "port", omitted when 0
+  std::string SonGuncelleme;         // "son_guncelleme_denetim", omitted when empty
+  std::optional<bool> Kiosk;         // "kiosk"
+  std::optional<bool> TamEkran;      // "tam_ekran", kept as read
+  std::optional<bool> TamEkrBaslat;  // "tam_ekran_baslat"
+  long long Port = 0;                // "port", omitted when 0
 };
 
 // Returns the exact text of "durum.json" for `d`.

@@ -114,8 +114,7 @@ bool yerlesikDenenecek() {
   if (tarayici && *tarayici == "1") return false;
   if (dosyaVar(yol(veriKlasoru(), kKapali))) return false;
   // A running marker left behind that makes the count 2 turns the embedded window off now.
-  if (dosyaVar(yol(veriKlasoru(), kCalisiyor)) &&
-      sayacOku(yol(veriKlasoru(), kCokme)) + 1 >= 2) {
+  if (dosyaVar(yol(veriKlasoru(), kCalisiyor)) && sayacOku(yol(veriKlasoru(), kCokme)) + 1 >= 2) {
     return false;
   }
   return true;

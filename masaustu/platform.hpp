@@ -78,9 +78,9 @@ YerelZaman yerelZaman();
 struct Komut {
   std::string Program;  // a path, or a bare name found through the search path
   std::vector<std::string> Argumanlar;
-  std::string Klasor;                 // working folder; empty keeps the launcher's
-  std::vector<std::string> EkOrtam;   // added or overriding environment entries
-  bool Bagli = false;                 // the child dies with the launcher (crash or kill)
+  std::string Klasor;                // working folder; empty keeps the launcher's
+  std::vector<std::string> EkOrtam;  // added or overriding environment entries
+  bool Bagli = false;                // the child dies with the launcher (crash or kill)
 };
 
 // A started child process. Thread-safe; the owner may end or wait for it from any task.
@@ -103,9 +103,9 @@ Komut gizliKomut(const std::string& program, const std::vector<std::string>& arg
 Hata surecBaslat(const Komut& komut, std::shared_ptr<Surec>& surec);
 
 struct KomutSonucu {
-  Hata hata;         // set when the command could not be started or was cut off
-  int Durum = -1;    // exit status
-  std::string Cikti; // standard output
+  Hata hata;          // set when the command could not be started or was cut off
+  int Durum = -1;     // exit status
+  std::string Cikti;  // standard output
 };
 // Runs the command with `girdi` on standard input, collects standard output and waits;
 // a zero `sinir` waits without limit, otherwise the child is ended when it runs out.

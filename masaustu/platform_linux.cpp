@@ -1,4 +1,5 @@
 // Platform services of the Linux edition.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtk/gtk.h>
 #include <netinet/in.h>
@@ -12,7 +13,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,7 +56,6 @@ class Fd {
  private:
   int fd_;
 };
-
 
 bool calistirilabilirMi(const std::string& yol) {
   struct stat st;
@@ -132,8 +131,8 @@ bool tekOrnek() {
 void mesajKutusu(const std::string& baslik, const std::string& metin) {
   std::fprintf(stderr, "%s: %s\n", baslik.c_str(), metin.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return;
-  GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
-                                        GTK_BUTTONS_OK, "%s", metin.c_str());
+  GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
+                                        "%s", metin.c_str());
   gtk_window_set_title(GTK_WINDOW(d), baslik.c_str());
   gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
   gtk_dialog_run(GTK_DIALOG(d));
@@ -473,7 +472,6 @@ Hata baslatIc(const Komut& komut, int girdi, int cikti, pid_t& pid) {
   return {};
 }
 
-
 }  // namespace
 
 Komut gizliKomut(const std::string& program, const std::vector<std::string>& argumanlar) {
@@ -640,9 +638,7 @@ Sha256::Sha256() : ic_(std::make_unique<Ic>()) {
 
 Sha256::~Sha256() { EVP_MD_CTX_free(ic_->ctx); }
 
-void Sha256::ekle(const void* veri, std::size_t boyut) {
-  EVP_DigestUpdate(ic_->ctx, veri, boyut);
-}
+void Sha256::ekle(const void* veri, std::size_t boyut) { EVP_DigestUpdate(ic_->ctx, veri, boyut); }
 
 std::string Sha256::hex() {
   unsigned char ozet[EVP_MAX_MD_SIZE];
@@ -708,7 +704,8 @@ std::string isletimAdi() {
       std::string satir = metin.substr(bas, son - bas);
       if (satir.rfind("PRETTY_NAME=", 0) == 0) {
         ad = bosluklariKirp(satir.substr(12));
-        if (ad.size() >= 2 && (ad.front() == '"' || ad.front() == '\'') && ad.back() == ad.front()) {
+        if (ad.size() >= 2 && (ad.front() == '"' || ad.front() == '\'') &&
+            ad.back() == ad.front()) {
           ad = ad.substr(1, ad.size() - 2);
         }
       }
@@ -724,7 +721,6 @@ std::string isletimAdi() {
 #include <curl/curl.h>
 
 namespace {
-
 
 // Frees an easy handle and its header list on every way out.
 struct CurlIstek {

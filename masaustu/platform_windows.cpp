@@ -1,7 +1,9 @@
 // Platform services of the Windows edition.
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
+
+// These build on the types of windows.h.
 #include <bcrypt.h>
 #include <shellapi.h>
 
@@ -17,7 +19,6 @@
 #include "urun.hpp"
 
 namespace {
-
 
 // Closes a handle when it goes out of scope.
 class Tutamac {
@@ -46,7 +47,6 @@ class Tutamac {
   HANDLE h_;
 };
 
-
 std::wstring kucukGenis(std::wstring s) {
   CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
   return s;
@@ -72,8 +72,8 @@ void standartCikti(const std::string& metin) {
   if (h == nullptr || h == INVALID_HANDLE_VALUE) {
     // A GUI program started from a console writes to its parent's console.
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-      HANDLE c = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
+      HANDLE c = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
       if (c != INVALID_HANDLE_VALUE) h = c;
       konsol.sifirla(c);
     }
@@ -401,7 +401,6 @@ Hata baslatIc(const Komut& komut, HANDLE girdi, HANDLE cikti, std::shared_ptr<Su
   return {};
 }
 
-
 }  // namespace
 
 Komut gizliKomut(const std::string& program, const std::vector<std::string>& argumanlar) {
@@ -557,7 +556,8 @@ bool tcpBaglan(int port, std::chrono::milliseconds sure) {
     FD_ZERO(&hata);
     FD_SET(s, &yaz);
     FD_SET(s, &hata);
-    timeval tv{static_cast<long>(sure.count() / 1000), static_cast<long>(sure.count() % 1000) * 1000};
+    timeval tv{static_cast<long>(sure.count() / 1000),
+               static_cast<long>(sure.count() % 1000) * 1000};
     if (select(0, nullptr, &yaz, &hata, &tv) == 1 && FD_ISSET(s, &yaz)) {
       int e = 0;
       int u = sizeof e;
@@ -639,7 +639,8 @@ std::string donanimKimligi() {
     const std::string guid = makineGuidAyikla(komutCikti(
         "reg", {"query", "HKLM\\SOFTWARE\\Microsoft\\Cryptography", "/v", "MachineGuid"}));
     const std::string uuid = komutCikti(
-        "powershell", {"-NoProfile", "-Command", "(Get-CimInstance Win32_ComputerSystemProduct).UUID"});
+        "powershell",
+        {"-NoProfile", "-Command", "(Get-CimInstance Win32_ComputerSystemProduct).UUID"});
     kimlik = kimlikHesapla("WIN-", guid, uuid, bilgisayarAdi());
   });
   return kimlik;
@@ -657,7 +658,6 @@ std::string isletimAdi() {
 #include <winhttp.h>
 
 namespace {
-
 
 // Closes a WinHTTP handle when it goes out of scope.
 struct WinHttpTutamac {

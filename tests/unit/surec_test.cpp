@@ -23,7 +23,7 @@ TEST(Surecler, InputOutputArgumentsAndStatus) {
 TEST(Surecler, EnvironmentOverridesAndWorkingFolder) {
   GeciciOrtam miras("VORLEK_DENEME", std::string("eski"));
   Komut k = gizliKomut(yankiProgrami(), {"--girdisiz", "--ortam", "VORLEK_DENEME", "--ortam",
-                                          "VORLEK_YENI", "--ortam", "VORLEK_MIRAS_YOK"});
+                                         "VORLEK_YENI", "--ortam", "VORLEK_MIRAS_YOK"});
   k.EkOrtam = {"VORLEK_DENEME=yeni", "VORLEK_YENI=calisir"};
   KomutSonucu s = komutCalistir(k);
   ASSERT_FALSE(s.hata) << s.hata.metin();
