@@ -11,30 +11,6 @@
 #include "pencere_tarayici.hpp"
 #include "platform.hpp"
 
-namespace {
-
-// The browser process; ending it leaves the exit code 1, as TerminateProcess does.
-class TarayiciSureci : public Surec {
- public:
-  TarayiciSureci(HANDLE h, DWORD pid) : h_(h), pid_(pid) {}
-  ~TarayiciSureci() override { CloseHandle(h_); }
-  int bekle() override {
-    WaitForSingleObject(h_, INFINITE);
-    DWORD kod = 0;
-    if (!GetExitCodeProcess(h_, &kod)) return -1;
-    return static_cast<int>(kod);
-  }
-  bool bitti() override { return WaitForSingleObject(h_, 0) == WAIT_OBJECT_0; }
-  void sonlandir() override { TerminateProcess(h_, 1); }
-  long long kimlik() const override { return pid_; }
-
- private:
-  HANDLE h_;
-  DWORD pid_;
-};
-
-}  // namespace
-
 // The WebView2 host is not part of this edition yet: every open takes the browser fallback.
 Hata yerlesikCalistir(const PencereAyar&) { return bilesenYok(); }
 void pencereHazirla(const std::string&) {}
@@ -107,6 +83,6 @@ Hata tarayiciBaslat(const std::string& program, const std::vector<std::string>& 
   CloseHandle(bos);
   if (!ok) return sistemHatasi(e);
   CloseHandle(pi.hThread);
-  surec = std::make_shared<TarayiciSureci>(pi.hProcess, pi.dwProcessId);
+  surec = windowsSureci(pi.hProcess, pi.dwProcessId);
   return {};
 }

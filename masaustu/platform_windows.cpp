@@ -397,11 +397,15 @@ Hata baslatIc(const Komut& komut, HANDLE girdi, HANDLE cikti, std::shared_ptr<Su
     ResumeThread(pi.hThread);
   }
   CloseHandle(pi.hThread);
-  surec = std::make_shared<WindowsSurec>(pi.hProcess, pi.dwProcessId);
+  surec = windowsSureci(pi.hProcess, pi.dwProcessId);
   return {};
 }
 
 }  // namespace
+
+std::shared_ptr<Surec> windowsSureci(HANDLE surec, DWORD kimlik) {
+  return std::make_shared<WindowsSurec>(surec, kimlik);
+}
 
 Komut gizliKomut(const std::string& program, const std::vector<std::string>& argumanlar) {
   Komut k;
