@@ -15,7 +15,6 @@ launcher's private dirty < 40 MB.
 import os
 import shutil
 import signal
-import socket
 import statistics
 import subprocess
 import sys
@@ -23,18 +22,10 @@ import tempfile
 import time
 
 BURASI = os.path.dirname(os.path.abspath(__file__))
-DERLEME = os.environ.get("VORLEK_DERLEME", os.path.join(BURASI, "../build/linux"))
+sys.path.insert(0, os.path.join(BURASI, "../tests/ortak"))
+from programlar import DERLEME, OzelEkran, alt_surecler, bekle, bos_port  # noqa: E402
+
 PROGRAM = os.path.join(DERLEME, "brenza")
-
-
-def bekle(kosul, sure=30.0, aralik=0.02):
-    son = time.monotonic() + sure
-    while time.monotonic() < son:
-        d = kosul()
-        if d:
-            return d
-        time.sleep(aralik)
-    return None
 
 
 def agac(pid):
@@ -43,12 +34,7 @@ def agac(pid):
     while sira:
         p = sira.pop()
         hepsi.append(p)
-        try:
-            for g in os.listdir(f"/proc/{p}/task"):
-                with open(f"/proc/{p}/task/{g}/children") as f:
-                    sira += [int(x) for x in f.read().split()]
-        except OSError:
-            pass
+        sira += alt_surecler(p)
     return hepsi
 
 
@@ -66,17 +52,10 @@ def rollup(pid, alan):
 def main():
     kosu = int(sys.argv[1]) if len(sys.argv) > 1 else 7
     gecici = tempfile.mkdtemp(prefix="vorlek-olcum-")
-    xvfb = None
-    ekran = os.environ.get("DISPLAY")
-    if not ekran:
-        ekran = ":151"
-        xvfb = subprocess.Popen(["Xvfb", ekran, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1)
+    xvfb = None if os.environ.get("DISPLAY") else OzelEkran()
+    ekran = xvfb.ad if xvfb else os.environ["DISPLAY"]
     kayit = os.path.join(gecici, "olaylar.txt")
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        port = s.getsockname()[1]
+    port = bos_port()
     php = subprocess.Popen(["php", "-S", f"127.0.0.1:{port}", os.path.join(BURASI, "pencere_sunucu.php")],
                            env=dict(os.environ, PENCERE_KAYIT=kayit),
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -127,13 +106,13 @@ def main():
                 p = subprocess.Popen(arg, env=e, start_new_session=True,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 try:
-                    yuk = bekle(lambda: olay(k, "yuklendi"))
+                    yuk = bekle(lambda: olay(k, "yuklendi"), 30, 0.02)
                     if yuk is None:
                         print(f"{k}: the page did not load", open(kayit).read() if os.path.exists(kayit) else "", file=sys.stderr)
                         continue
                     sonuc[tur].append((yuk - bas) * 1000)
                     if tur == "vorlek":
-                        kp = bekle(lambda: olay(k, "kopru"), 10)
+                        kp = bekle(lambda: olay(k, "kopru"), 10, 0.02)
                         if kp:
                             sonuc["kopru"].append((kp - bas) * 1000)
                     time.sleep(2)
@@ -152,7 +131,7 @@ def main():
         if oturum_pid:
             os.kill(oturum_pid, signal.SIGTERM)
         if xvfb:
-            xvfb.terminate()
+            xvfb.kapat()
         shutil.rmtree(gecici, ignore_errors=True)
 
     def med(ad):

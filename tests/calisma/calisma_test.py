@@ -10,16 +10,14 @@ import os
 import re
 import shutil
 import signal
-import socket
-import stat
 import subprocess
+import sys
 import tempfile
-import time
 import unittest
 import urllib.request
 
-DERLEME = os.environ.get("VORLEK_DERLEME", os.path.join(os.path.dirname(__file__), "../../build/linux"))
-KAYNAK = os.environ.get("VORLEK_KAYNAK", os.path.join(os.path.dirname(__file__), "../.."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../ortak"))
+from programlar import DERLEME, KAYNAK, alt_surecler, bekle, betik_yaz, gunluk, komut_satiri, port_acik  # noqa: E402
 
 TARAYICI = """#!/bin/sh
 # Stands in for the browser: records its arguments, then stays open like a window.
@@ -28,49 +26,6 @@ trap 'exit 0' TERM
 sleep 120 &
 wait $!
 """
-
-
-def bekle(kosul, sure=20.0, aralik=0.1):
-    """Returns the first true value of kosul() within sure seconds, or None."""
-    son = time.monotonic() + sure
-    while time.monotonic() < son:
-        deger = kosul()
-        if deger:
-            return deger
-        time.sleep(aralik)
-    return None
-
-
-def cocuklar(pid):
-    """Children of every thread of pid (a child belongs to the thread that forked it)."""
-    sonuc = []
-    try:
-        gorevler = os.listdir(f"/proc/{pid}/task")
-    except OSError:
-        return sonuc
-    for g in gorevler:
-        try:
-            with open(f"/proc/{pid}/task/{g}/children") as f:
-                sonuc += [int(x) for x in f.read().split()]
-        except OSError:
-            pass
-    return sonuc
-
-
-def komut_satiri(pid):
-    try:
-        with open(f"/proc/{pid}/cmdline", "rb") as f:
-            return f.read().split(b"\0")
-    except OSError:
-        return []
-
-
-def port_acik(port):
-    try:
-        with socket.create_connection(("127.0.0.1", port), timeout=0.3):
-            return True
-    except OSError:
-        return False
 
 
 class Kurulum:
@@ -83,11 +38,7 @@ class Kurulum:
         self.bin = os.path.join(self.kok, "bin")
         for k in (self.veri, self.kayit, self.bin):
             os.makedirs(k)
-        for ad in ("chromium",):
-            yol = os.path.join(self.bin, ad)
-            with open(yol, "w") as f:
-                f.write(TARAYICI)
-            os.chmod(yol, stat.S_IRWXU)
+        betik_yaz(os.path.join(self.bin, "chromium"), TARAYICI)
         self.ortam = dict(os.environ)
         self.ortam.pop("DISPLAY", None)
         self.ortam.pop("VORLEK_BULUT_ADRES", None)
@@ -125,13 +76,7 @@ class Kurulum:
         return p
 
     def gunluk(self):
-        metin = ""
-        klasor = os.path.join(self.veri, "gunluk")
-        if os.path.isdir(klasor):
-            for ad in sorted(os.listdir(klasor)):
-                with open(os.path.join(klasor, ad), encoding="utf-8") as f:
-                    metin += f.read()
-        return metin
+        return gunluk(self.veri)
 
     def tarayici_kayitlari(self):
         sonuc = {}
@@ -170,7 +115,7 @@ class YerelCalisma(unittest.TestCase):
         return m.group(1), int(m.group(2))
 
     def php_surecleri(self, pid):
-        return [c for c in cocuklar(pid) if any(b"tulvik-router.php" in x for x in komut_satiri(c))]
+        return [c for c in alt_surecler(pid) if any(b"tulvik-router.php" in x for x in komut_satiri(c))]
 
     def test_serves_restarts_and_ends_with_the_window(self):
         p = self.k.baslat()

@@ -10,16 +10,17 @@ import json
 import os
 import shutil
 import signal
-import socket
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
 BURASI = os.path.dirname(os.path.abspath(__file__))
-KAYNAK = os.path.join(BURASI, "../..")
-DERLEME = os.environ.get("VORLEK_DERLEME", os.path.join(BURASI, "../../build/linux"))
-CIKTI = os.environ.get("VORLEK_TEST_CIKTI", os.path.join(BURASI, "../../build/test-ciktilari"))
+sys.path.insert(0, os.path.join(BURASI, "../ortak"))
+from programlar import (CIKTI, DERLEME, KAYNAK, OzelEkran, alt_surecler, bekle, bos_port,  # noqa: E402
+                        gunluk, komut_satiri, oku, port_acik)
+
 PROGRAM = os.path.join(DERLEME, "brenza")
 SAHTE = os.environ.get("VORLEK_MASAUSTU_SAHTE", os.path.join(DERLEME, "tests/pencere/vorlek_masaustu_sahte"))
 
@@ -42,70 +43,21 @@ exec /usr/bin/chromium --no-sandbox --disable-gpu --disable-background-networkin
 """
 
 
-def bekle(kosul, sure=30.0, aralik=0.1):
-    """Returns the first true value of kosul() within sure seconds, or None."""
-    son = time.monotonic() + sure
-    while time.monotonic() < son:
-        deger = kosul()
-        if deger:
-            return deger
-        time.sleep(aralik)
-    return None
-
-
-def bos_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def oku(yol):
-    try:
-        with open(yol, encoding="utf-8") as f:
-            return f.read()
-    except OSError:
-        return ""
-
-
-def alt_surecler(pid):
-    sonuc = []
-    try:
-        for g in os.listdir(f"/proc/{pid}/task"):
-            with open(f"/proc/{pid}/task/{g}/children") as f:
-                sonuc += [int(x) for x in f.read().split()]
-    except OSError:
-        pass
-    return sonuc
-
-
 def komut(pid):
-    try:
-        with open(f"/proc/{pid}/cmdline", "rb") as f:
-            return f.read().split(b"\0")[0].decode()
-    except OSError:
-        return ""
+    """The program that the process runs, or "" once it is gone."""
+    return komut_satiri(pid)[0].decode() if komut_satiri(pid) else ""
 
 
 class Ekran:
     """The display of the suite: the caller's, or a private Xvfb."""
 
     def __init__(self):
-        self.xvfb = None
-        self.ad = os.environ.get("DISPLAY")
-        if self.ad:
-            return
-        for n in range(140, 200):
-            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-                break
-        self.ad = f":{n}"
-        self.xvfb = subprocess.Popen(["Xvfb", self.ad, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        bekle(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"), 10)
+        self.ozel = None if os.environ.get("DISPLAY") else OzelEkran()
+        self.ad = self.ozel.ad if self.ozel else os.environ["DISPLAY"]
 
     def kapat(self):
-        if self.xvfb:
-            self.xvfb.terminate()
-            self.xvfb.wait(10)
+        if self.ozel:
+            self.ozel.kapat()
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xdotool") and os.path.exists(PROGRAM),
@@ -121,15 +73,7 @@ class GercekPencere(unittest.TestCase):
             ["php", "-S", f"127.0.0.1:{cls.port}", os.path.join(BURASI, "sunucu.php")],
             env=dict(os.environ, PENCERE_KAYIT=cls.kayit), cwd=BURASI,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def acik():
-            try:
-                socket.create_connection(("127.0.0.1", cls.port), 0.5).close()
-                return True
-            except OSError:
-                return False
-
-        assert bekle(acik, 10), "the test server did not start"
+        assert bekle(lambda: port_acik(cls.port), 10), "the test server did not start"
         os.makedirs(CIKTI, exist_ok=True)
 
     @classmethod
@@ -196,9 +140,7 @@ class GercekPencere(unittest.TestCase):
         return bekle(lambda: len([o for o in self.olaylar() if o.startswith(onek)]) >= kac, sure)
 
     def gunluk(self):
-        klasor = os.path.join(self.veri, "gunluk")
-        return "".join(oku(os.path.join(klasor, d)) for d in sorted(os.listdir(klasor))) \
-            if os.path.isdir(klasor) else ""
+        return gunluk(self.veri)
 
     def pencere_kimligi(self, ad="BRENZA", sure=15):
         def bul():

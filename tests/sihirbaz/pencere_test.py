@@ -8,54 +8,17 @@ the keyboard focus.
 """
 
 import os
-import re
 import shutil
-import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 import urllib.request
 
-DERLEME = os.environ.get("VORLEK_DERLEME", os.path.join(os.path.dirname(__file__), "../../build/linux"))
-KAYNAK = os.environ.get("VORLEK_KAYNAK", os.path.join(os.path.dirname(__file__), "../.."))
-CIKTI = os.environ.get("VORLEK_TEST_CIKTI", os.path.join(KAYNAK, "build", "test-ciktilari"))
-
-
-def bekle(kosul, sure=30.0, aralik=0.2):
-    """Returns the first true value of kosul() within sure seconds, or None."""
-    son = time.monotonic() + sure
-    while time.monotonic() < son:
-        deger = kosul()
-        if deger:
-            return deger
-        time.sleep(aralik)
-    return None
-
-
-def dinlenen_portlar(pid):
-    """Loopback TCP ports on which the process itself listens."""
-    inodelar = set()
-    try:
-        for fd in os.listdir(f"/proc/{pid}/fd"):
-            try:
-                hedef = os.readlink(f"/proc/{pid}/fd/{fd}")
-            except OSError:
-                continue
-            m = re.fullmatch(r"socket:\[(\d+)\]", hedef)
-            if m:
-                inodelar.add(m.group(1))
-    except OSError:
-        return []
-    portlar = []
-    with open("/proc/net/tcp") as f:
-        for satir in f.readlines()[1:]:
-            alan = satir.split()
-            yerel, durum, inode = alan[1], alan[3], alan[9]
-            if durum == "0A" and inode in inodelar and yerel.startswith("0100007F:"):
-                portlar.append(int(yerel.split(":")[1], 16))
-    return portlar
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../ortak"))
+from programlar import (CIKTI, DERLEME, KAYNAK, OzelEkran, bekle, dinlenen_portlar,  # noqa: E402
+                        gunluk, surecleri_bitir)
 
 X_ORTAM = {}
 
@@ -87,23 +50,6 @@ def tuslar(pencere_no, *adimlar):
             x("xdotool", "key", *deger, check=True)
 
 
-def ozel_ekran_ac():
-    """Starts Xvfb on a free display and a session bus; returns the processes to end."""
-    no = 150 + os.getpid() % 300
-    while os.path.exists(f"/tmp/.X11-unix/X{no}") or os.path.exists(f"/tmp/.X{no}-lock"):
-        no += 1
-    xvfb = subprocess.Popen(["Xvfb", f":{no}", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if not bekle(lambda: os.path.exists(f"/tmp/.X11-unix/X{no}"), 20, 0.05):
-        xvfb.kill()
-        raise RuntimeError("Xvfb did not start")
-    veri = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
-                           "--print-pid=1"], capture_output=True, text=True, timeout=30,
-                          check=True).stdout.split()
-    X_ORTAM.update({"DISPLAY": f":{no}", "DBUS_SESSION_BUS_ADDRESS": veri[0]})
-    return xvfb, int(veri[1])
-
-
 def sayfa(port, yol="/"):
     with urllib.request.urlopen(f"http://127.0.0.1:{port}{yol}", timeout=10) as y:
         return y.read().decode("utf-8")
@@ -114,16 +60,12 @@ def sayfa(port, yol="/"):
 class SihirbazPenceresi(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.xvfb, cls.dbus = ozel_ekran_ac()
+        cls.ekran = OzelEkran(oturum=True)
+        X_ORTAM.update(cls.ekran.ortam)
 
     @classmethod
     def tearDownClass(cls):
-        try:
-            os.kill(cls.dbus, signal.SIGTERM)
-        except OSError:
-            pass
-        cls.xvfb.terminate()
-        cls.xvfb.wait(10)
+        cls.ekran.kapat()
 
     def setUp(self):
         self.kok = tempfile.mkdtemp(prefix="vorlek-sihirbaz-pencere-")
@@ -140,14 +82,7 @@ class SihirbazPenceresi(unittest.TestCase):
         self.surecler = []
 
     def tearDown(self):
-        for p in self.surecler:
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait(10)
+        surecleri_bitir(self.surecler)
         shutil.rmtree(self.kok, ignore_errors=True)
 
     def baslat(self, *argumanlar):
@@ -158,13 +93,7 @@ class SihirbazPenceresi(unittest.TestCase):
         return p
 
     def gunluk(self):
-        metin = ""
-        klasor = os.path.join(self.veri, "gunluk")
-        if os.path.isdir(klasor):
-            for ad in sorted(os.listdir(klasor)):
-                with open(os.path.join(klasor, ad), encoding="utf-8") as f:
-                    metin += f.read()
-        return metin
+        return gunluk(self.veri)
 
     def ekran_bekle(self, p):
         """Waits for the screen's listener and its window; returns (port, window)."""

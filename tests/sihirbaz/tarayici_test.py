@@ -10,16 +10,15 @@ import json
 import os
 import re
 import shutil
-import signal
-import stat
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 import urllib.request
 
-DERLEME = os.environ.get("VORLEK_DERLEME", os.path.join(os.path.dirname(__file__), "../../build/linux"))
-KAYNAK = os.environ.get("VORLEK_KAYNAK", os.path.join(os.path.dirname(__file__), "../.."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../ortak"))
+from programlar import DERLEME, KAYNAK, bekle, betik_yaz, gunluk, surecleri_bitir  # noqa: E402
 
 # Records its arguments; the set-up screen's window ends after $VORLEK_TEST_BEKLE seconds, the
 # product's stays open like a window until it is closed.
@@ -34,16 +33,6 @@ wait $!
 """
 
 
-def bekle(kosul, sure=30.0, aralik=0.1):
-    son = time.monotonic() + sure
-    while time.monotonic() < son:
-        deger = kosul()
-        if deger:
-            return deger
-        time.sleep(aralik)
-    return None
-
-
 class SihirbazTarayicida(unittest.TestCase):
     def setUp(self):
         self.kok = tempfile.mkdtemp(prefix="vorlek-szt-")
@@ -52,10 +41,7 @@ class SihirbazTarayicida(unittest.TestCase):
         bin_ = os.path.join(self.kok, "bin")
         for k in (self.veri, self.kayit, bin_):
             os.makedirs(k)
-        yol = os.path.join(bin_, "chromium")
-        with open(yol, "w") as f:
-            f.write(TARAYICI)
-        os.chmod(yol, stat.S_IRWXU)
+        betik_yaz(os.path.join(bin_, "chromium"), TARAYICI)
         self.ortam = dict(os.environ)
         self.ortam.pop("DISPLAY", None)
         self.ortam.update({
@@ -69,14 +55,7 @@ class SihirbazTarayicida(unittest.TestCase):
         self.surecler = []
 
     def tearDown(self):
-        for p in self.surecler:
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait(10)
+        surecleri_bitir(self.surecler)
         shutil.rmtree(self.kok, ignore_errors=True)
 
     def baslat(self, bekleme):
@@ -95,13 +74,7 @@ class SihirbazTarayicida(unittest.TestCase):
         return adresler
 
     def gunluk(self):
-        metin = ""
-        klasor = os.path.join(self.veri, "gunluk")
-        if os.path.isdir(klasor):
-            for ad in sorted(os.listdir(klasor)):
-                with open(os.path.join(klasor, ad), encoding="utf-8") as f:
-                    metin += f.read()
-        return metin
+        return gunluk(self.veri)
 
     def test_a_window_that_returns_at_once_leaves_the_screen_serving_until_start(self):
         p = self.baslat(0)
