@@ -8,8 +8,10 @@ runs, both programs open the same loopback page with a fresh profile and home fo
 reports its load event (and in the launcher the bridge's first reply) to the page's server,
 which stamps the arrival. Two seconds after the load the summed PSS of each program with
 all its processes is read from /proc/*/smaps_rollup, and the launcher's own private dirty
-memory. Medians are printed with the goals: time ratio <= 0.9, PSS ratio <= 0.6, the
-launcher's private dirty < 40 MB.
+memory. Then three launcher runs time the bridge's cagir("surum") in the page: 40 blocks of
+50 calls one after the other (WebKit's clock in the page has a 1 ms resolution), giving the
+median and the largest of the blocks' mean time per call. Medians are printed with the goals: time ratio <= 0.9, PSS ratio
+<= 0.6, the launcher's private dirty < 40 MB, the round trip's median under 1 ms.
 """
 
 import os
@@ -61,18 +63,20 @@ def main():
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(0.5)
 
-    def olay(k, ne):
+    def olay(k, ne, onek=False):
+        """The arrival time of the page's event ne, or with onek the event's whole text."""
         try:
             with open(kayit) as f:
                 for satir in f:
                     zaman, kim, ad = satir.split()
-                    if kim == k and ad == ne:
-                        return float(zaman)
+                    if kim == k and (ad.startswith(ne) if onek else ad == ne):
+                        return ad if onek else float(zaman)
         except (OSError, ValueError):
             pass
         return None
 
-    sonuc = {"vorlek": [], "kopru": [], "chromium": [], "pss_v": [], "pss_c": [], "ozel_v": []}
+    sonuc = {"vorlek": [], "kopru": [], "chromium": [], "pss_v": [], "pss_c": [], "ozel_v": [],
+             "gidis_med": [], "gidis_en": []}
     taban = {k: v for k, v in os.environ.items() if not k.startswith(("VORLEK_", "DBUS_"))}
     taban["DISPLAY"] = ekran
     # One session bus for all runs, as on a desktop, where the session's bus (and the
@@ -125,6 +129,26 @@ def main():
                 finally:
                     os.killpg(p.pid, signal.SIGKILL)
                     p.wait(10)
+        # The bridge's round trip: three launcher runs whose page times 40 x 50 calls each.
+        for i in range(3):
+            k = f"gidis{i}"
+            veri = os.path.join(gecici, k)
+            os.makedirs(veri)
+            e = dict(taban, VORLEK_VERI=veri, HOME=veri,
+                     VORLEK_BULUT_ADRES=f"http://127.0.0.1:{port}/kasa?k={k}&gidis=1")
+            p = subprocess.Popen([PROGRAM], env=e, start_new_session=True,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                g = bekle(lambda: olay(k, "gidis:", onek=True), 60, 0.05)
+                if g:
+                    _, orta, en = g.split(":")
+                    sonuc["gidis_med"].append(float(orta))
+                    sonuc["gidis_en"].append(float(en))
+                else:
+                    print(f"{k}: no round-trip report", file=sys.stderr)
+            finally:
+                os.killpg(p.pid, signal.SIGKILL)
+                p.wait(10)
     finally:
         php.terminate()
         php.wait(10)
@@ -144,6 +168,8 @@ def main():
     print(f"summed PSS            launcher {med('pss_v'):7.0f} MB   chromium --app {med('pss_c'):7.0f} MB"
           f"   ratio {med('pss_v') / med('pss_c'):.2f} (goal <= 0.60)")
     print(f"launcher private dirty {med('ozel_v'):6.1f} MB (goal < 40)")
+    print(f"bridge round trip of cagir('surum'), per call in blocks of 50: median {med('gidis_med'):.3f} ms"
+          f" (goal < 1 ms), slowest block {max(sonuc['gidis_en'], default=float('nan')):.3f} ms")
 
 
 if __name__ == "__main__":

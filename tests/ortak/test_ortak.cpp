@@ -72,3 +72,24 @@ TestDinleyici::TestDinleyici(int port) : ic_(std::make_unique<Ic>()) {
 }
 
 TestDinleyici::~TestDinleyici() = default;
+
+nlohmann::json getJson(const std::string& adres) {
+  HttpIstek i;
+  i.Adres = adres;
+  i.Sinir = std::chrono::seconds(10);
+  HttpYanit y;
+  if (httpGonder(i, y)) return nullptr;
+  return nlohmann::json::parse(y.Govde, nullptr, false);
+}
+
+void cocukKlasorleriniSil(const std::string& metin) {
+  size_t bas = metin.find('\n');
+  while (bas != std::string::npos && bas + 1 < metin.size()) {
+    const size_t son = metin.find('\n', bas + 1);
+    const std::string klasor = metin.substr(bas + 1, son - bas - 1);
+    std::error_code ec;
+    if (klasor.find("vorlek-test-") != std::string::npos)
+      std::filesystem::remove_all(fsYol(klasor), ec);
+    bas = son;
+  }
+}

@@ -3,9 +3,31 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
+
+// Waits (bounded by `sinir`) until `kosul` holds; returns whether it does.
+template <typename F>
+bool bekle(F kosul, std::chrono::milliseconds sinir = std::chrono::seconds(10)) {
+  const auto son = std::chrono::steady_clock::now() + sinir;
+  while (std::chrono::steady_clock::now() < son) {
+    if (kosul()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return kosul();
+}
+
+// GETs `adres` (at most 10 s) and returns its body as JSON: null when there is no answer,
+// a discarded value when the body is no JSON.
+nlohmann::json getJson(const std::string& adres);
+
+// Removes the folders named on the lines after the first of `metin`: what a child test that
+// was killed on purpose left behind. Only temporary test folders are touched.
+void cocukKlasorleriniSil(const std::string& metin);
 
 // Makes a fresh temporary folder and removes it (with its contents) at the end.
 class GeciciKlasor {

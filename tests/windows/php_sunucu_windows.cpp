@@ -18,38 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <typename F>
-bool bekle(F kosul, std::chrono::milliseconds sinir = 10s) {
-  const auto son = std::chrono::steady_clock::now() + sinir;
-  while (std::chrono::steady_clock::now() < son) {
-    if (kosul()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return kosul();
-}
-
-nlohmann::json getJson(const std::string& adres) {
-  HttpIstek i;
-  i.Adres = adres;
-  i.Sinir = 10s;
-  HttpYanit y;
-  if (httpGonder(i, y)) return nullptr;
-  return nlohmann::json::parse(y.Govde, nullptr, false);
-}
-
-// Removes the folders that a killed child test named on the lines after its first.
-void cocukKlasorleriniSil(const std::string& metin) {
-  size_t bas = metin.find('\n');
-  while (bas != std::string::npos && bas + 1 < metin.size()) {
-    const size_t son = metin.find('\n', bas + 1);
-    const std::string klasor = metin.substr(bas + 1, son - bas - 1);
-    std::error_code ec;
-    if (klasor.find("vorlek-test-") != std::string::npos)
-      std::filesystem::remove_all(fsYol(klasor), ec);
-    bas = son;
-  }
-}
-
 class WindowsSunucu : public VeriKlasoruTesti {
  protected:
   void SetUp() override {
