@@ -65,10 +65,18 @@ struct BitisSinyali {
   }
 };
 
-// Writes a request file whole: a reader finds either nothing or all of it.
+// Writes a request file whole: a reader finds either nothing or all of it. Each writer has a
+// temporary file of its own, so that two starts at once cannot mix their texts.
 void istekYaz(const std::string& ad, const std::string& icerik) {
   const std::string hedef = yol(veriKlasoru(), ad);
-  const std::string gecici = hedef + ".tmp";
+  unsigned char r[6] = {};
+  rastgeleBaytlar(r, sizeof r);
+  std::string ek;
+  for (unsigned char c : r) {
+    ek += "0123456789abcdef"[c >> 4];
+    ek += "0123456789abcdef"[c & 15];
+  }
+  const std::string gecici = hedef + "." + ek + ".tmp";
   if (dosyaYaz(gecici, icerik, 0600)) return;
   if (yenidenAdlandir(gecici, hedef)) dosyaSil(gecici);
 }

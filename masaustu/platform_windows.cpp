@@ -80,6 +80,13 @@ void standartCikti(const std::string& metin) {
   }
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
   DWORD yazilan = 0;
+  DWORD kip = 0;
+  if (GetConsoleMode(h, &kip)) {
+    // A console reads bytes in its own code page: the text goes to it as UTF-16.
+    const std::wstring w = genis(metin);
+    WriteConsoleW(h, w.data(), static_cast<DWORD>(w.size()), &yazilan, nullptr);
+    return;
+  }
   WriteFile(h, metin.data(), static_cast<DWORD>(metin.size()), &yazilan, nullptr);
 }
 
