@@ -116,24 +116,26 @@ namespace {
 std::mutex gunlukKilidi;
 }
 
-void yaz(const std::string& mesaj) {
-  YerelZaman z = yerelZaman();
-  char damga[32];
-  std::snprintf(damga, sizeof damga, "%04d-%02d-%02d %02d:%02d:%02d ", z.Yil, z.Ay, z.Gun, z.Saat,
-                z.Dakika, z.Saniye);
-  std::string satir = damga + mesaj + "\n";
-  std::lock_guard<std::mutex> kilit(gunlukKilidi);
-  dosyayaEkle(gunlukDosyasi(), satir);  // a line that cannot be written is dropped
-}
-
-}  // namespace gunluk_ic
-
-std::string gunlukDosyasi() {
-  YerelZaman z = yerelZaman();
+std::string ayinDosyasi(const YerelZaman& z) {
   char ad[16];
   std::snprintf(ad, sizeof ad, "%04d-%02d.log", z.Yil, z.Ay);
   return yol(veriYolu, "gunluk", ad);
 }
+
+// One clock reading under the lock gives the stamp and the month's file, so that lines stay
+// in time order and a line stamped on the last second of a month lands in that month's file.
+void yaz(const std::string& mesaj) {
+  std::lock_guard<std::mutex> kilit(gunlukKilidi);
+  const YerelZaman z = yerelZaman();
+  char damga[32];
+  std::snprintf(damga, sizeof damga, "%04d-%02d-%02d %02d:%02d:%02d ", z.Yil, z.Ay, z.Gun, z.Saat,
+                z.Dakika, z.Saniye);
+  dosyayaEkle(ayinDosyasi(z), damga + mesaj + "\n");  // a line that cannot be written is dropped
+}
+
+}  // namespace gunluk_ic
+
+std::string gunlukDosyasi() { return gunluk_ic::ayinDosyasi(yerelZaman()); }
 
 // ---- State file ----
 

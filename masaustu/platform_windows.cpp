@@ -493,9 +493,57 @@ KomutSonucu komutCalistir(const Komut& komut, const std::string& girdi,
   return sonuc;
 }
 
+namespace {
+
+// A bare program name ("reg") found on PATH only: CreateProcessW alone would try the program's
+// own folder and the current folder first, where anybody may have left a "reg.exe".
+std::string yoldaBul(const std::string& program) {
+  if (program.find_first_of("\\/:") != std::string::npos) return program;
+  std::string ad = program;
+  if (ad.size() < 4 || _stricmp(ad.c_str() + ad.size() - 4, ".exe") != 0) ad += ".exe";
+  const std::string yollar = ortamDegiskeni("PATH").value_or("");
+  size_t bas = 0;
+  while (bas <= yollar.size()) {
+    size_t son = yollar.find(';', bas);
+    if (son == std::string::npos) son = yollar.size();
+    std::string klasor = yollar.substr(bas, son - bas);
+    if (klasor.size() >= 2 && klasor.front() == '"' && klasor.back() == '"')
+      klasor = klasor.substr(1, klasor.size() - 2);
+    if (!klasor.empty()) {
+      const std::string aday = yol(klasor, ad);
+      const DWORD n = GetFileAttributesW(genis(aday).c_str());
+      if (n != INVALID_FILE_ATTRIBUTES && !(n & FILE_ATTRIBUTE_DIRECTORY)) return aday;
+    }
+    bas = son + 1;
+  }
+  return {};
+}
+
+// Console programs write in the console's OEM code page unless they write UTF-8 themselves.
+std::string konsolMetni(const std::string& bayt) {
+  if (bayt.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bayt.data(),
+                                          static_cast<int>(bayt.size()), nullptr, 0) > 0)
+    return bayt;
+  const int n =
+      MultiByteToWideChar(CP_OEMCP, 0, bayt.data(), static_cast<int>(bayt.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_OEMCP, 0, bayt.data(), static_cast<int>(bayt.size()), w.data(), n);
+  return dar(w);
+}
+
+}  // namespace
+
 KomutSonucu sistemKomutCiktisi(const std::string& program,
                                const std::vector<std::string>& argumanlar) {
-  return komutCalistir(gizliKomut(program, argumanlar));
+  const std::string bulunan = yoldaBul(program);
+  if (bulunan.empty()) {
+    KomutSonucu s;
+    s.hata = Hata(program + " bulunamadı");
+    return s;
+  }
+  KomutSonucu s = komutCalistir(gizliKomut(bulunan, argumanlar));
+  s.Cikti = konsolMetni(s.Cikti);
+  return s;
 }
 
 // ---- Local ports ----
@@ -519,9 +567,14 @@ sockaddr_in geriDonus(int port) {
 }
 
 // A plain bind: SO_REUSEADDR on Windows would let a second listener take a port in use.
+// Probe sockets are never inherited: a child started meanwhile would keep the port taken.
+SOCKET yeniSoket() {
+  return WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+}
+
 SOCKET dinleyici(int port) {
   soketHazirla();
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  SOCKET s = yeniSoket();
   if (s == INVALID_SOCKET) return s;
   sockaddr_in a = geriDonus(port);
   if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0) {
@@ -553,7 +606,7 @@ int sistemPortu() {
 
 bool tcpBaglan(int port, std::chrono::milliseconds sure) {
   soketHazirla();
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  SOCKET s = yeniSoket();
   if (s == INVALID_SOCKET) return false;
   u_long bloklama = 1;
   ioctlsocket(s, FIONBIO, &bloklama);
