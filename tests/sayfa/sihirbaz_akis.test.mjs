@@ -137,7 +137,9 @@ test("service panel: tabs, logs as text, checks, backup, full screen and import"
     })).ok, true);
     const sayfa = await sayfaAc(ekran.adres + "servis");
     await sayfa.locator("#ekran-servis").waitFor();
-    assert.equal(await sayfa.locator("#adimlar li.etkin").count(), 0);
+    // The step list stays in the side panel, with no step highlighted or marked done.
+    assert.equal(await sayfa.locator("#adimlar").isVisible(), true);
+    assert.equal(await sayfa.locator("#adimlar li.etkin, #adimlar li.bitti").count(), 0);
     assert.equal(await sayfa.locator("#bolme-durum").isVisible(), true);
     assert.match(await sayfa.locator("#bolme-durum [data-ozet]").innerText(), /Tam ekran\s+Kapalı/);
     await ekranGoruntusu(sayfa, "sihirbaz-servis-durum");
