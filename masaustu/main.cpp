@@ -168,9 +168,10 @@ void yerelCalistir() {
   // window waits for whichever is slower instead of for both in turn.
   Hata baslatHatasi;
   std::thread baslatici([&] { baslatHatasi = s.baslat(false, adres); });
-  if (yerlesikDenenecek()) pencereHazirla("uygulama");
+  if (yerlesikBaslat()) pencereHazirla("uygulama");
   baslatici.join();
   if (baslatHatasi) {
+    calisiyorIsaretiniSil();
     mesajKutusu(u.Ad, "Program başlatılamadı: " + baslatHatasi.metin());
     return;
   }

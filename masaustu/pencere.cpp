@@ -1,6 +1,7 @@
 // Window selection, the crash markers, and the state that every window kind shares.
 #include "pencere.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -71,9 +72,36 @@ long long sayacOku(const std::string& dosya) {
   return n;
 }
 
+// Set by yerlesikBaslat: the running marker on disk is this run's own, already counted.
+std::atomic<bool> isaretBizim{false};
+
+// A running marker left behind: the run before died with its window open. Counts it, and
+// after two such ends in a row turns the embedded window off.
+void kalintiyiSay() {
+  const std::string calisiyor = yol(veriKlasoru(), kCalisiyor);
+  const std::string cokme = yol(veriKlasoru(), kCokme);
+  if (!dosyaVar(calisiyor)) return;
+  const long long sayi = sayacOku(cokme) + 1;
+  dosyaYaz(cokme, std::to_string(sayi));
+  dosyaSil(calisiyor);
+  gunluk("yerleşik pencere önceki açılışta düzgün kapanmadı (%d. kez)", sayi);
+  if (sayi >= 2) dosyaYaz(yol(veriKlasoru(), kKapali), "art arda beklenmedik kapanma\n");
+}
+
 }  // namespace
 
-void calisiyorIsaretiniSil() { dosyaSil(yol(veriKlasoru(), kCalisiyor)); }
+void calisiyorIsaretiniSil() {
+  isaretBizim = false;
+  dosyaSil(yol(veriKlasoru(), kCalisiyor));
+}
+
+bool yerlesikBaslat() {
+  kalintiyiSay();
+  if (!yerlesikDenenecek()) return false;
+  dosyaYaz(yol(veriKlasoru(), kCalisiyor), zamanDamgasi());
+  isaretBizim = true;
+  return true;
+}
 
 void pencereIslevleriniDegistir(PencereIslevi yerlesik, PencereIslevi tarayici) {
   std::lock_guard<std::mutex> k(islevKilidi);
@@ -86,14 +114,7 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
   const std::string cokme = yol(veriKlasoru(), kCokme);
   const std::string kapali = yol(veriKlasoru(), kKapali);
 
-  // A running marker left behind: the run before died with its window open.
-  if (dosyaVar(calisiyor)) {
-    const long long sayi = sayacOku(cokme) + 1;
-    dosyaYaz(cokme, std::to_string(sayi));
-    dosyaSil(calisiyor);
-    gunluk("yerleşik pencere önceki açılışta düzgün kapanmadı (%d. kez)", sayi);
-    if (sayi >= 2) dosyaYaz(kapali, "art arda beklenmedik kapanma\n");
-  }
+  if (!isaretBizim.exchange(false)) kalintiyiSay();
   if (dosyaVar(kapali)) return tarayiciPenceresiIslevi(ayar);
   const auto tarayici = ortamDegiskeni("VORLEK_TARAYICI");
   if (tarayici && *tarayici == "1") return tarayiciPenceresiIslevi(ayar);

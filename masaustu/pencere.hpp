@@ -57,6 +57,11 @@ void pencereHazirla(const std::string& profil);
 // Returns whether the next uygulamaPenceresi will try the embedded window (false when the
 // browser window is forced or the crash markers turn the embedded window off).
 bool yerlesikDenenecek();
+// Begins an embedded run ahead of its window (before pencereHazirla): counts a running marker
+// left behind by the run before, and when the embedded window is still to be tried writes the
+// running marker at once, so that a death while the web view starts counts too, and returns
+// true. The next uygulamaPenceresi then takes that marker as its own.
+bool yerlesikBaslat();
 
 // ---- Full screen state reported to the application page ----
 

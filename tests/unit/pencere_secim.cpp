@@ -34,6 +34,7 @@ class PencereSecimi : public VeriKlasoruTesti {
         });
   }
   void TearDown() override {
+    calisiyorIsaretiniSil();
     pencereIslevleriniDegistir({}, {});
     ortamAyarla("VORLEK_TARAYICI", std::nullopt);
   }
@@ -101,6 +102,30 @@ TEST_F(PencereSecimi, TwoUncleanEndsInARowTurnTheEmbeddedWindowOff) {
   EXPECT_EQ(tarayici_, 2);
   EXPECT_EQ(yerlesik_, 1);
   EXPECT_EQ(gunlukMetni(), once);
+}
+
+// The local run writes the running marker before its web view starts, so that a run that
+// dies while the view starts counts like one that dies with its window open.
+TEST_F(PencereSecimi, DeathsWhileTheViewStartsAreCountedToo) {
+  ASSERT_TRUE(yerlesikBaslat());
+  EXPECT_TRUE(dosyaVar(dosya("yerlesik.calisiyor")));
+  EXPECT_FALSE(ac());  // the window takes the marker as its own
+  EXPECT_EQ(yerlesik_, 1);
+  EXPECT_FALSE(dosyaVar(dosya("yerlesik.cokme")));
+  EXPECT_FALSE(dosyaVar(dosya("yerlesik.calisiyor")));
+  EXPECT_EQ(gunlukMetni().find("düzgün kapanmadı"), std::string::npos);
+
+  // Two starts that die before their window: each next start counts the marker left behind.
+  ASSERT_TRUE(yerlesikBaslat());
+  ASSERT_TRUE(yerlesikBaslat());
+  EXPECT_EQ(oku("yerlesik.cokme"), "1");
+  EXPECT_FALSE(yerlesikBaslat());
+  EXPECT_EQ(oku("yerlesik.cokme"), "2");
+  EXPECT_EQ(oku("yerlesik.kapali"), "art arda beklenmedik kapanma\n");
+  EXPECT_FALSE(dosyaVar(dosya("yerlesik.calisiyor")));
+  EXPECT_FALSE(ac());
+  EXPECT_EQ(yerlesik_, 1);
+  EXPECT_EQ(tarayici_, 1);
 }
 
 TEST_F(PencereSecimi, CounterFileIsReadFromItsLeadingNumber) {
