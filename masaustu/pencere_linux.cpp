@@ -303,7 +303,9 @@ void tamEkranDegistir(Pencere* p) {
 
 // ---- Tray ----
 
+// A notification or tray item may outlive its window: then there is nothing to bring back.
 void one(Pencere* p) {
+  if (p->bitti || !p->pencere) return;
   gtk_widget_show(p->pencere);
   gtk_window_present(GTK_WINDOW(p->pencere));
   if (p->tamEkran) tamEkranUygula(p, true);
@@ -318,6 +320,7 @@ void tepsiEkle(Pencere* p) {
   TepsiMenusu m;
   m.Ac = [p] { one(p); };
   m.Ayarlar = [p] {
+    if (p->bitti) return;
     one(p);
     sayfayaGonder(nlohmann::json{{"olay", "ayarlar"}});
   };

@@ -5,6 +5,9 @@
 #include <libayatana-appindicator/app-indicator.h>
 #include <libnotify/notify.h>
 
+#include <string>
+#include <string_view>
+
 #include "gomulu.hpp"
 #include "ortam.hpp"
 #include "platform.hpp"
@@ -52,6 +55,30 @@ GtkWidget* oge(const std::string& metin, int kimlik) {
 bool notifyHazir() {
   static bool hazir = notify_init(urun().Ad.c_str());
   return hazir;
+}
+
+// Servers with "body-markup" read a body as markup: the page's text is escaped for them, so it
+// shows as the page wrote it and cannot bring tags or links into the notification.
+bool govdeIsaretli() {
+  static const bool isaretli = [] {
+    GList* yetenekler = notify_get_server_caps();
+    bool var = false;
+    for (GList* l = yetenekler; l; l = l->next) {
+      if (l->data && std::string_view(static_cast<const char*>(l->data)) == "body-markup")
+        var = true;
+    }
+    g_list_free_full(yetenekler, g_free);
+    return var;
+  }();
+  return isaretli;
+}
+
+std::string govdeMetni(const std::string& govde) {
+  if (!govdeIsaretli()) return govde;
+  gchar* k = g_markup_escape_text(govde.c_str(), static_cast<gssize>(govde.size()));
+  std::string sonuc = k ? k : "";
+  g_free(k);
+  return sonuc;
 }
 
 struct BalonVerisi {
@@ -133,7 +160,7 @@ void balonGoster(const std::string& baslik, const std::string& govde,
   if (!notifyHazir()) return;
   std::string dosya;
   ikonDosyasi(&dosya);
-  NotifyNotification* n = notify_notification_new(baslik.c_str(), govde.c_str(),
+  NotifyNotification* n = notify_notification_new(baslik.c_str(), govdeMetni(govde).c_str(),
                                                   dosya.empty() ? nullptr : dosya.c_str());
   if (tiklaninca) {
     auto* veri = new BalonVerisi{std::move(tiklaninca)};

@@ -73,7 +73,7 @@ void cagri(GDBusConnection*, const gchar* gonderen, const gchar*, const gchar* a
     static guint32 sayac = 0;
     g_dbus_method_invocation_return_value(c, g_variant_new("(u)", ++sayac));
   } else if (std::strcmp(yontem, "GetCapabilities") == 0) {
-    const gchar* yetenek[] = {"body", "actions", nullptr};
+    const gchar* yetenek[] = {"body", "body-markup", "actions", nullptr};
     g_dbus_method_invocation_return_value(c, g_variant_new("(^as)", yetenek));
   } else if (std::strcmp(yontem, "GetServerInformation") == 0) {
     g_dbus_method_invocation_return_value(c,

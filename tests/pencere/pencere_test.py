@@ -255,13 +255,16 @@ class GercekPencere(unittest.TestCase):
 
         # The page's notification: the title cut to 63 UTF-16 units, an empty body as " ".
         self.assertTrue(bekle(lambda: "B" * 63 + "| " in bildirimler()), bildirimler())
+        # This server reads bodies as markup: the page's text arrives escaped.
+        self.assertIn("İade|Sipariş &lt;12&gt; &amp; iade", bildirimler())
         baslik = lambda: subprocess.run([SAHTE, "baslik", ad, yol], env=e, capture_output=True,
                                         text=True, timeout=10).stdout.strip()
         self.assertTrue(bekle(lambda: baslik() == "QUENDA — 3 okunmamış ileti"), baslik())
 
-        # The close button hides the window to the tray, with the hint the first time only.
+        # The close button hides the window to the tray, with the hint the first time only
+        # (its apostrophe escaped for this markup-reading server).
         ipucu = ("QUENDA çalışmaya devam ediyor|Yeni iletiler geldiğinde bildirim alırsınız. Kapatmak "
-                 "için saat yanındaki simgeye sağ tıklayıp Çıkış'ı seçin.")
+                 "için saat yanındaki simgeye sağ tıklayıp Çıkış&apos;ı seçin.")
         for kez in (1, 2):
             pencere = self.pencere_kimligi("QUENDA")
             self.assertTrue(pencere, f"window not visible ({kez})")
