@@ -91,13 +91,19 @@ void uiDa(Pencere* p, std::function<void()> is) {
 
 // ---- GTK start ----
 
+// WebKit's renderer without DMA-BUF buffers gave the fastest start and the least memory in
+// our measurements. The variable is set (unless the user set it) before main, while the
+// process has a single thread: setenv beside another thread reading the environment (a PHP
+// start on its task) is not safe.
+const bool renderAyari = [] {
+  if (!std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER"))
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  return true;
+}();
+
 bool gtkHazir() {
   static int durum = -1;
   if (durum < 0) {
-    // Keeps the launcher from loading the GL driver, which costs start-up time and memory.
-    if (!ortamDegiskeni("WEBKIT_DISABLE_DMABUF_RENDERER")) {
-      ortamAyarla("WEBKIT_DISABLE_DMABUF_RENDERER", std::string("1"));
-    }
     // The window's class is the product's folder name, as the browser fallback's --class.
     const std::string sinif = urun().Klasor;
     if (!sinif.empty()) g_set_prgname(sinif.c_str());
