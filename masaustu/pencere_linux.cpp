@@ -446,12 +446,64 @@ void iletiGeldi(WebKitUserContentManager*, WebKitJavascriptResult* sonuc, gpoint
   }
 }
 
+GtkWidget* yeniPencereIstegi(WebKitWebView* v, WebKitNavigationAction* eylem, gpointer veri);
+
+// ---- Pop-up windows of the application (a receipt, a report, a print preview) ----
+
+void acilirBasligi(WebKitWebView* v, GParamSpec*, gpointer pencere) {
+  const gchar* baslik = webkit_web_view_get_title(v);
+  gtk_window_set_title(GTK_WINDOW(pencere), baslik && *baslik ? baslik : urun().Ad.c_str());
+}
+
+// The page has built the pop-up's content: show it in a window of its own above the
+// application's window (closed with it), at the size the page asked for.
+void acilirHazir(WebKitWebView* v, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  try {
+    GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GdkRectangle g{0, 0, 0, 0};
+    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(v), &g);
+    gtk_window_set_default_size(GTK_WINDOW(w), g.width > 0 ? g.width : 800,
+                                g.height > 0 ? g.height : 600);
+    if (GdkPixbuf* i = ikon()) gtk_window_set_icon(GTK_WINDOW(w), i);
+    if (p->pencere && !p->bitti) {
+      gtk_window_set_transient_for(GTK_WINDOW(w), GTK_WINDOW(p->pencere));
+      gtk_window_set_destroy_with_parent(GTK_WINDOW(w), TRUE);
+    }
+    acilirBasligi(v, nullptr, w);
+    g_signal_connect(v, "notify::title", G_CALLBACK(acilirBasligi), w);
+    gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(v));
+    gtk_widget_show_all(w);
+  } catch (...) {
+  }
+}
+
+// window.close() in the pop-up: its window goes (or the view alone, before it was shown).
+void acilirKapat(WebKitWebView* v, gpointer) {
+  GtkWidget* ust = gtk_widget_get_toplevel(GTK_WIDGET(v));
+  gtk_widget_destroy(GTK_IS_WINDOW(ust) ? ust : GTK_WIDGET(v));
+}
+
+// The pop-up shares the application's web process, data and page bridge (WebKit gives related
+// views one content manager); the launcher takes its messages as the application's.
+GtkWidget* acilirYap(WebKitWebView* ana, Pencere* p) {
+  GtkWidget* v = webkit_web_view_new_with_related_view(ana);
+  g_signal_connect(v, "ready-to-show", G_CALLBACK(acilirHazir), p);
+  g_signal_connect(v, "close", G_CALLBACK(acilirKapat), nullptr);
+  g_signal_connect(v, "create", G_CALLBACK(yeniPencereIstegi), p);
+  return v;
+}
+
+// A page's new window: addresses outside the application go to the desktop's programs; the
+// application's own pages, and a blank window that the page fills itself (window.open("")),
+// open in a pop-up window, as a browser opens them.
 GtkWidget* yeniPencereIstegi(WebKitWebView* v, WebKitNavigationAction* eylem, gpointer veri) {
   Pencere* p = static_cast<Pencere*>(veri);
   try {
+    if (p->bitti) return nullptr;
     WebKitURIRequest* istek = webkit_navigation_action_get_request(eylem);
     const gchar* uri = istek ? webkit_uri_request_get_uri(istek) : nullptr;
-    if (!uri || !*uri) return nullptr;
+    if (!uri || !*uri || g_ascii_strcasecmp(uri, "about:blank") == 0) return acilirYap(v, p);
     const std::string adres = uri;
     gchar* semaC = g_uri_parse_scheme(uri);
     const std::string sema = semaC ? semaC : "";
@@ -460,7 +512,7 @@ GtkWidget* yeniPencereIstegi(WebKitWebView* v, WebKitNavigationAction* eylem, gp
       disAc(adres);
     } else if (g_ascii_strcasecmp(sema.c_str(), "http") == 0 ||
                g_ascii_strcasecmp(sema.c_str(), "https") == 0) {
-      webkit_web_view_load_uri(v, uri);
+      return acilirYap(v, p);
     } else if (g_ascii_strcasecmp(sema.c_str(), "mailto") == 0) {
       disAc(adres);  // the mail program, as a browser would
     }

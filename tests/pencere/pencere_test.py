@@ -229,8 +229,16 @@ class GercekPencere(unittest.TestCase):
                     "x-scheme-handler/mailto=kaydedici.desktop\n")
         s = self.baslat("?ac=1", ortam={"XDG_DATA_HOME": paylasim,
                                         "XDG_CONFIG_HOME": os.path.join(self.veri, "ayar")})
-        # The application's own address opens in the same window.
+        # The application's own address opens in a pop-up window, and so does a blank window
+        # that the page fills itself; the application's page stays as it was.
         self.assertTrue(self.olay_bekle("yuklendi?ikinci=1"), self.olaylar())
+        self.assertTrue(self.olay_bekle("fis:acildi"), self.olaylar())
+        self.assertTrue(self.pencere_kimligi("Fiş 42"), "the receipt's window did not appear")
+        time.sleep(0.5)
+        self.ekran_goruntusu("pencere-fis.png")
+        self.assertTrue(self.pencere_kimligi("BRENZA"), "the application's window is gone")
+        self.assertEqual([o for o in self.olaylar() if o.startswith("yuklendi")],
+                         ["yuklendi?ac=1", "yuklendi?ikinci=1"])
         self.assertTrue(bekle(lambda: len(oku(kayit).splitlines()) >= 2), oku(kayit))
         time.sleep(0.5)
         self.assertEqual(sorted(oku(kayit).splitlines()),
