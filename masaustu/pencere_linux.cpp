@@ -39,6 +39,7 @@ struct Pencere {
   gulong tamEkranSinyali = 0;
   bool tamEkran = false;
   bool elleTamEkran = false;  // without a window manager the window covers the monitor itself
+  gint64 tamEkranIstegi = 0;  // monotonic time of the window's own last full-screen change
   bool tepside = false;
   bool ipucu = false;
   std::vector<gint64> yenidenYuklemeler;  // monotonic times of reloads after a page crash
@@ -266,6 +267,7 @@ bool wmTamEkranDestekler(GtkWidget* w) {
 
 void tamEkranUygula(Pencere* p, bool acik) {
   p->tamEkran = acik;
+  p->tamEkranIstegi = g_get_monotonic_time();
   GtkWindow* w = GTK_WINDOW(p->pencere);
   gtk_widget_set_visible(p->basCubugu, !acik);
   if (acik) {
@@ -305,6 +307,26 @@ void tamEkranUygula(Pencere* p, bool acik) {
 void tamEkranDegistir(Pencere* p) {
   if (p->ayar.Kiosk) return;
   tamEkranUygula(p, !p->tamEkran);
+}
+
+// The window manager may change full screen by itself (its own key, a monitor change): the
+// window follows, so that its header bar, the menu's check mark and the page's state stay
+// true; a kiosk window goes back to full screen. The window's own requests answer within a
+// moment and are not taken for the window manager's.
+gboolean pencereDurumu(GtkWidget*, GdkEventWindowState* e, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  try {
+    if (p->bitti || !(e->changed_mask & GDK_WINDOW_STATE_FULLSCREEN)) return FALSE;
+    if (g_get_monotonic_time() - p->tamEkranIstegi < G_USEC_PER_SEC) return FALSE;
+    const bool tam = (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    if (p->ayar.Kiosk) {
+      if (!tam) tamEkranUygula(p, true);
+    } else if (tam != p->tamEkran) {
+      tamEkranUygula(p, tam);
+    }
+  } catch (...) {
+  }
+  return FALSE;
 }
 
 // ---- Tray ----
@@ -666,6 +688,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   g_signal_connect(p->pencere, "delete-event", G_CALLBACK(silmeIstegi), p);
   g_signal_connect(p->pencere, "destroy", G_CALLBACK(yokEdildi), p);
   g_signal_connect(p->pencere, "key-press-event", G_CALLBACK(tusBasildi), p);
+  g_signal_connect(p->pencere, "window-state-event", G_CALLBACK(pencereDurumu), p);
   g_signal_connect(p->gorunum, "scroll-event", G_CALLBACK(kaydirma), p);
   g_signal_connect(p->gorunum, "create", G_CALLBACK(yeniPencereIstegi), p);
   g_signal_connect(p->gorunum, "close", G_CALLBACK(kapatIstegi), p);

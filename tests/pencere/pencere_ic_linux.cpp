@@ -194,6 +194,39 @@ TEST_F(IcPencere, MenuSizeAndTitleByProfile) {
   }
 }
 
+// What a window manager reports when it changes full screen by itself (its own key).
+void wmTamEkran(GtkWindow* w, bool tam) {
+  GdkEvent* e = gdk_event_new(GDK_WINDOW_STATE);
+  e->window_state.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(w))));
+  e->window_state.changed_mask = GDK_WINDOW_STATE_FULLSCREEN;
+  e->window_state.new_window_state = tam ? GDK_WINDOW_STATE_FULLSCREEN : GdkWindowState(0);
+  gboolean sonuc = FALSE;
+  g_signal_emit_by_name(w, "window-state-event", e, &sonuc);
+  gdk_event_free(e);
+}
+
+TEST_F(IcPencere, WindowFollowsFullScreenChangedByTheWindowManager) {
+  for (const bool kiosk : {false, true}) {
+    PencereAyar a = ayar("uygulama");
+    a.Kiosk = kiosk;
+    bool basCubuguGorunur = true;
+    std::vector<MenuOgesi> menu;
+    const auto bas = std::chrono::steady_clock::now();
+    EXPECT_FALSE(calistir(a, [&](GtkWindow* w) {
+      // The window's own change at its start is more than a second behind.
+      if (std::chrono::steady_clock::now() - bas < std::chrono::milliseconds(1300)) return false;
+      wmTamEkran(w, !kiosk);  // into full screen; a kiosk window is asked to leave it
+      basCubuguGorunur = gtk_widget_get_visible(gtk_window_get_titlebar(w));
+      menu = menuOgeleri(w);
+      return true;
+    }));
+    // Either way the window is in full screen now: no header bar, the item checked.
+    EXPECT_FALSE(basCubuguGorunur) << "kiosk " << kiosk;
+    ASSERT_FALSE(menu.empty());
+    EXPECT_TRUE(menu[0].isaretli) << "kiosk " << kiosk;
+  }
+}
+
 TEST_F(IcPencere, DownloadIsSavedBesideAnExistingFile) {
   const std::string klasor = indirmeKlasoru();
   dosyaYaz(klasor + "/rapor.pdf", "eski");
