@@ -172,9 +172,23 @@ function apiYonlendir(string $yol, ?array $config): void
     }
 }
 
+// The till answers only under its own loopback names. A site whose name is made to resolve to
+// 127.0.0.1 (DNS rebinding) would otherwise be "same origin" with it and could read the day's
+// figures and record sales.
+function kendiAdresiMi(): bool
+{
+    $port = (string) ($_SERVER['SERVER_PORT'] ?? '');
+    $ad = strtolower((string) ($_SERVER['HTTP_HOST'] ?? ''));
+    return $ad === "127.0.0.1:$port" || $ad === "localhost:$port";
+}
+
 function yonlendir(): void
 {
     guvenlikBasliklari();
+    if (!kendiAdresiMi()) {
+        hataSayfasi(403, 'İzin verilmedi', 'Bu kasa yalnızca bu bilgisayardaki programından açılabilir.');
+        return;
+    }
     $yol = rawurldecode((string) parse_url($_SERVER['REQUEST_URI'] ?? '/', PHP_URL_PATH));
     if (str_contains($yol, "\0")) {
         hataSayfasi(400, 'Geçersiz istek', 'Adres çözümlenemedi.');

@@ -552,12 +552,23 @@ test('sunucu', 'refused sales record nothing and say why in Turkish', function (
         'boş nesne' => ['POST', '{}', [], 422],
         'form gövdesi' => ['POST', 'odeme=nakit', ['Content-Type: application/x-www-form-urlencoded'], 403],
         'başka bir sitenin sayfası' => ['POST', '{"odeme":"nakit"}', ['Origin: http://baska-site.example'], 403],
+        // A site whose name was made to resolve to 127.0.0.1 looks "same origin" to itself.
+        'yeniden bağlanan ad' => ['POST', '{"odeme":"nakit","kalemler":[{"urun":' . $ekmek . ',"miktar":1}]}',
+            ['Host: kotu.example:' . parse_url($s->adres, PHP_URL_PORT),
+             'Origin: http://kotu.example:' . parse_url($s->adres, PHP_URL_PORT)], 403],
         'GET ile satış' => ['GET', null, [], 405],
     ];
     foreach ($yazmalar as $ad => [$yontem, $govde, $basliklar, $beklenen]) {
         [$durum] = $s->istek($yontem, '/api/satis', $govde, $basliklar);
         esit($beklenen, $durum, "$ad: durum");
     }
+    $port = parse_url($s->adres, PHP_URL_PORT);
+    foreach (['/' => 403, '/api/ozet' => 403, '/api/urunler' => 403] as $yol => $beklenen) {
+        [$durum] = $s->istek('GET', $yol, null, ["Host: kotu.example:$port"]);
+        esit($beklenen, $durum, "$yol başka bir adla");
+    }
+    [$durum] = $s->istek('GET', '/', null, ["Host: localhost:$port"]);
+    esit(200, $durum, 'localhost adıyla kasa');
     esit(0, sayi($o->vt(), 'SELECT COUNT(*) FROM satis'), 'hiç satış kaydedilmemeli');
     esit(0, sayi($o->vt(), 'SELECT COUNT(*) FROM satis_kalem'), 'hiç kalem kaydedilmemeli');
 });
