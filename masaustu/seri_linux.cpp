@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "seri.hpp"
+#include "seri_hiz_linux.hpp"
 
 namespace fs = std::filesystem;
 
@@ -259,6 +260,8 @@ class linuxSeri : public SeriPort {
   int kullanan_ = 0;
 };
 
+Hata hizHatasi(int baud) { return Hata("desteklenmeyen hız: " + std::to_string(baud)); }
+
 }  // namespace
 
 std::vector<SeriBilgi> seriPortlariTara(const std::string& sysKoku) {
@@ -286,8 +289,10 @@ Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const st
             std::shared_ptr<SeriPort>& port) {
   if (ad.rfind("USB-TERAZI-", 0) == 0) return Hata("USB terazi bu yapıda henüz açılamıyor.");
   if (!ttyAdi(ad, "/sys/class/tty")) return Hata("geçersiz port");
-  speed_t hiz;
-  if (!hizBul(baud, hiz)) return Hata("desteklenmeyen hız: " + std::to_string(baud));
+  // 0 would hang the line up; rates outside the B-constants are set as plain numbers below.
+  if (baud <= 0) return hizHatasi(baud);
+  speed_t hiz = B0;
+  const bool tablodan = hizBul(baud, hiz);
 
   tanimlayici uyan(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (uyan.fd() < 0) return sistemHatasi(errno);
@@ -320,9 +325,19 @@ Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const st
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
-  ::cfsetispeed(&t, hiz);
-  ::cfsetospeed(&t, hiz);
+  if (tablodan) {
+    ::cfsetispeed(&t, hiz);
+    ::cfsetospeed(&t, hiz);
+  }
   if (::tcsetattr(fd.fd(), TCSANOW, &t) != 0) return sistemHatasi(errno);
+  if (!tablodan && seriHizYaz(fd.fd(), static_cast<unsigned>(baud)) != 0) return hizHatasi(baud);
+  // A driver that cannot make the rate keeps another one (often the old one, or 9600) and
+  // reports that; a line more than 5 % off cannot be read, so that is a refusal.
+  unsigned okunan = 0;
+  if (seriHizOku(fd.fd(), okunan) == 0 && okunan != 0) {
+    const long long fark = static_cast<long long>(okunan) - baud;
+    if ((fark < 0 ? -fark : fark) * 100 > static_cast<long long>(baud) * 5) return hizHatasi(baud);
+  }
   ::ioctl(fd.fd(), TIOCEXCL);  // no second opener, as COM ports are opened without sharing
   int hatlar = TIOCM_DTR | TIOCM_RTS;
   ::ioctl(fd.fd(), TIOCMBIS, &hatlar);  // not every tty has the lines (a pseudo-terminal has none)

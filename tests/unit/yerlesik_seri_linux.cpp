@@ -165,8 +165,41 @@ TEST(LinuxSeri, AdVeAyarReddi) {
     }
   }
   SahteUc uc;
-  std::shared_ptr<SeriPort> port;
-  EXPECT_EQ(seriAc(uc.ad(), 12345, 8, 1, "none", port).metin(), "desteklenmeyen hız: 12345");
+  for (int baud : {0, -1}) {
+    std::shared_ptr<SeriPort> port;
+    EXPECT_EQ(seriAc(uc.ad(), baud, 8, 1, "none", port).metin(),
+              "desteklenmeyen hız: " + std::to_string(baud));
+    EXPECT_FALSE(port);
+  }
+}
+
+// The kernel's termios2, which tells the speeds as numbers (its own header cannot be included
+// beside <termios.h>); TCGETS2 of <sys/ioctl.h> names it.
+struct termios2 {
+  tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+  cc_t c_line;
+  cc_t c_cc[19];
+  speed_t c_ispeed, c_ospeed;
+};
+
+TEST(LinuxSeri, HizSayiOlarakAyarlanir) {
+  // Rates of the B-constant table and rates that only a number can give.
+  for (int baud :
+       {1200, 9600, 115200, 1000000, 14400, 28800, 56000, 128000, 250000, 12345, 3000000}) {
+    SahteUc uc;
+    std::shared_ptr<SeriPort> port;
+    ASSERT_FALSE(seriAc(uc.ad(), baud, 8, 2, "none", port)) << baud;
+    termios2 t2{};
+    ASSERT_EQ(::ioctl(uc.yan(), TCGETS2, &t2), 0);
+    EXPECT_EQ(t2.c_ospeed, static_cast<speed_t>(baud));
+    EXPECT_EQ(t2.c_ispeed, static_cast<speed_t>(baud));
+    // Setting the speed keeps the raw line that was set with it.
+    termios t{};
+    ASSERT_EQ(::tcgetattr(uc.yan(), &t), 0);
+    EXPECT_TRUE(t.c_cflag & CSTOPB) << baud;
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG)) << baud;
+    EXPECT_FALSE(t.c_iflag & (IXON | ICRNL)) << baud;
+  }
 }
 
 // Returns how many descriptors of this process refer to the file `ad`.
@@ -395,12 +428,12 @@ TEST_F(SeriSayfaTesti, KapatilanPortAyniAnHizDegistirilerekAcilir) {
   long long k = y["veri"];
   std::this_thread::sleep_for(50ms);  // the pump waits inside Read
 
-  // As a page does: await port.close(); await port.open({baudRate: 2400}).
+  // As a page does: await port.close(); await port.open({baudRate: 14400}).
   gonder({{"t", "seri.kapat"}, {"n", 2}, {"k", k}});
   EXPECT_TRUE(bekle([](const auto& j) { return j.value("n", 0) == 2; }).value("ok", false));
   EXPECT_EQ(acikTanimlayicilar(uc.ad()), 0);
   EXPECT_EQ(yetkisizAc(uc.ad()), 0);
-  gonder({{"t", "seri.ac"}, {"n", 3}, {"port", uc.ad()}, {"baud", 2400}});
+  gonder({{"t", "seri.ac"}, {"n", 3}, {"port", uc.ad()}, {"baud", 14400}});
   y = bekle([](const auto& j) { return j.value("n", 0) == 3; });
   ASSERT_TRUE(y.value("ok", false)) << y.dump();
   long long k2 = y["veri"];
