@@ -1,6 +1,7 @@
 // Serial ports of the Linux edition: the tty devices of sysfs, opened raw through termios.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -9,13 +10,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "seri.hpp"
+#include "seri_hiz_linux.hpp"
 
 namespace fs = std::filesystem;
 
@@ -85,59 +90,97 @@ bool hizBul(int baud, speed_t& hiz) {
   return false;
 }
 
-// An open tty. The descriptor is released only when no read or write is using it, so a read
-// in progress never meets a number that the system has handed out again.
+// Owns one descriptor until it is handed on, and closes it on every other way out.
+class tanimlayici {
+ public:
+  explicit tanimlayici(int fd) : fd_(fd) {}
+  ~tanimlayici() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  tanimlayici(const tanimlayici&) = delete;
+  tanimlayici& operator=(const tanimlayici&) = delete;
+  int fd() const { return fd_; }
+  // Returns the descriptor, which the caller owns from now on.
+  int birak() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// An open tty. `Close` wakes a read or write that waits (through the event descriptor in
+// their poll sets), waits until neither uses the descriptor any more and only then closes
+// it, so a read never meets a number that the system has handed out again, and the device
+// is free for the next opener as soon as `Close` returns.
 class linuxSeri : public SeriPort {
  public:
-  explicit linuxSeri(int fd) : fd_(fd) {}
+  // Takes over the tty `fd` and the event descriptor `uyan`.
+  linuxSeri(int fd, int uyan) : fd_(fd), uyan_(uyan) {}
   ~linuxSeri() override {
-    if (fd_ >= 0) ::close(fd_);
+    birak();  // nobody holds the port any more, so nobody is inside Read or Write
+    ::close(uyan_);
   }
 
   Hata Close() override {
-    std::lock_guard<std::mutex> k(kilit_);
+    std::unique_lock<std::mutex> k(kilit_);
     if (kapali_) return Hata();
     kapali_ = true;
-    if (kullanan_ == 0) return birak();
-    return Hata();
+    // The counter stays above zero, so every poll of this port, now or later, returns at once.
+    // Only a full counter could refuse the write, and a full counter wakes them as well.
+    const std::uint64_t bir = 1;
+    [[maybe_unused]] ssize_t yazilan = ::write(uyan_, &bir, sizeof bir);
+    // Woken, Read and Write leave at once: the bound only guards against a call that hangs.
+    if (!bos_.wait_for(k, std::chrono::seconds(2), [this] { return kullanan_ == 0; })) {
+      // The device is let go for other openers now; the last user closes the descriptor.
+      ::ioctl(fd_, TIOCNXCL);
+      sonKullananKapatir_ = true;
+      return Hata();
+    }
+    return birak();
   }
 
   Hata Read(std::span<std::uint8_t> tampon, std::size_t& adet) override {
     adet = 0;
+    int fd = al();
+    if (fd < 0) return Hata("kapalı");
+    Hata hata;
     for (;;) {
-      int fd = al();
-      if (fd < 0) return Hata("kapalı");
-      pollfd p{fd, POLLIN, 0};
-      int r = ::poll(&p, 1, 250);
-      Hata hata;
-      bool bitti = false;
-      if (r < 0 && errno != EINTR) {
+      pollfd p[2] = {{fd, POLLIN, 0}, {uyan_, POLLIN, 0}};
+      int r = ::poll(p, 2, 250);
+      if (r < 0) {
+        if (errno == EINTR) continue;
         hata = sistemHatasi(errno);
-        bitti = true;
-      } else if (r > 0) {
-        if (p.revents & (POLLERR | POLLNVAL)) {
-          hata = Hata("aygıt bağlantısı kesildi");
-          bitti = true;
-        } else if (p.revents & POLLIN) {
-          ssize_t n = ::read(fd, tampon.data(), tampon.size());
-          if (n > 0) {
-            adet = static_cast<std::size_t>(n);
-            bitti = true;
-          } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            hata = sistemHatasi(errno);
-            bitti = true;
-          } else if (n == 0 && (p.revents & POLLHUP)) {
-            hata = Hata("aygıt bağlantısı kesildi");
-            bitti = true;
-          }
-        } else if (p.revents & POLLHUP) {
-          hata = Hata("aygıt bağlantısı kesildi");
-          bitti = true;
-        }
+        break;
       }
-      ver();
-      if (bitti) return hata;
+      if (p[1].revents != 0) {
+        hata = Hata("kapalı");
+        break;
+      }
+      const short olay = p[0].revents;
+      if (olay & (POLLERR | POLLNVAL)) {
+        hata = Hata("aygıt bağlantısı kesildi");
+        break;
+      }
+      if (olay & POLLIN) {
+        ssize_t n = ::read(fd, tampon.data(), tampon.size());
+        if (n > 0) {
+          adet = static_cast<std::size_t>(n);
+          break;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+          hata = sistemHatasi(errno);
+          break;
+        }
+        if (n == 0 && (olay & POLLHUP)) {
+          hata = Hata("aygıt bağlantısı kesildi");
+          break;
+        }
+      } else if (olay & POLLHUP) {
+        hata = Hata("aygıt bağlantısı kesildi");
+        break;
+      }
     }
+    ver();
+    return hata;
   }
 
   Hata Write(std::span<const std::uint8_t> veri, std::size_t& adet) override {
@@ -151,15 +194,19 @@ class linuxSeri : public SeriPort {
       auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(
           son - std::chrono::steady_clock::now());
       if (kalan.count() <= 0) break;
-      pollfd p{fd, POLLOUT, 0};
-      int r = ::poll(&p, 1, static_cast<int>(kalan.count()));
+      pollfd p[2] = {{fd, POLLOUT, 0}, {uyan_, POLLIN, 0}};
+      int r = ::poll(p, 2, static_cast<int>(kalan.count()));
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) {
         hata = sistemHatasi(errno);
         break;
       }
       if (r == 0) break;
-      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      if (p[1].revents != 0) {
+        hata = Hata("kapalı");
+        break;
+      }
+      if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
         hata = Hata("aygıt bağlantısı kesildi");
         break;
       }
@@ -176,6 +223,7 @@ class linuxSeri : public SeriPort {
   }
 
  private:
+  // Returns the descriptor and counts one more user, or -1 once the port is closed.
   int al() {
     std::lock_guard<std::mutex> k(kilit_);
     if (kapali_ || fd_ < 0) return -1;
@@ -184,20 +232,35 @@ class linuxSeri : public SeriPort {
   }
   void ver() {
     std::lock_guard<std::mutex> k(kilit_);
-    if (--kullanan_ == 0 && kapali_) birak();
+    if (--kullanan_ != 0) return;
+    if (sonKullananKapatir_) {
+      birak();
+    } else {
+      bos_.notify_all();
+    }
   }
+  // Clears the exclusive hold and closes the descriptor; called with the lock held (or from
+  // the destructor). The hold belongs to the tty, not to the descriptor: a pseudo-terminal
+  // whose other side stays open would refuse every later opener without CAP_SYS_ADMIN.
   Hata birak() {
     if (fd_ < 0) return Hata();
+    ::ioctl(fd_, TIOCNXCL);
     int r = ::close(fd_);
-    fd_ = -1;
-    return r == 0 ? Hata() : sistemHatasi(errno);
+    int no = errno;
+    fd_ = -1;  // closed even when close reports an error: it is never retried
+    return r == 0 ? Hata() : sistemHatasi(no);
   }
 
   std::mutex kilit_;
+  std::condition_variable bos_;  // kullanan_ reached 0
   int fd_;
+  const int uyan_;
   bool kapali_ = false;
+  bool sonKullananKapatir_ = false;
   int kullanan_ = 0;
 };
+
+Hata hizHatasi(int baud) { return Hata("desteklenmeyen hız: " + std::to_string(baud)); }
 
 }  // namespace
 
@@ -226,22 +289,19 @@ Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const st
             std::shared_ptr<SeriPort>& port) {
   if (ad.rfind("USB-TERAZI-", 0) == 0) return Hata("USB terazi bu yapıda henüz açılamıyor.");
   if (!ttyAdi(ad, "/sys/class/tty")) return Hata("geçersiz port");
-  speed_t hiz;
-  if (!hizBul(baud, hiz)) return Hata("desteklenmeyen hız: " + std::to_string(baud));
+  // 0 would hang the line up; rates outside the B-constants are set as plain numbers below.
+  if (baud <= 0) return hizHatasi(baud);
+  speed_t hiz = B0;
+  const bool tablodan = hizBul(baud, hiz);
 
+  tanimlayici uyan(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (uyan.fd() < 0) return sistemHatasi(errno);
   // Non-blocking so that opening does not wait for a carrier; reads wait through poll.
-  int fd = ::open(ad.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return sistemHatasi(errno);
-  auto kapatHata = [fd](int no) {
-    ::close(fd);
-    return sistemHatasi(no);
-  };
-  if (!::isatty(fd)) {
-    ::close(fd);
-    return Hata("geçersiz port");
-  }
+  tanimlayici fd(::open(ad.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.fd() < 0) return sistemHatasi(errno);
+  if (!::isatty(fd.fd())) return Hata("geçersiz port");
   termios t{};
-  if (::tcgetattr(fd, &t) != 0) return kapatHata(errno);
+  if (::tcgetattr(fd.fd(), &t) != 0) return sistemHatasi(errno);
   ::cfmakeraw(&t);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
   switch (veriBiti) {
@@ -265,13 +325,25 @@ Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const st
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
-  ::cfsetispeed(&t, hiz);
-  ::cfsetospeed(&t, hiz);
-  if (::tcsetattr(fd, TCSANOW, &t) != 0) return kapatHata(errno);
-  ::ioctl(fd, TIOCEXCL);  // no second opener, as COM ports are opened without sharing
+  if (tablodan) {
+    ::cfsetispeed(&t, hiz);
+    ::cfsetospeed(&t, hiz);
+  }
+  if (::tcsetattr(fd.fd(), TCSANOW, &t) != 0) return sistemHatasi(errno);
+  if (!tablodan && seriHizYaz(fd.fd(), static_cast<unsigned>(baud)) != 0) return hizHatasi(baud);
+  // A driver that cannot make the rate keeps another one (often the old one, or 9600) and
+  // reports that; a line more than 5 % off cannot be read, so that is a refusal.
+  unsigned okunan = 0;
+  if (seriHizOku(fd.fd(), okunan) == 0 && okunan != 0) {
+    const long long fark = static_cast<long long>(okunan) - baud;
+    if ((fark < 0 ? -fark : fark) * 100 > static_cast<long long>(baud) * 5) return hizHatasi(baud);
+  }
+  ::ioctl(fd.fd(), TIOCEXCL);  // no second opener, as COM ports are opened without sharing
   int hatlar = TIOCM_DTR | TIOCM_RTS;
-  ::ioctl(fd, TIOCMBIS, &hatlar);  // not every tty has the lines (a pseudo-terminal has none)
-  ::tcflush(fd, TCIOFLUSH);
-  port = std::make_shared<linuxSeri>(fd);
+  ::ioctl(fd.fd(), TIOCMBIS, &hatlar);  // not every tty has the lines (a pseudo-terminal has none)
+  ::tcflush(fd.fd(), TCIOFLUSH);
+  port = std::make_shared<linuxSeri>(fd.fd(), uyan.fd());
+  fd.birak();
+  uyan.birak();
   return Hata();
 }

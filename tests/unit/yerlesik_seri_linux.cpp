@@ -1,13 +1,18 @@
 // Serial ports of the Linux edition against real pseudo-terminals, and the port list over a
 // sysfs tree of the test's own.
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -160,8 +165,124 @@ TEST(LinuxSeri, AdVeAyarReddi) {
     }
   }
   SahteUc uc;
+  for (int baud : {0, -1}) {
+    std::shared_ptr<SeriPort> port;
+    EXPECT_EQ(seriAc(uc.ad(), baud, 8, 1, "none", port).metin(),
+              "desteklenmeyen hız: " + std::to_string(baud));
+    EXPECT_FALSE(port);
+  }
+}
+
+// The kernel's termios2, which tells the speeds as numbers (its own header cannot be included
+// beside <termios.h>); TCGETS2 of <sys/ioctl.h> names it.
+struct termios2 {
+  tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+  cc_t c_line;
+  cc_t c_cc[19];
+  speed_t c_ispeed, c_ospeed;
+};
+
+TEST(LinuxSeri, HizSayiOlarakAyarlanir) {
+  // Rates of the B-constant table and rates that only a number can give.
+  for (int baud :
+       {1200, 9600, 115200, 1000000, 14400, 28800, 56000, 128000, 250000, 12345, 3000000}) {
+    SahteUc uc;
+    std::shared_ptr<SeriPort> port;
+    ASSERT_FALSE(seriAc(uc.ad(), baud, 8, 2, "none", port)) << baud;
+    termios2 t2{};
+    ASSERT_EQ(::ioctl(uc.yan(), TCGETS2, &t2), 0);
+    EXPECT_EQ(t2.c_ospeed, static_cast<speed_t>(baud));
+    EXPECT_EQ(t2.c_ispeed, static_cast<speed_t>(baud));
+    // Setting the speed keeps the raw line that was set with it.
+    termios t{};
+    ASSERT_EQ(::tcgetattr(uc.yan(), &t), 0);
+    EXPECT_TRUE(t.c_cflag & CSTOPB) << baud;
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG)) << baud;
+    EXPECT_FALSE(t.c_iflag & (IXON | ICRNL)) << baud;
+  }
+}
+
+// Returns how many descriptors of this process refer to the file `ad`.
+int acikTanimlayicilar(const std::string& ad) {
+  int adet = 0;
+  std::error_code e;
+  for (fs::directory_iterator it("/proc/self/fd", e), son; !e && it != son; it.increment(e)) {
+    std::error_code e2;
+    if (fs::read_symlink(it->path(), e2) == ad) ++adet;
+  }
+  return adet;
+}
+
+// Opens `ad` as an ordinary user would, in a child without CAP_SYS_ADMIN (which lets root past
+// an exclusive tty); returns 0 or the errno of the refusal.
+int yetkisizAc(const std::string& ad) {
+  pid_t cocuk = ::fork();
+  if (cocuk == 0) {
+    __user_cap_header_struct baslik{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct yetki[2]{};
+    if (::syscall(SYS_capget, &baslik, yetki) != 0) ::_exit(200);
+    yetki[CAP_SYS_ADMIN / 32].effective &= ~(1u << (CAP_SYS_ADMIN % 32));
+    if (::syscall(SYS_capset, &baslik, yetki) != 0) ::_exit(201);
+    int fd = ::open(ad.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ::_exit(fd < 0 ? errno : 0);
+  }
+  int durum = 0;
+  if (cocuk < 0 || ::waitpid(cocuk, &durum, 0) != cocuk || !WIFEXITED(durum)) return -1;
+  return WEXITSTATUS(durum);
+}
+
+TEST(LinuxSeri, KapatmaBekleyenleriBitirirVeAygitiHemenBirakir) {
+  SahteUc uc;
+  uc.yaniKapat();  // the port's descriptor is then the only one on the device
   std::shared_ptr<SeriPort> port;
-  EXPECT_EQ(seriAc(uc.ad(), 12345, 8, 1, "none", port).metin(), "desteklenmeyen hız: 12345");
+  ASSERT_FALSE(seriAc(uc.ad(), 9600, 8, 1, "none", port));
+  EXPECT_EQ(acikTanimlayicilar(uc.ad()), 1);
+  EXPECT_EQ(yetkisizAc(uc.ad()), EBUSY);  // held exclusively while open
+
+  // A read that waits for data and a write that waits for room (nobody reads the other side).
+  auto okuma = std::async(std::launch::async, [&] {
+    std::uint8_t b[8];
+    std::size_t n = 0;
+    return port->Read(b, n).metin();
+  });
+  const std::string cok(1 << 20, 'x');
+  auto yazma = std::async(std::launch::async, [&] {
+    std::size_t n = 0;
+    Hata h = port->Write(std::span<const std::uint8_t>(
+                             reinterpret_cast<const std::uint8_t*>(cok.data()), cok.size()),
+                         n);
+    return std::make_pair(h.metin(), n);
+  });
+  std::this_thread::sleep_for(150ms);
+
+  const auto bas = std::chrono::steady_clock::now();
+  EXPECT_FALSE(port->Close());
+  EXPECT_LT(std::chrono::steady_clock::now() - bas, 500ms);
+  const bool bitti = okuma.wait_for(500ms) == std::future_status::ready &&
+                     yazma.wait_for(500ms) == std::future_status::ready;
+  if (!bitti) uc.anayiKapat();  // a hang-up ends them, so the test fails instead of hanging
+  ASSERT_TRUE(bitti);
+  EXPECT_EQ(okuma.get(), "kapalı");
+  auto [yazmaHatasi, yazilan] = yazma.get();
+  EXPECT_EQ(yazmaHatasi, "kapalı");
+  EXPECT_LT(yazilan, cok.size());
+
+  // Released as Close returns: no descriptor left, and the next opener gets the device.
+  EXPECT_EQ(acikTanimlayicilar(uc.ad()), 0);
+  EXPECT_EQ(yetkisizAc(uc.ad()), 0);
+  std::shared_ptr<SeriPort> ikinci;
+  EXPECT_FALSE(seriAc(uc.ad(), 9600, 8, 1, "none", ikinci));
+  ASSERT_TRUE(ikinci);
+  EXPECT_FALSE(ikinci->Close());
+
+  // The number of the closed descriptor goes to the next file; the old port never closes it.
+  int baska = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(baska, 0);
+  EXPECT_FALSE(port->Close());
+  port.reset();
+  ikinci.reset();
+  EXPECT_NE(::fcntl(baska, F_GETFD), -1);
+  ::close(baska);
 }
 
 // Builds a sysfs tree: class/tty entries linking to devices with drivers at various levels.
@@ -296,6 +417,38 @@ TEST_F(SeriSayfaTesti, SahteUcSayfayaBaglanirVeKopar) {
   EXPECT_NE(ilk, std::string::npos);
   EXPECT_EQ(g.find("seri port koptu", ilk + 1), std::string::npos);
   EXPECT_EQ(urun().Kod, "orbeno");
+}
+
+TEST_F(SeriSayfaTesti, KapatilanPortAyniAnHizDegistirilerekAcilir) {
+  SahteUc uc;
+  uc.yaniKapat();
+  gonder({{"t", "seri.ac"}, {"n", 1}, {"port", uc.ad()}, {"baud", 9600}});
+  nlohmann::json y = bekle([](const auto& j) { return j.value("n", 0) == 1; });
+  ASSERT_TRUE(y.value("ok", false)) << y.dump();
+  long long k = y["veri"];
+  std::this_thread::sleep_for(50ms);  // the pump waits inside Read
+
+  // As a page does: await port.close(); await port.open({baudRate: 14400}).
+  gonder({{"t", "seri.kapat"}, {"n", 2}, {"k", k}});
+  EXPECT_TRUE(bekle([](const auto& j) { return j.value("n", 0) == 2; }).value("ok", false));
+  EXPECT_EQ(acikTanimlayicilar(uc.ad()), 0);
+  EXPECT_EQ(yetkisizAc(uc.ad()), 0);
+  gonder({{"t", "seri.ac"}, {"n", 3}, {"port", uc.ad()}, {"baud", 14400}});
+  y = bekle([](const auto& j) { return j.value("n", 0) == 3; });
+  ASSERT_TRUE(y.value("ok", false)) << y.dump();
+  long long k2 = y["veri"];
+  EXPECT_NE(k2, k);
+
+  gonder({{"t", "seri.yaz"}, {"n", 4}, {"k", k2}, {"b64", base64Kodla("T\r\n")}});
+  EXPECT_TRUE(bekle([](const auto& j) { return j.value("n", 0) == 4; }).value("ok", false));
+  EXPECT_EQ(uc.oku(3), "T\r\n");
+
+  // Closing on request is no loss of the device.
+  std::lock_guard<std::mutex> kl(kilit_);
+  for (const auto& j : gelen_) EXPECT_NE(j.value("olay", ""), "seri.kopma") << j.dump();
+  std::string g;
+  dosyaOku(gunlukDosyasi(), g);
+  EXPECT_EQ(g.find("seri port koptu"), std::string::npos);
 }
 
 }  // namespace
