@@ -195,9 +195,12 @@ std::optional<bool> mantikArg(const json& m, const char* ad) {
 std::atomic<bool> sonTamEkran{false};
 std::atomic<bool> sonKiosk{false};
 
-// The open-port table: one lock guards the map and the key counter.
+// The open-port table: one lock guards the map and the key counter. The map is never
+// destroyed: read pumps on their own tasks may still take a port out of it while the process
+// ends.
 std::mutex portKilidi;
-std::map<long long, std::shared_ptr<SeriPort>> acikPortlar;
+std::map<long long, std::shared_ptr<SeriPort>>& acikPortlar =
+    *new std::map<long long, std::shared_ptr<SeriPort>>();
 long long anahtarSayaci = 0;
 
 std::mutex islevKilidi;
