@@ -411,7 +411,7 @@ Hata baslatIc(const Komut& komut, int girdi, int cikti, pid_t& pid) {
   Fd bos(::open("/dev/null", O_RDWR | O_CLOEXEC));
   const int g = girdi >= 0 ? girdi : bos.al();
   const int c = cikti >= 0 ? cikti : bos.al();
-  const int h = bos.al();
+  const int h = komut.HataCiktiya ? c : bos.al();
 
   if (komut.Bagli) {
     const pid_t ebeveyn = ::getpid();

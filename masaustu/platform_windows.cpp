@@ -389,7 +389,7 @@ Hata baslatIc(const Komut& komut, HANDLE girdi, HANDLE cikti, std::shared_ptr<Su
   si.wShowWindow = SW_HIDE;
   si.hStdInput = g;
   si.hStdOutput = c;
-  si.hStdError = bos.al();
+  si.hStdError = komut.HataCiktiya ? c : bos.al();
   PROCESS_INFORMATION pi{};
   DWORD bayrak = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
   if (komut.Bagli) bayrak |= CREATE_SUSPENDED;
