@@ -126,6 +126,10 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   const std::string komut = a.empty() ? "" : a.back();
+  if (komut == "okumadan") {
+    std::puts("girdi okunmadı");
+    return 4;
+  }
   std::string girdi;
   char t[4096];
   size_t n;
