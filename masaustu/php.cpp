@@ -295,7 +295,9 @@ Hata phpSurumBul(std::string& adres, std::string& ozet) {
   istek.Adres = site + "/downloads/releases/releases.json";
   istek.Sinir = 25s;
   HttpYanit yanit;
-  if (httpGonder(istek, yanit)) {
+  // A status that arrived is an answer even when its body broke off: what came is decoded,
+  // and a cut-off index fails to decode as one.
+  if (httpGonder(istek, yanit) && yanit.Durum == 0) {
     return Hata("PHP indirme sunucusuna ulaşılamadı. İnternet bağlantısını denetleyin.");
   }
   nlohmann::json dizin = nlohmann::json::parse(yanit.Govde, nullptr, false);
