@@ -295,7 +295,9 @@ Hata phpSurumBul(std::string& adres, std::string& ozet) {
   istek.Adres = site + "/downloads/releases/releases.json";
   istek.Sinir = 25s;
   HttpYanit yanit;
-  if (httpGonder(istek, yanit)) {
+  // A status that arrived is an answer even when its body broke off: what came is decoded,
+  // and a cut-off index fails to decode as one.
+  if (httpGonder(istek, yanit) && yanit.Durum == 0) {
     return Hata("PHP indirme sunucusuna ulaşılamadı. İnternet bağlantısını denetleyin.");
   }
   nlohmann::json dizin = nlohmann::json::parse(yanit.Govde, nullptr, false);
@@ -436,13 +438,17 @@ Hata phpKur() {
       yol(phpKlasoru, phpCalistirilabilirAdi()),
       {"-r", "echo PHP_VERSION, extension_loaded('pdo_sqlite') ? ' sqlite' : ' SQLITE-YOK';"});
   komut.Bagli = true;
+  // PHP says why it cannot start ("PHP Startup: Unable to load dynamic library …") on
+  // standard error: the user must see that with the rest of its output.
+  komut.HataCiktiya = true;
   // A runtime that hangs must not keep the preparation running for ever.
   KomutSonucu s = komutCalistir(komut, {}, 2min);
   const std::string cikti = kirp(s.Cikti);
   if (s.hata || s.Durum != 0 || cikti.find("sqlite") == std::string::npos ||
       cikti.find("YOK") != std::string::npos) {
     std::string ne = cikti;
-    // A runtime that cannot even load (a missing DLL) prints nothing: say how it ended.
+    // With nothing written at all (the program could not start, or the system ended it
+    // before it wrote), the end itself is all there is to tell.
     if (ne.empty() && s.hata) ne = s.hata.metin();
     if (ne.empty()) ne = "çıkış kodu " + std::to_string(s.Durum);
     return Hata("PHP çalıştırılamadı: " + ne);

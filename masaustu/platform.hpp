@@ -81,6 +81,9 @@ struct Komut {
   std::string Klasor;                // working folder; empty keeps the launcher's
   std::vector<std::string> EkOrtam;  // added or overriding environment entries
   bool Bagli = false;                // the child dies with the launcher (crash or kill)
+  // Sends the child's standard error into the pipe of its standard output (komutCalistir),
+  // so that what it says about a failure is read with the rest; otherwise it is discarded.
+  bool HataCiktiya = false;
 };
 
 // A started child process. Thread-safe; the owner may end or wait for it from any task.
@@ -105,10 +108,11 @@ Hata surecBaslat(const Komut& komut, std::shared_ptr<Surec>& surec);
 struct KomutSonucu {
   Hata hata;          // set when the command could not be started or was cut off
   int Durum = -1;     // exit status
-  std::string Cikti;  // standard output
+  std::string Cikti;  // standard output (and standard error, see Komut::HataCiktiya)
 };
-// Runs the command with `girdi` on standard input, collects standard output and waits;
-// a zero `sinir` waits without limit, otherwise the child is ended when it runs out.
+// Runs the command with `girdi` on standard input, collects standard output (with standard
+// error when `HataCiktiya` is set) and waits; a zero `sinir` waits without limit, otherwise
+// the child is ended when it runs out.
 KomutSonucu komutCalistir(const Komut& komut, const std::string& girdi = {},
                           std::chrono::milliseconds sinir = std::chrono::milliseconds(0));
 // Runs the hidden command and returns its trimmed standard output ("" on failure or a

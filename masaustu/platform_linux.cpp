@@ -395,6 +395,30 @@ class Dogurucu {
   std::deque<Gorev*> kuyruk_;
 };
 
+// Writes to a pipe whose reader may be gone (a child that ended without reading its input):
+// that must give EPIPE, not SIGPIPE, whose default action ends the whole launcher. The signal
+// is blocked for this thread only around the write, so children and other threads keep their
+// dispositions, and a SIGPIPE that the write raised is taken off before the mask comes back.
+ssize_t boruyaYaz(int fd, const void* veri, size_t boyut) {
+  sigset_t boru, eski, bekleyen;
+  sigemptyset(&boru);
+  sigaddset(&boru, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &boru, &eski);
+  sigemptyset(&bekleyen);
+  sigpending(&bekleyen);
+  // One that was already pending came from elsewhere and is left to its normal delivery.
+  const bool onceden = sigismember(&bekleyen, SIGPIPE) == 1;
+  const ssize_t n = ::write(fd, veri, boyut);
+  const int e = errno;
+  if (n < 0 && e == EPIPE && !onceden) {
+    const timespec hemen{0, 0};
+    sigtimedwait(&boru, nullptr, &hemen);
+  }
+  pthread_sigmask(SIG_SETMASK, &eski, nullptr);
+  errno = e;
+  return n;
+}
+
 // Starts the command with the given standard input and output (-1: the null device).
 Hata baslatIc(const Komut& komut, int girdi, int cikti, pid_t& pid) {
   const std::string program = programBul(komut.Program);
@@ -411,7 +435,7 @@ Hata baslatIc(const Komut& komut, int girdi, int cikti, pid_t& pid) {
   Fd bos(::open("/dev/null", O_RDWR | O_CLOEXEC));
   const int g = girdi >= 0 ? girdi : bos.al();
   const int c = cikti >= 0 ? cikti : bos.al();
-  const int h = bos.al();
+  const int h = komut.HataCiktiya ? c : bos.al();
 
   if (komut.Bagli) {
     const pid_t ebeveyn = ::getpid();
@@ -538,7 +562,7 @@ KomutSonucu komutCalistir(const Komut& komut, const std::string& girdi,
     if (r < 0) break;
     if (r == 0) continue;
     if (n > 1 && (p[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t w = ::write(gYaz.al(), girdi.data() + yazilan, girdi.size() - yazilan);
+      ssize_t w = boruyaYaz(gYaz.al(), girdi.data() + yazilan, girdi.size() - yazilan);
       if (w > 0) yazilan += static_cast<size_t>(w);
       if (w < 0 && errno != EAGAIN && errno != EINTR) yazilan = girdi.size();
       if (yazilan >= girdi.size()) gYaz.kapat();

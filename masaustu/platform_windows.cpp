@@ -389,7 +389,7 @@ Hata baslatIc(const Komut& komut, HANDLE girdi, HANDLE cikti, std::shared_ptr<Su
   si.wShowWindow = SW_HIDE;
   si.hStdInput = g;
   si.hStdOutput = c;
-  si.hStdError = bos.al();
+  si.hStdError = komut.HataCiktiya ? c : bos.al();
   PROCESS_INFORMATION pi{};
   DWORD bayrak = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
   if (komut.Bagli) bayrak |= CREATE_SUSPENDED;
@@ -735,17 +735,65 @@ struct WinHttpTutamac {
 };
 
 Hata httpHatasi(DWORD e) {
+  if (e == ERROR_WINHTTP_TIMEOUT) return Hata("HTTP isteği zaman aşımına uğradı");
   return Hata("HTTP isteği başarısız (WinHTTP " + std::to_string(e) + ")");
 }
 
+// What one exchange shares with WinHTTP's notifications. The request handle holds a
+// reference from the moment its notifications are set until its last one (HANDLE_CLOSING),
+// so an operation that completes after the caller gave up still writes into live memory.
+struct WinHttpAkis {
+  std::mutex m;
+  std::condition_variable cv;
+  bool tamam = false;  // the operation in progress has completed
+  DWORD hata = 0;      // its error; 0 on success
+  DWORD okunan = 0;    // the bytes of a completed read
+  std::string govde;   // the request body, which WinHTTP reads while it sends
+  std::string tampon;  // the buffer of the read in progress
+};
+
+void CALLBACK winHttpBildirimi(HINTERNET, DWORD_PTR baglam, DWORD olay, LPVOID bilgi,
+                               DWORD uzunluk) {
+  auto* tutucu = reinterpret_cast<std::shared_ptr<WinHttpAkis>*>(baglam);
+  if (!tutucu) return;
+  if (olay == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
+    delete tutucu;  // the handle's last notification: its reference ends here
+    return;
+  }
+  WinHttpAkis& a = **tutucu;
+  std::lock_guard<std::mutex> k(a.m);
+  switch (olay) {
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+      break;
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+      a.okunan = uzunluk;
+      break;
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
+      const DWORD e = static_cast<const WINHTTP_ASYNC_RESULT*>(bilgi)->dwError;
+      a.hata = e ? e : ERROR_WINHTTP_INTERNAL_ERROR;
+      break;
+    }
+    default:
+      return;
+  }
+  a.tamam = true;
+  a.cv.notify_all();
+}
+
+// WinHTTP works asynchronously here so that the caller waits for each operation itself and
+// can stop at one deadline for the whole exchange: name lookup, connecting, sending,
+// redirects and the body. Its own per-phase limits, set to the time left before each phase,
+// are only a second line; on the deadline the caller stops waiting and closes the handles
+// itself, on its own thread, after which it touches them no more.
 Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca) {
   yanit = HttpYanit{};
   const auto son = std::chrono::steady_clock::now() + istek.Sinir;
-  auto kalan = [&]() -> int {
+  auto kalan = [&]() -> DWORD {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   son - std::chrono::steady_clock::now())
                   .count();
-    return ms <= 0 ? 0 : static_cast<int>(std::min<long long>(ms, 0x7fffffff));
+    return ms <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(ms, 0x7fffffff));
   };
 
   std::wstring adres = genis(istek.Adres);
@@ -766,32 +814,86 @@ Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& pa
   // and get WinHTTP's configured proxy.
   const std::wstring ajan = genis(std::string("Vorlek/") + SURUM);
   WinHttpTutamac oturum(WinHttpOpen(ajan.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
+                                    WINHTTP_FLAG_ASYNC));
   if (!oturum.h) {
     oturum.h = WinHttpOpen(ajan.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                           WINHTTP_NO_PROXY_BYPASS, 0);
+                           WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
   }
   if (!oturum.h) return httpHatasi(GetLastError());
-  const int ilk = kalan();
-  WinHttpSetTimeouts(oturum.h, ilk, ilk, ilk, ilk);
   WinHttpTutamac baglanti(WinHttpConnect(oturum.h, sunucu.c_str(), p.nPort, 0));
   if (!baglanti.h) return httpHatasi(GetLastError());
+  // Declared after its parents, so it is closed first.
   WinHttpTutamac rq(WinHttpOpenRequest(baglanti.h, genis(istek.Yontem).c_str(), yolu.c_str(),
                                        nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                        guvenli ? WINHTTP_FLAG_SECURE : 0));
   if (!rq.h) return httpHatasi(GetLastError());
+
+  auto akis = std::make_shared<WinHttpAkis>();
+  akis->govde = istek.Govde;
+  akis->tampon.resize(65536);
+  auto* tutucu = new std::shared_ptr<WinHttpAkis>(akis);
+  DWORD_PTR baglam = reinterpret_cast<DWORD_PTR>(tutucu);
+  if (!WinHttpSetOption(rq.h, WINHTTP_OPTION_CONTEXT_VALUE, &baglam, sizeof baglam) ||
+      WinHttpSetStatusCallback(
+          rq.h, winHttpBildirimi,
+          WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+          0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+    const DWORD e = GetLastError();
+    delete tutucu;  // no notification will come for it
+    return httpHatasi(e);
+  }
+
+  // Starts one operation and waits for its completion, at most until the deadline. Returns 0
+  // or the error (ERROR_WINHTTP_TIMEOUT when the deadline came first); `okunan` gets the
+  // bytes of a read.
+  auto islem = [&](auto&& baslat, DWORD* okunan = nullptr) -> DWORD {
+    if (kalan() == 0) return ERROR_WINHTTP_TIMEOUT;
+    {
+      std::lock_guard<std::mutex> k(akis->m);
+      akis->tamam = false;
+      akis->hata = 0;
+      akis->okunan = 0;
+    }
+    if (!baslat()) {
+      const DWORD e = GetLastError();
+      return e ? e : ERROR_WINHTTP_INTERNAL_ERROR;
+    }
+    std::unique_lock<std::mutex> k(akis->m);
+    if (!akis->cv.wait_until(k, son, [&] { return akis->tamam; })) return ERROR_WINHTTP_TIMEOUT;
+    if (okunan) *okunan = akis->okunan;
+    return akis->hata;
+  };
+  // Gives WinHTTP's receive limit the time left; the headers of the answer have a limit of
+  // their own (90 s by default), which gets the same.
+  auto alimSiniri = [&](bool basliklar) {
+    DWORD zaman = kalan();
+    WinHttpSetOption(rq.h, WINHTTP_OPTION_RECEIVE_TIMEOUT, &zaman, sizeof zaman);
+    if (basliklar) {
+      WinHttpSetOption(rq.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &zaman, sizeof zaman);
+    }
+  };
+
   for (const auto& [ad, deger] : istek.Basliklar) {
     const std::wstring satir = genis(ad + ": " + deger);
     WinHttpAddRequestHeaders(rq.h, satir.c_str(), static_cast<DWORD>(satir.size()),
                              WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE);
   }
-  const DWORD govdeUz = static_cast<DWORD>(istek.Govde.size());
-  if (!WinHttpSendRequest(rq.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                          govdeUz ? const_cast<char*>(istek.Govde.data()) : nullptr, govdeUz,
-                          govdeUz, 0) ||
-      !WinHttpReceiveResponse(rq.h, nullptr)) {
-    return httpHatasi(GetLastError());
+  {
+    const int k = static_cast<int>(kalan());
+    if (k == 0) return httpHatasi(ERROR_WINHTTP_TIMEOUT);  // 0 would mean no limit
+    WinHttpSetTimeouts(rq.h, k, k, k, k);
   }
+  const DWORD govdeUz = static_cast<DWORD>(akis->govde.size());
+  DWORD e = islem([&] {
+    return WinHttpSendRequest(rq.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                              govdeUz ? akis->govde.data() : nullptr, govdeUz, govdeUz, baglam);
+  });
+  if (e == 0) {
+    alimSiniri(true);
+    e = islem([&] { return WinHttpReceiveResponse(rq.h, nullptr); });
+  }
+  if (e != 0) return httpHatasi(e);
 
   DWORD durum = 0, boy = sizeof durum;
   if (!WinHttpQueryHeaders(rq.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -832,20 +934,21 @@ Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& pa
   }
 
   if (parca && !parca(yanit, std::string_view())) return Hata("HTTP aktarımı durduruldu");
-  std::string tampon(65536, '\0');
   long long alinan = 0;
   for (;;) {
-    const int k = kalan();
-    if (k == 0) return Hata("HTTP isteği zaman aşımına uğradı");
-    DWORD zaman = static_cast<DWORD>(k);
-    WinHttpSetOption(rq.h, WINHTTP_OPTION_RECEIVE_TIMEOUT, &zaman, sizeof zaman);
+    alimSiniri(false);
     DWORD okunan = 0;
-    if (!WinHttpReadData(rq.h, tampon.data(), static_cast<DWORD>(tampon.size()), &okunan)) {
-      return httpHatasi(GetLastError());
-    }
+    // Asynchronous reads report their size in the notification only.
+    e = islem(
+        [&] {
+          return WinHttpReadData(rq.h, akis->tampon.data(), static_cast<DWORD>(akis->tampon.size()),
+                                 nullptr);
+        },
+        &okunan);
+    if (e != 0) return httpHatasi(e);
     if (okunan == 0) break;
     alinan += okunan;
-    const std::string_view p(tampon.data(), okunan);
+    const std::string_view p(akis->tampon.data(), okunan);
     if (parca) {
       if (!parca(yanit, p)) return Hata("HTTP aktarımı durduruldu");
     } else {

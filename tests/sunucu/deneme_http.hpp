@@ -1,5 +1,6 @@
 // A loopback HTTP/1.1 server for the tests (Boost.Asio, blocking, one connection at a time):
-// the handler picks the answer for each path; answers can lack a length, break off or stall.
+// the handler picks the answer for each path; answers can lack a length, break off, stall or
+// not come at all.
 #pragma once
 
 #include <boost/asio.hpp>
@@ -19,6 +20,7 @@ struct DenemeYanit {
   bool UzunlukYok = false;  // no Content-Length: the body ends when the connection closes
   long long Kesme = -1;     // announce the whole body but close after this many bytes
   int BeklemeMs = 0;        // wait this long after the first half of the body
+  int OnceMs = 0;           // wait this long before answering at all
   std::vector<std::pair<std::string, std::string>> Basliklar;
 };
 
@@ -105,6 +107,8 @@ class DenemeHttp {
     }
 
     DenemeYanit y = isleyici_(yontem, yol);
+    bekle(y.OnceMs);
+    if (dur_) return;
     std::string bas = "HTTP/1.1 " + std::to_string(y.Durum) + " Durum\r\nConnection: close\r\n";
     if (!y.UzunlukYok) bas += "Content-Length: " + std::to_string(y.Govde.size()) + "\r\n";
     for (const auto& [a, d] : y.Basliklar) bas += a + ": " + d + "\r\n";
@@ -115,13 +119,18 @@ class DenemeHttp {
     if (y.BeklemeMs > 0) {
       boost::asio::write(s, boost::asio::buffer(g.data(), g.size() / 2));
       g = g.substr(g.size() / 2);
-      const auto bitis = std::chrono::steady_clock::now() + std::chrono::milliseconds(y.BeklemeMs);
-      while (!dur_ && std::chrono::steady_clock::now() < bitis) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
+      bekle(y.BeklemeMs);
     }
     boost::system::error_code ec;
     boost::asio::write(s, boost::asio::buffer(g.data(), g.size()), ec);
+  }
+
+  // Sleeps for `ms`, or less when the server is being shut down.
+  void bekle(int ms) {
+    const auto bitis = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!dur_ && std::chrono::steady_clock::now() < bitis) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 
   Isleyici isleyici_;

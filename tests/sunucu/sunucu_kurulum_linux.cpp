@@ -57,6 +57,8 @@ class HazirlikTesti : public VeriKlasoruTesti {
     DenemeYanit a;
     a.Govde = arsiv;
     yanitlar_["/downloads/releases/php-8.3.99.zip"] = a;
+    // The old setting goes first, so that its restoring does not undo the new one.
+    site_ortam_.reset();
     site_ortam_ = std::make_unique<GeciciOrtam>("VORLEK_PHP_SITE", site_->adres());
   }
   std::string phpKlasoru() const { return yol(veriKlasoru(), "php"); }
@@ -202,4 +204,33 @@ TEST_F(HazirlikTesti, ARuntimeThatPrintsNothingIsToldByItsExitStatus) {
   Hata h = phpKur();
   ASSERT_TRUE(h);
   EXPECT_EQ(h.metin(), "PHP çalıştırılamadı: çıkış kodu 7");
+}
+
+TEST_F(HazirlikTesti, TheVerificationRunShowsWhatPhpWroteOnEitherStream) {
+  const std::string uyari =
+      "PHP Warning:  PHP Startup: Unable to load dynamic library 'pdo_sqlite' (tried: "
+      "ext/pdo_sqlite (ext/pdo_sqlite: cannot open shared object file)) in Unknown on line 0";
+  struct Durum {
+    const char* ne;
+    std::string betik, hata;
+  };
+  const Durum durumlar[] = {
+      {"a warning on standard error and a failed start",
+       "#!/bin/sh\nprintf '\\n%s\\n' \"" + uyari + "\" >&2\nexit 255\n",
+       "PHP çalıştırılamadı: " + uyari},
+      {"the warning before the version line, both kept in order",
+       "#!/bin/sh\nprintf '%s\\n' \"" + uyari + "\" >&2\nprintf '8.3.99 SQLITE-YOK'\n",
+       "PHP çalıştırılamadı: " + uyari + "\n8.3.99 SQLITE-YOK"},
+      {"only white space written: nothing to show but the exit status",
+       "#!/bin/sh\nprintf ' \\n\\t' >&2\nexit 9\n", "PHP çalıştırılamadı: çıkış kodu 9"},
+  };
+  for (const Durum& d : durumlar) {
+    std::filesystem::remove_all(fsYol(phpKlasoru()));
+    yayinla(denemeZip({{"php", d.betik}}));
+    Hata h = phpKur();
+    ASSERT_TRUE(h) << d.ne;
+    EXPECT_EQ(h.metin(), d.hata) << d.ne;
+    // The runtime stays for the next start, which finds it present.
+    EXPECT_TRUE(dosyaVar(yol(phpKlasoru(), "php"))) << d.ne;
+  }
 }

@@ -129,6 +129,15 @@ TEST_F(SunucuTesti, CommandRepliesAreTheLastLineOfTheOutput) {
   }
 }
 
+TEST_F(SunucuTesti, AScriptThatEndsBeforeReadingALargeRequestFailsTheCommandOnly) {
+  // 1 MiB, as large as the setup screen lets a request be: far more than a pipe holds.
+  const nlohmann::json istek = {{"veri", std::string(1 << 20, 'x')}};
+  EXPECT_EQ(sunucu().cli("okumadan", istek),
+            nlohmann::json({{"ok", false}, {"mesaj", "İşlem başarısız: exit status 4"}}));
+  // The launcher lives on and the channel still works.
+  EXPECT_EQ(sunucu().cli("uyari", nlohmann::json::object())["ok"], true);
+}
+
 TEST_F(SunucuTesti, CommandsGetCompactSortedInputEnvironmentAndOptions) {
   GeciciOrtam miras("TULVIK_URUN", std::string("yanlis"));
   const nlohmann::json y = sunucu().cli("yanki", {{"hedef", "/tmp/ğ x.zip"}, {"a", 1}});

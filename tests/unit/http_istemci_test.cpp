@@ -151,6 +151,45 @@ TEST(HttpIstemci, TheLimitCoversTheWholeExchange) {
   EXPECT_LT(std::chrono::steady_clock::now() - bas, std::chrono::milliseconds(3800));
 }
 
+TEST(HttpIstemci, OneLimitBoundsEveryPhaseAndEveryRedirectTogether) {
+  using namespace std::chrono_literals;
+  // Each step stays well inside the limit; only their sum exceeds it.
+  auto zincir = [](const std::string&, const std::string& yol) {
+    DenemeYanit y;
+    const int adim = yol.rfind("/adim/", 0) == 0 ? std::atoi(yol.c_str() + 6) : -1;
+    if (yol == "/sessiz") {
+      y.OnceMs = 30000;  // accepts, reads the request and says nothing (until it is shut down)
+    } else if (adim >= 0 && adim < 5) {
+      y.OnceMs = 1200;
+      y.Durum = 302;
+      y.Basliklar = {{"Location", "/adim/" + std::to_string(adim + 1)}};
+    } else {
+      y.OnceMs = 1200;
+      y.Govde = "son";
+    }
+    return y;
+  };
+  const std::pair<const char*, bool> durumlar[] = {
+      {"/sessiz", true},  // no status ever arrives
+      {"/adim/0", false},
+  };
+  for (const auto& [yol, durumsuz] : durumlar) {
+    DenemeHttp s(zincir);  // one each: a client that gave up may still be busy with the last
+    HttpIstek i = get(s, yol);
+    i.Sinir = 2s;
+    HttpYanit y;
+    const auto bas = std::chrono::steady_clock::now();
+    Hata h = httpGonder(i, y);
+    const auto gecen = std::chrono::steady_clock::now() - bas;
+    EXPECT_TRUE(h) << yol << ": " << y.Govde;
+    if (durumsuz) {
+      EXPECT_EQ(y.Durum, 0) << yol;
+    }
+    EXPECT_GE(gecen, 1500ms) << yol;
+    EXPECT_LT(gecen, 3500ms) << yol;
+  }
+}
+
 TEST(HttpIstemci, AFakeClientReplacesTheRealOne) {
   httpIstemciDegistir([](const HttpIstek& i, HttpYanit& y, const HttpParca&) {
     y.Durum = 299;

@@ -101,6 +101,21 @@ TEST_F(KurulumTesti, ReleaseIndexPicksTheFirstQualifyingBranch) {
   EXPECT_EQ(hazirlik().yuzde, 2);
 }
 
+TEST_F(KurulumTesti, AnIndexWhoseBodyBreaksOffIsAnAnswerThatCannotBeRead) {
+  const std::string tam = "{\"8.3\":{" + yapi("nts-vs16-x64", "php-8.3.9-nts-x64.zip", "a") + "}}";
+  // Cut right after the headers, and in the middle of the index.
+  for (const long long kesme : {0LL, static_cast<long long>(tam.size() / 2)}) {
+    DenemeYanit y;
+    y.Govde = tam;
+    y.Kesme = kesme;
+    koy("/downloads/releases/releases.json", y);
+    std::string adres, ozet;
+    Hata h = phpSurumBul(adres, ozet);
+    ASSERT_TRUE(h) << kesme;
+    EXPECT_EQ(h.metin(), "PHP sürüm listesi okunamadı") << kesme;
+  }
+}
+
 TEST_F(KurulumTesti, UnreachableOrUnsafeSites) {
   std::string adres, ozet;
   {

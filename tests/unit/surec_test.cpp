@@ -20,6 +20,19 @@ TEST(Surecler, InputOutputArgumentsAndStatus) {
   EXPECT_EQ(s.Cikti.substr(girdi.size()), argumanlar);
 }
 
+TEST(Surecler, AChildThatEndsWithoutReadingItsInputIsAnOrdinaryEnd) {
+  // Far more than a pipe holds: the launcher is still writing when the reader goes away.
+  const std::string girdi(1 << 20, 'g');
+  KomutSonucu s = komutCalistir(gizliKomut(yankiProgrami(), {"--girdisiz", "--cikis", "4"}), girdi);
+  ASSERT_FALSE(s.hata) << s.hata.metin();
+  EXPECT_EQ(s.Durum, 4);
+  EXPECT_EQ(s.Cikti, "<--girdisiz><--cikis><4>");
+  // The process that wrote is still here, and the next run works as usual.
+  s = komutCalistir(gizliKomut(yankiProgrami(), {}), "sonra");
+  ASSERT_FALSE(s.hata) << s.hata.metin();
+  EXPECT_EQ(s.Cikti, "sonra");
+}
+
 TEST(Surecler, EnvironmentOverridesAndWorkingFolder) {
   GeciciOrtam miras("VORLEK_DENEME", std::string("eski"));
   Komut k = gizliKomut(yankiProgrami(), {"--girdisiz", "--ortam", "VORLEK_DENEME", "--ortam",

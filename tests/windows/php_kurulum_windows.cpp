@@ -38,6 +38,18 @@ class WindowsHazirlik : public VeriKlasoruTesti {
     d.Govde = govde;
     yanitlar_[y] = d;
   }
+  // Publishes an archive with the php.exe stand-in as the only qualifying 8.3 build.
+  void yayinla() {
+    std::string exe;
+    ASSERT_TRUE(dosyaOku(yerelYol(VORLEK_PHP_YERINE), exe));
+    const std::string arsiv = denemeZip(
+        {{"php.exe", exe}, {"ext/php_pdo_sqlite.dll", "dll"}, {"ext/php_mbstring.dll", "dll"}});
+    koy("/downloads/releases/releases.json",
+        "{\"8.3\":{\"nts-vs16-x64\":{\"zip\":{\"path\":\"php-8.3.99-nts-Win32-vs16-x64.zip\","
+        "\"sha256\":\"" +
+            sha256Hex(arsiv) + "\"}}}}");
+    koy("/downloads/releases/php-8.3.99-nts-Win32-vs16-x64.zip", arsiv);
+  }
 
   std::mutex m_;
   std::map<std::string, DenemeYanit> yanitlar_;
@@ -48,16 +60,7 @@ class WindowsHazirlik : public VeriKlasoruTesti {
 }  // namespace
 
 TEST_F(WindowsHazirlik, DownloadsUnpacksAndVerifiesTheRuntime) {
-  std::string exe;
-  ASSERT_TRUE(dosyaOku(yerelYol(VORLEK_PHP_YERINE), exe));
-  const std::string arsiv = denemeZip(
-      {{"php.exe", exe}, {"ext/php_pdo_sqlite.dll", "dll"}, {"ext/php_mbstring.dll", "dll"}});
-  koy("/downloads/releases/releases.json",
-      "{\"8.3\":{\"nts-vs16-x64\":{\"zip\":{\"path\":\"php-8.3.99-nts-Win32-vs16-x64.zip\","
-      "\"sha256\":\"" +
-          sha256Hex(arsiv) + "\"}}}}");
-  koy("/downloads/releases/php-8.3.99-nts-Win32-vs16-x64.zip", arsiv);
-
+  yayinla();
   bilesenHazirla();
   {
     std::lock_guard<std::mutex> k(hazirlik().kilit);
@@ -73,6 +76,19 @@ TEST_F(WindowsHazirlik, DownloadsUnpacksAndVerifiesTheRuntime) {
   std::string gunlukMetni;
   ASSERT_TRUE(dosyaOku(gunlukDosyasi(), gunlukMetni));
   EXPECT_NE(gunlukMetni.find("PHP hazır: 8.3.99 sqlite"), std::string::npos);
+}
+
+TEST_F(WindowsHazirlik, APhpThatCannotLoadIsToldByWhatItWroteOnStandardError) {
+  const std::string uyari =
+      "PHP Warning:  PHP Startup: Unable to load dynamic library 'pdo_sqlite' (tried: "
+      "ext\\php_pdo_sqlite.dll (The specified module could not be found)) in Unknown on line 0";
+  GeciciOrtam hata("VORLEK_YERINE_HATA", uyari);
+  yayinla();
+  // phpKur itself: the tests of this program share one process, and so its progress record.
+  Hata h = phpKur();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), "PHP çalıştırılamadı: " + uyari);
+  EXPECT_TRUE(dosyaVar(yol(veriKlasoru(), "php", "php.exe")));
 }
 
 TEST_F(WindowsHazirlik, UnsignedVisualCppInstallerIsDeletedAndNeverRun) {

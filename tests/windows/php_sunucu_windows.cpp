@@ -93,6 +93,9 @@ TEST_F(WindowsSunucu, CommandChannel) {
   EXPECT_EQ(arg[7], "yanki");
   EXPECT_EQ(sunucu().cli("cikis", nlohmann::json::object()),
             nlohmann::json({{"ok", false}, {"mesaj", "İşlem başarısız: exit status 3"}}));
+  // A script that ends before it reads a request larger than a pipe holds.
+  EXPECT_EQ(sunucu().cli("okumadan", {{"veri", std::string(1 << 20, 'x')}}),
+            nlohmann::json({{"ok", false}, {"mesaj", "İşlem başarısız: exit status 4"}}));
 }
 
 // The child side of the test below: starts the server and waits to be ended.

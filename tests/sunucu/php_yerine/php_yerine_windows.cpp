@@ -1,6 +1,7 @@
-// Stands in for php.exe in the Windows tests under Wine. "-r ..." prints a version line;
-// "-S 127.0.0.1:PORT router" serves the port and answers every request with what the
-// process was given; otherwise the last argument is a command of the command channel.
+// Stands in for php.exe in the Windows tests under Wine. "-r ..." prints a version line (or,
+// with VORLEK_YERINE_HATA set, writes that to standard error and fails as a PHP that cannot
+// load would); "-S 127.0.0.1:PORT router" serves the port and answers every request with what
+// the process was given; otherwise the last argument is a command of the command channel.
 #include <winsock2.h>
 // winsock2.h before windows.h, which would otherwise bring the old winsock.h.
 #include <windows.h>
@@ -109,6 +110,12 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) a.push_back(dar(argv[i]));
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i] == "-r") {
+      const std::string h = ortam("VORLEK_YERINE_HATA");
+      if (!h.empty()) {
+        std::fputs(h.c_str(), stderr);
+        std::fputs("\r\n", stderr);
+        return 255;
+      }
       const std::string c = ortam("VORLEK_YERINE_CIKTI");
       std::fputs(c.empty() ? "8.3.99 sqlite" : c.c_str(), stdout);
       return 0;
@@ -119,6 +126,10 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   const std::string komut = a.empty() ? "" : a.back();
+  if (komut == "okumadan") {
+    std::puts("girdi okunmadı");
+    return 4;
+  }
   std::string girdi;
   char t[4096];
   size_t n;

@@ -2,6 +2,11 @@
 // A command script with every kind of output the launcher must cope with; the command word
 // (last argument) picks the case.
 $komut = $argv[count($argv) - 1];
+if ($komut === 'okumadan') {
+    // Ends before it reads its input, as a script that fails at its start does.
+    echo "girdi okunmadı\n";
+    exit(4);
+}
 $girdi = stream_get_contents(STDIN);
 switch ($komut) {
     case 'uyari':
