@@ -2,6 +2,7 @@
 #include "pencere_tarayici.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "ortam.hpp"
@@ -99,7 +100,12 @@ Hata tarayiciPenceresi(const PencereAyar& ayar) {
     if (yuva == calisma) yuva.reset();
   }
   if (calisma->kapatildi || durum == 0) return {};
+#ifdef _WIN32
+  // Windows exit codes are unsigned: a crash is 3221225477 (0xC0000005), not a negative number.
+  return Hata("exit status " + std::to_string(static_cast<std::uint32_t>(durum)));
+#else
   return Hata("exit status " + std::to_string(durum));
+#endif
 }
 
 void tarayiciKapat() {

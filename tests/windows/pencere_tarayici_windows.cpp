@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -34,7 +35,7 @@ const bool tarayiciKipi = [] {
   }
   const std::string cikis = ortamDegiskeni("VORLEK_TEST_CIKIS").value_or("0");
   if (cikis == "bekle") Sleep(60000);
-  ExitProcess(static_cast<UINT>(std::atoi(cikis.c_str())));
+  ExitProcess(static_cast<UINT>(std::strtoul(cikis.c_str(), nullptr, 10)));
   return true;
 }();
 
@@ -107,7 +108,9 @@ TEST_F(WindowsTarayici, StartsTheBrowserWithItsArgumentsAndStatus) {
   a.Profil = "uygulama";
   a.Kiosk = true;
 
-  const std::pair<const char*, const char*> durumlar[] = {{"0", ""}, {"3", "exit status 3"}};
+  // A crashed browser's code (0xC0000005) is shown as Windows gives it, unsigned.
+  const std::pair<const char*, const char*> durumlar[] = {
+      {"0", ""}, {"3", "exit status 3"}, {"3221225477", "exit status 3221225477"}};
   for (const auto& [kod, metin] : durumlar) {
     GeciciOrtam c("VORLEK_TEST_CIKIS", std::string(kod));
     dosyaSil(kayit);
