@@ -168,7 +168,8 @@ void yerelCalistir() {
   // window waits for whichever is slower instead of for both in turn.
   Hata baslatHatasi;
   std::thread baslatici([&] { baslatHatasi = s.baslat(false, adres); });
-  if (yerlesikBaslat()) pencereHazirla("uygulama");
+  // Where the view starts here, ahead of its window, its running marker is written first.
+  if (pencereHazirlanir() && yerlesikBaslat()) pencereHazirla("uygulama");
   baslatici.join();
   if (baslatHatasi) {
     calisiyorIsaretiniSil();

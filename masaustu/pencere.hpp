@@ -54,6 +54,8 @@ Hata yerlesikCalistir(const PencereAyar& ayar);
 // The next yerlesikCalistir of the same profile takes it over. UI thread, after the folders
 // are set; optional (the Windows edition does nothing yet).
 void pencereHazirla(const std::string& profil);
+// Returns whether pencereHazirla starts a view on this edition.
+bool pencereHazirlanir();
 // Returns whether the next uygulamaPenceresi will try the embedded window (false when the
 // browser window is forced or the crash markers turn the embedded window off).
 bool yerlesikDenenecek();

@@ -634,6 +634,8 @@ void menuKur(Pencere* p) {
 
 // ---- Embedded window ----
 
+bool pencereHazirlanir() { return true; }
+
 void pencereHazirla(const std::string& profil) {
   if (hazirGorunum || !gtkHazir()) return;
   hazirGorunum = gorunumYap(profil);

@@ -14,6 +14,7 @@
 // The WebView2 host is not part of this edition yet: every open takes the browser fallback.
 Hata yerlesikCalistir(const PencereAyar&) { return bilesenYok(); }
 void pencereHazirla(const std::string&) {}
+bool pencereHazirlanir() { return false; }
 
 void pencereKapat() { tarayiciKapat(); }
 void pencereOne() {}
