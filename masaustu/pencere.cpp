@@ -90,6 +90,17 @@ void kalintiyiSay() {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> oturumBitiyor{false};
+}
+
+void oturumSonuBildir() {
+  oturumBitiyor = true;
+  calisiyorIsaretiniSil();
+}
+
+bool oturumSonuGeldi() { return oturumBitiyor; }
+
 void calisiyorIsaretiniSil() {
   isaretBizim = false;
   dosyaSil(yol(veriKlasoru(), kCalisiyor));

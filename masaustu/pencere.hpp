@@ -76,6 +76,14 @@ void tamEkranBildir(bool tamEkran, bool kiosk);
 // Deletes the running marker; the end of the session calls it so that end is not counted.
 void calisiyorIsaretiniSil();
 
+// ---- The end of the user's session ----
+
+// The session ends (SIGTERM on Linux): the running marker goes, the window is being closed,
+// and from now on nothing waits for the user any more.
+void oturumSonuBildir();
+// Returns whether the session is ending.
+bool oturumSonuGeldi();
+
 // ---- Shared helpers ----
 
 // Returns `metin` cut to fit a field of `birim` UTF-16 units with its terminating NUL (at

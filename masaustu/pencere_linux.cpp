@@ -598,7 +598,7 @@ void menuAyarlar(GtkMenuItem*, gpointer) { sayfayaGonder(nlohmann::json{{"olay",
 
 gboolean oturumSonu(gpointer veri) {
   // The session ends (SIGTERM): this end is not an unclean one; close properly.
-  calisiyorIsaretiniSil();
+  oturumSonuBildir();
   gunluk("oturum sona eriyor, pencere kapatılıyor");
   kapatKesin(static_cast<Pencere*>(veri));
   return G_SOURCE_CONTINUE;

@@ -941,6 +941,9 @@ bool sihirbazAc(const std::string& kip) {
     return false;
   }
   if (kapanis->kalktiMi()) return sonuc(true);
+  // A window closed by the session's end is no browser that handed the page on: nobody is
+  // left to finish the screen, and the session waits for this process to end.
+  if (oturumSonuGeldi()) return false;
   if (std::chrono::steady_clock::now() - acilis > std::chrono::seconds(8)) return false;
   // The window came back at once (a browser that handed the page to one already running):
   // the screen goes on serving until it is started.

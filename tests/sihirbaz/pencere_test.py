@@ -9,6 +9,7 @@ the keyboard focus.
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -104,6 +105,18 @@ class SihirbazPenceresi(unittest.TestCase):
         # The page draws itself well within this; keys typed before it would be lost.
         time.sleep(3)
         return portlar[0], w
+
+    def test_session_end_while_the_screen_is_open_ends_the_program(self):
+        # Within the screen's first 8 seconds, as a logout that comes right after the start.
+        p = self.baslat()
+        self.ekran_bekle(p)
+        p.send_signal(signal.SIGTERM)
+        try:
+            self.assertEqual(p.wait(15), 0)
+        except subprocess.TimeoutExpired:
+            self.fail("the program went on waiting after the session's end")
+        self.assertIn("oturum sona eriyor, pencere kapatılıyor", self.gunluk())
+        self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
 
     def test_first_start_sets_up_and_opens_the_product_then_the_service_panel(self):
         urun = self.baslat()
