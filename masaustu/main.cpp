@@ -248,8 +248,11 @@ int girisNoktasi(const std::vector<std::string>& a) {
 
   if (arg("--servis")) {
     gunluk("servis ekranı açıldı");
+    // Opened while the till is open, the panel's window is no run of the product's window.
+    yanSurecKipi(baskaOrnekCalisiyor());
     if (!sihirbazAc("servis")) return 0;
     // "Programı aç" on the service panel: bring up the product, or the running one.
+    yanSurecKipi(false);
     if (!tekOrnek()) {
       istekYaz("one.istek", "1");
       return 0;

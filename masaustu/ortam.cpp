@@ -231,12 +231,14 @@ Hata durumDegistir(const std::function<void(Durum&)>& degistir) {
 
 // ---- Local ports ----
 
+int onAyarliPort() {
+  const std::string kod = urun().Kod;
+  return kod == "orbeno" ? 47811 : kod == "tulvik" ? 47812 : 0;
+}
+
 int sabitPort() {
   long long aday = durumOku().Port;
-  if (aday <= 0) {
-    const std::string kod = urun().Kod;
-    aday = kod == "orbeno" ? 47811 : kod == "tulvik" ? 47812 : 0;
-  }
+  if (aday <= 0) aday = onAyarliPort();
   if (aday > 0 && aday < 65536 && portDinlenebilir(static_cast<int>(aday))) {
     return static_cast<int>(aday);
   }

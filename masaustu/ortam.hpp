@@ -78,6 +78,9 @@ Hata durumDegistir(const std::function<void(Durum&)>& degistir);
 
 // ---- Local ports ----
 
+// The product's preset port (orbeno 47811, tulvik 47812), 0 for the cloud products.
+int onAyarliPort();
+
 // Returns the port for the local server: the saved or preset one when free, else a new free
 // port that is then saved; 0 when none could be had.
 int sabitPort();

@@ -92,7 +92,13 @@ void kalintiyiSay() {
 
 namespace {
 std::atomic<bool> oturumBitiyor{false};
-}
+std::atomic<bool> yanSurec{false};
+std::atomic<bool> sonYerlesik{false};
+}  // namespace
+
+bool sonPencereYerlesikti() { return sonYerlesik; }
+
+void yanSurecKipi(bool acik) { yanSurec = acik; }
 
 void oturumSonuBildir() {
   oturumBitiyor = true;
@@ -125,15 +131,20 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
   const std::string cokme = yol(veriKlasoru(), kCokme);
   const std::string kapali = yol(veriKlasoru(), kKapali);
 
-  if (!isaretBizim.exchange(false)) kalintiyiSay();
+  sonYerlesik = false;
+  const bool isaretler = !yanSurec;
+  if (isaretler && !isaretBizim.exchange(false)) kalintiyiSay();
   if (dosyaVar(kapali)) return tarayiciPenceresiIslevi(ayar);
   const auto tarayici = ortamDegiskeni("VORLEK_TARAYICI");
   if (tarayici && *tarayici == "1") return tarayiciPenceresiIslevi(ayar);
 
-  dosyaYaz(calisiyor, zamanDamgasi());
+  if (isaretler) dosyaYaz(calisiyor, zamanDamgasi());
   Hata sonuc = yerlesikCalistirIslevi(ayar);
-  dosyaSil(calisiyor);
-  if (!sonuc) dosyaSil(cokme);
+  if (isaretler) {
+    dosyaSil(calisiyor);
+    if (!sonuc) dosyaSil(cokme);
+  }
+  sonYerlesik = !sonuc.ayni(bilesenYok());
   if (sonuc.ayni(bilesenYok())) {
     gunluk("yerleşik pencere açılamadı, Edge uygulama kipine geçiliyor");
     return tarayiciPenceresiIslevi(ayar);

@@ -76,6 +76,14 @@ void tamEkranBildir(bool tamEkran, bool kiosk);
 // Deletes the running marker; the end of the session calls it so that end is not counted.
 void calisiyorIsaretiniSil();
 
+// Windows of a process that runs beside the product's own one (the service panel opened while
+// the till is open) leave the crash markers to that process: they neither count, write nor
+// delete them, and only honour the off marker. Off by default.
+void yanSurecKipi(bool acik);
+// Returns whether the last uygulamaPenceresi of this process showed the embedded window (which
+// returns when the user closes it), rather than handing the address to a browser.
+bool sonPencereYerlesikti();
+
 // ---- The end of the user's session ----
 
 // The session ends (SIGTERM on Linux): the running marker goes, the window is being closed,

@@ -32,6 +32,9 @@ void ortamAyarla(const char* ad, const std::optional<std::string>& deger);
 // Returns true when this process is the first instance of the product in the logon session.
 // The object it takes stays held until the process ends.
 bool tekOrnek();
+// Returns true when another process holds that object: the product runs beside this process
+// (the service panel opened while the till is open). False in the process that holds it.
+bool baskaOrnekCalisiyor();
 // Shows a modal information box with one OK button; returns when the user has closed it.
 // Without a display (Linux) the text goes to standard error.
 void mesajKutusu(const std::string& baslik, const std::string& metin);

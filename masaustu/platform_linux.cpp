@@ -12,6 +12,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +23,9 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "ortam.hpp"
@@ -109,14 +112,22 @@ void ortamAyarla(const char* ad, const std::optional<std::string>& deger) {
 
 // ---- Single instance, message box ----
 
-bool tekOrnek() {
+namespace {
+
+std::string kilitDosyasi() {
   std::string klasor;
   if (auto r = ortamDegiskeni("XDG_RUNTIME_DIR"); r && !r->empty()) {
     klasor = *r;
   } else {
     klasor = veriKlasoru();
   }
-  const std::string dosya = yol(klasor, "Vorlek-" + urun().Kod + ".lock");
+  return yol(klasor, "Vorlek-" + urun().Kod + ".lock");
+}
+
+}  // namespace
+
+bool tekOrnek() {
+  const std::string dosya = kilitDosyasi();
   int fd = ::open(dosya.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return true;  // any failure counts as the first instance
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -126,6 +137,27 @@ bool tekOrnek() {
   }
   // The descriptor stays open, and the lock held, for the life of the process.
   return true;
+}
+
+// The kernel's list of locks names each holder's process and the file's device and inode; it
+// is read rather than the lock tried, which a product starting at that moment would take for
+// a running one.
+bool baskaOrnekCalisiyor() {
+  struct stat st {};
+  if (::stat(kilitDosyasi().c_str(), &st) != 0) return false;
+  char aygit[64];
+  std::snprintf(aygit, sizeof aygit, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::ifstream kilitler("/proc/locks");
+  std::string satir;
+  while (std::getline(kilitler, satir)) {
+    std::istringstream a(satir);
+    std::string sira, tur, kip, yon, pid, dosya;
+    if (!(a >> sira >> tur >> kip >> yon >> pid >> dosya)) continue;
+    if (tur != "FLOCK" || dosya != aygit) continue;
+    if (pid != std::to_string(::getpid())) return true;
+  }
+  return false;
 }
 
 void mesajKutusu(const std::string& baslik, const std::string& metin) {

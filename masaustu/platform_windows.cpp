@@ -7,6 +7,7 @@
 #include <bcrypt.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -115,12 +116,26 @@ void ortamAyarla(const char* ad, const std::optional<std::string>& deger) {
 
 // ---- Single instance, message box ----
 
+namespace {
+std::atomic<bool> ilkOrnekBiziz{false};
+}
+
 bool tekOrnek() {
   std::wstring ad = genis("Local\\Vorlek-" + urun().Kod);
   HANDLE m = CreateMutexW(nullptr, FALSE, ad.c_str());
   DWORD e = GetLastError();
   // The handle stays open for the life of the process; a failure counts as first instance.
-  return !(m != nullptr && e == ERROR_ALREADY_EXISTS);
+  const bool ilk = !(m != nullptr && e == ERROR_ALREADY_EXISTS);
+  if (ilk && m) ilkOrnekBiziz = true;
+  return ilk;
+}
+
+bool baskaOrnekCalisiyor() {
+  if (ilkOrnekBiziz) return false;
+  HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, genis("Local\\Vorlek-" + urun().Kod).c_str());
+  if (!m) return false;
+  CloseHandle(m);
+  return true;
 }
 
 void mesajKutusu(const std::string& baslik, const std::string& metin) {

@@ -168,7 +168,10 @@ std::string hataMetni(int e) {
 // would open and then fail to read).
 Hata okumaIcinAc(const std::string& yol, std::ifstream& f) {
   std::error_code ec;
-  if (fs::is_directory(fsYol(yol), ec)) return Hata(hataMetni(EISDIR));
+  const fs::file_status tur = fs::status(fsYol(yol), ec);
+  if (fs::is_directory(tur)) return Hata(hataMetni(EISDIR));
+  // A pipe or a device would block the read (and the screen's request) without end.
+  if (fs::exists(tur) && !fs::is_regular_file(tur)) return Hata("normal bir dosya değil");
   errno = 0;
   f.open(fsYol(yol), std::ios::binary);
   if (!f.is_open()) return Hata(hataMetni(errno));
@@ -186,6 +189,19 @@ std::string dosyaZamanDamgasi() {
                 z.Saniye);
   return s;
 }
+
+namespace {
+
+// A backup's path in `klasor`: `onek`, the time stamp and ".sqlite"; a second backup within the
+// same second gets "-2", "-3" … so that it never replaces the one before.
+std::string yedekYolu(const std::string& klasor, const std::string& onek) {
+  const std::string kok = yol(klasor, onek + dosyaZamanDamgasi());
+  std::string aday = kok + ".sqlite";
+  for (int i = 2; dosyaVar(aday) && i < 1000; ++i) aday = kok + "-" + std::to_string(i) + ".sqlite";
+  return aday;
+}
+
+}  // namespace
 
 std::string sayfaDoldur(std::string_view sablon, const std::string& jeton, const std::string& kip) {
   const Urun u = urun();
@@ -433,7 +449,7 @@ json yedekAl() {
   if (!configVar()) return basarisiz("Kurulum yok.");
   const std::string klasor = yol(veriKlasoru(), "yedekler");
   klasorOlustur(klasor);
-  const std::string hedef = yol(klasor, urun().Kod + "-" + dosyaZamanDamgasi() + ".sqlite");
+  const std::string hedef = yedekYolu(klasor, urun().Kod + "-");
   json y = komutYaniti(sunucu().cli("yedek", {{"hedef", hedef}}));
   if (y["ok"] == true) y["mesaj"] = "Yedek alındı: " + hedef;
   return y;
@@ -467,15 +483,21 @@ json veriAktar(const json& a) {
   // The service panel also opens while the product runs in a process of its own. Its server
   // keeps the database open: replaced under it, it would go on writing into the old file and
   // those sales would be lost.
-  if (const long long p = durumOku().Port;
-      p > 0 && p < 65536 && tcpBaglan(static_cast<int>(p), std::chrono::milliseconds(300))) {
+  // The running product is known by its single-instance lock, and by an answer on its port
+  // (the saved one, else the product's preset port, which is not saved until it changes).
+  const auto portAciyor = [](long long p) {
+    return p > 0 && p < 65536 && tcpBaglan(static_cast<int>(p), std::chrono::milliseconds(300));
+  };
+  const long long kayitli = durumOku().Port;
+  if (baskaOrnekCalisiyor() || portAciyor(kayitli) ||
+      (kayitli <= 0 && portAciyor(onAyarliPort()))) {
     return basarisiz(
         "Program açıkken eski veri aktarılamaz. Programı kapatıp servis panelini yeniden açın.");
   }
   const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
   const std::string klasor = yol(veriKlasoru(), "yedekler");
   klasorOlustur(klasor);
-  const std::string yedek = yol(klasor, "aktarim-oncesi-" + dosyaZamanDamgasi() + ".sqlite");
+  const std::string yedek = yedekYolu(klasor, "aktarim-oncesi-");
   if (Hata h = dosyaKopyala(canli, yedek)) {
     return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
   }
@@ -941,9 +963,10 @@ bool sihirbazAc(const std::string& kip) {
     return false;
   }
   if (kapanis->kalktiMi()) return sonuc(true);
-  // A window closed by the session's end is no browser that handed the page on: nobody is
-  // left to finish the screen, and the session waits for this process to end.
-  if (oturumSonuGeldi()) return false;
+  // The embedded window comes back when the user closes it, and a window closed by the
+  // session's end leaves nobody to finish the screen: neither is a browser that handed the
+  // page on, for which the screen would go on serving.
+  if (oturumSonuGeldi() || sonPencereYerlesikti()) return false;
   if (std::chrono::steady_clock::now() - acilis > std::chrono::seconds(8)) return false;
   // The window came back at once (a browser that handed the page to one already running):
   // the screen goes on serving until it is started.

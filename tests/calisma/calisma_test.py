@@ -147,6 +147,36 @@ class YerelCalisma(unittest.TestCase):
         self.assertIn("pencere kapatıldı", self.k.gunluk())
         self.assertTrue(bekle(lambda: not port_acik(port)))
 
+    def test_service_panel_beside_the_running_till_leaves_its_markers_and_data_alone(self):
+        p = self.k.baslat()
+        self.adres_bekle()
+        # The till's window is open: its running marker is on disk.
+        isaret = os.path.join(self.k.veri, "yerlesik.calisiyor")
+        with open(isaret, "w") as f:
+            f.write("2026-12-31T10:00:00+03:00")
+        servis = self.k.baslat("orbeno", "--servis")
+        ekran = bekle(lambda: next((a[0][6:] for a in self.k.tarayici_kayitlari().values()
+                                    if a and a[0].startswith("--app=") and "/servis" in a[0]), None))
+        self.assertTrue(ekran, self.k.tarayici_kayitlari())
+        with urllib.request.urlopen(ekran, timeout=10) as y:
+            jeton = re.search(r'const JETON = "([A-Za-z0-9_-]{24})";', y.read().decode()).group(1)
+        istek = urllib.request.Request(
+            ekran.rsplit("/", 1)[0] + "/veri-aktar", method="POST",
+            data=json.dumps({"yol": os.path.join(self.k.veri, "depo", "tulvik.sqlite")}).encode(),
+            headers={"X-Jeton": jeton, "Content-Type": "application/json"})
+        with urllib.request.urlopen(istek, timeout=30) as y:
+            yanit = json.loads(y.read())
+        # The till's server holds the database: replacing it under the till would lose sales.
+        self.assertEqual(yanit, {"ok": False, "mesaj": "Program açıkken eski veri aktarılamaz. "
+                                 "Programı kapatıp servis panelini yeniden açın."})
+        # The panel's window is no run of the till's window: nothing counted, nothing removed.
+        self.assertNotIn("düzgün kapanmadı", self.k.gunluk())
+        self.assertTrue(os.path.exists(isaret))
+        self.assertFalse(os.path.exists(os.path.join(self.k.veri, "yerlesik.cokme")))
+        servis.kill()
+        servis.wait(timeout=30)
+        self.assertIsNone(p.poll())
+
     def test_second_start_leaves_a_request_that_the_first_takes(self):
         p = self.k.baslat()
         self.adres_bekle()

@@ -118,6 +118,18 @@ class SihirbazPenceresi(unittest.TestCase):
         self.assertIn("oturum sona eriyor, pencere kapatılıyor", self.gunluk())
         self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
 
+    def test_closing_the_screen_at_once_ends_the_program(self):
+        # A user who closes the set-up window right away: nothing may stay behind that would
+        # keep the next start from showing a window.
+        p = self.baslat()
+        _, w = self.ekran_bekle(p)
+        sahte = os.path.join(DERLEME, "tests", "pencere", "vorlek_masaustu_sahte")
+        x(sahte, "kapat", w, check=True)
+        try:
+            self.assertEqual(p.wait(15), 0)
+        except subprocess.TimeoutExpired:
+            self.fail("the program went on serving a screen nobody can see")
+
     def test_first_start_sets_up_and_opens_the_product_then_the_service_panel(self):
         urun = self.baslat()
         port, w = self.ekran_bekle(urun)
