@@ -116,6 +116,7 @@ bool yerlesikBaslat() {
   kalintiyiSay();
   if (!yerlesikDenenecek()) return false;
   dosyaYaz(yol(veriKlasoru(), kCalisiyor), zamanDamgasi());
+  bitisteSil(yol(veriKlasoru(), kCalisiyor));
   isaretBizim = true;
   return true;
 }
@@ -138,7 +139,10 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
   const auto tarayici = ortamDegiskeni("VORLEK_TARAYICI");
   if (tarayici && *tarayici == "1") return tarayiciPenceresiIslevi(ayar);
 
-  if (isaretler) dosyaYaz(calisiyor, zamanDamgasi());
+  if (isaretler) {
+    dosyaYaz(calisiyor, zamanDamgasi());
+    bitisteSil(calisiyor);
+  }
   Hata sonuc = yerlesikCalistirIslevi(ayar);
   if (isaretler) {
     dosyaSil(calisiyor);

@@ -102,6 +102,14 @@ const bool renderAyari = [] {
   return true;
 }();
 
+// The display goes away when the user logs out: GDK then ends the process at once, which is
+// no crash of the window. Its running marker goes first.
+int (*oncekiGcHatasi)(Display*) = nullptr;
+int ekranKoptu(Display* d) {
+  calisiyorIsaretiniSil();
+  return oncekiGcHatasi ? oncekiGcHatasi(d) : 0;
+}
+
 bool gtkHazir() {
   static int durum = -1;
   if (durum < 0) {
@@ -109,6 +117,9 @@ bool gtkHazir() {
     const std::string sinif = urun().Klasor;
     if (!sinif.empty()) g_set_prgname(sinif.c_str());
     durum = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+    if (durum == 1 && GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+      oncekiGcHatasi = XSetIOErrorHandler(ekranKoptu);
+    }
   }
   return durum == 1;
 }
@@ -650,7 +661,10 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   p->ayar = ayar;
   aktifAyarla(p);
   // From here a session end (SIGTERM) is a clean end; it is acted on once the loop runs.
-  const guint sinyal = g_unix_signal_add(SIGTERM, oturumSonu, p);
+  // A hang-up (the terminal or the session going) and Ctrl+C end the window as cleanly.
+  const guint sinyaller[] = {g_unix_signal_add(SIGTERM, oturumSonu, p),
+                             g_unix_signal_add(SIGHUP, oturumSonu, p),
+                             g_unix_signal_add(SIGINT, oturumSonu, p)};
 
   // The view and its load first: the web processes launch while the window is built.
   if (hazirGorunum && hazirProfil == ayar.Profil) {
@@ -715,7 +729,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
 
   gtk_main();
 
-  g_source_remove(sinyal);
+  for (const guint sinyal : sinyaller) g_source_remove(sinyal);
   g_signal_handler_disconnect(icerik, iletiSinyali);
   g_object_unref(icerik);
   betikCalistiriciAyarla({});

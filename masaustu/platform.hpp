@@ -35,6 +35,11 @@ bool tekOrnek();
 // Returns true when another process holds that object: the product runs beside this process
 // (the service panel opened while the till is open). False in the process that holds it.
 bool baskaOrnekCalisiyor();
+// Arranges that the file `dosya` is deleted when the process is asked to end by a signal
+// (SIGTERM, SIGINT, SIGHUP on Linux) before its window handles them, but not when it dies: a
+// marker that only a crash leaves behind. The last call's file counts. Windows: nothing (its
+// session end goes through the window).
+void bitisteSil(const std::string& dosya);
 // Shows a modal information box with one OK button; returns when the user has closed it.
 // Without a display (Linux) the text goes to standard error.
 void mesajKutusu(const std::string& baslik, const std::string& metin);

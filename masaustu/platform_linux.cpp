@@ -139,6 +139,32 @@ bool tekOrnek() {
   return true;
 }
 
+namespace {
+
+// Written before the handlers can run, read by them: a plain buffer, as a signal handler may
+// only make async-signal-safe calls (unlink, signal, raise).
+char bitisDosyasi[4096];
+
+void bitisSinyali(int no) {
+  if (bitisDosyasi[0]) ::unlink(bitisDosyasi);
+  ::signal(no, SIG_DFL);
+  ::raise(no);
+}
+
+}  // namespace
+
+void bitisteSil(const std::string& dosya) {
+  if (dosya.size() >= sizeof bitisDosyasi) return;
+  std::memcpy(bitisDosyasi, dosya.c_str(), dosya.size() + 1);
+  static std::once_flag bir;
+  std::call_once(bir, [] {
+    struct sigaction sa {};
+    sa.sa_handler = bitisSinyali;
+    sigemptyset(&sa.sa_mask);
+    for (int no : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(no, &sa, nullptr);
+  });
+}
+
 // The kernel's list of locks names each holder's process and the file's device and inode; it
 // is read rather than the lock tried, which a product starting at that moment would take for
 // a running one.

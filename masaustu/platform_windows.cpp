@@ -130,6 +130,8 @@ bool tekOrnek() {
   return ilk;
 }
 
+void bitisteSil(const std::string&) {}
+
 bool baskaOrnekCalisiyor() {
   if (ilkOrnekBiziz) return false;
   HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, genis("Local\\Vorlek-" + urun().Kod).c_str());

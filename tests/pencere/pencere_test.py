@@ -201,6 +201,31 @@ class GercekPencere(unittest.TestCase):
         self.bitmesini_bekle(s)
         self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
 
+    def test_hang_up_and_interrupt_end_the_window_cleanly(self):
+        # The terminal or the session going (SIGHUP) and Ctrl+C (SIGINT) are no crashes.
+        for no in (signal.SIGHUP, signal.SIGINT):
+            with open(self.kayit, "w"):
+                pass
+            s = self.baslat()
+            self.assertTrue(self.olay_bekle("yuklendi"), self.olaylar())
+            os.kill(self.launcher(s), no)
+            self.bitmesini_bekle(s)
+            self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")), no)
+            self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.cokme")), no)
+
+    def test_display_going_away_is_no_crash(self):
+        # Logging out ends the X server under the window: the launcher ends with it, and that
+        # end must not count as a crash of the embedded window.
+        kendi = OzelEkran()
+        try:
+            s = self.baslat(ortam={"DISPLAY": kendi.ad})
+            self.assertTrue(self.olay_bekle("yuklendi"), self.olaylar())
+            self.assertTrue(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
+        finally:
+            kendi.kapat()
+        self.bitmesini_bekle(s)
+        self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
+
     def test_kiosk_window_stays_full_screen(self):
         s = self.baslat(argumanlar=["--kiosk"])
         self.assertTrue(self.olay_bekle("ayar:true:true"), self.olaylar())
