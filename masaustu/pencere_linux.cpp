@@ -570,6 +570,25 @@ void sayfaIslemiBitti(WebKitWebView* v, WebKitWebProcessTerminationReason neden,
             y.end());
     if (y.size() >= 3) {
       gunluk("sayfa işlemi yine kapandı, sayfa yeniden yüklenmiyor");
+      // A frozen picture of the till would look alive: say what happened, with a way back.
+      const gchar* son = webkit_web_view_get_uri(v);
+      const std::string adres = son && *son ? son : p->ayar.Adres;
+      gchar* a = g_markup_escape_text(adres.c_str(), -1);
+      const std::string html =
+          "<!doctype html><html lang=\"tr\"><head><meta charset=\"utf-8\"><title>" + urun().Ad +
+          "</title><style>body{margin:0;height:100vh;display:flex;align-items:center;"
+          "justify-content:center;background:#111827;color:#e5e7eb;font:16px system-ui,sans-serif}"
+          "main{max-width:520px;padding:32px;border-radius:14px;background:#1f2937;"
+          "box-shadow:0 10px 30px #0006}h1{font-size:22px;margin:0 0 12px}p{line-height:1.5;"
+          "color:#cbd5e1}a{display:inline-block;margin-top:16px;padding:10px "
+          "18px;border-radius:8px;"
+          "background:#2563eb;color:#fff;text-decoration:none;font-weight:600}</style></head><body>"
+          "<main><h1>Sayfa kapandı</h1><p>Uygulama sayfası kısa sürede birkaç kez beklenmedik "
+          "biçimde kapandı. Verileriniz sunucuda saklanır; sayfayı yeniden açabilirsiniz. Sorun "
+          "sürerse programı kapatıp yeniden başlatın.</p><a href=\"" +
+          std::string(a) + "\">Yeniden dene</a></main></body></html>";
+      g_free(a);
+      webkit_web_view_load_alternate_html(v, html.c_str(), adres.c_str(), nullptr);
       return;
     }
     y.push_back(simdi);

@@ -213,6 +213,29 @@ class GercekPencere(unittest.TestCase):
             self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")), no)
             self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.cokme")), no)
 
+    def test_a_page_that_keeps_crashing_gets_a_page_that_says_so(self):
+        s = self.baslat()
+        self.assertTrue(self.olay_bekle("yuklendi"), self.olaylar())
+        # Three reloads within the minute; the fourth end of the page's process stops them.
+        for kez in range(1, 5):
+            sayfa = bekle(lambda: next((p for p in alt_surecler(self.launcher(s))
+                                        if "WebKitWebProcess" in komut(p)), None), 15)
+            self.assertTrue(sayfa, f"no page process ({kez})")
+            os.kill(sayfa, signal.SIGKILL)
+            if kez < 4:
+                self.assertTrue(self.olay_bekle("yuklendi", kac=kez + 1), self.olaylar())
+        self.assertTrue(bekle(lambda: "sayfa işlemi yine kapandı, sayfa yeniden yüklenmiyor"
+                              in self.gunluk(), 15), self.gunluk())
+        time.sleep(1.5)
+        self.ekran_goruntusu("pencere-sayfa-kapandi.png")
+        # Its "Yeniden dene" opens the application's page again.
+        pencere = self.pencere_kimligi()
+        e = dict(os.environ, DISPLAY=self.ekran.ad)
+        subprocess.run(["xdotool", "key", "--window", pencere, "Tab", "Return"], env=e, timeout=10)
+        self.assertTrue(self.olay_bekle("yuklendi", kac=5), self.olaylar())
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.bitmesini_bekle(s)
+
     def test_display_going_away_is_no_crash(self):
         # Logging out ends the X server under the window: the launcher ends with it, and that
         # end must not count as a crash of the embedded window.
