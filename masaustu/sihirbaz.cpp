@@ -306,8 +306,28 @@ std::string sonGunluk(const std::string& klasor, const std::string& haric) {
 }
 
 std::string kuyruk(const std::string& dosya, std::size_t n) {
+  // Only the file's end is read (at most 1 MiB): a log of hundreds of megabytes would
+  // otherwise be read whole, and held twice, for its last lines.
+  constexpr std::streamoff enCok = 1 << 20;
   std::string metin;
-  if (dosya.empty() || !dosyaOku(dosya, metin)) return "";
+  if (dosya.empty()) return "";
+  {
+    std::ifstream f(fsYol(dosya), std::ios::binary);
+    if (!f) return "";
+    f.seekg(0, std::ios::end);
+    const std::streamoff boy = f.tellg();
+    if (boy < 0) return "";
+    const std::streamoff bas = boy > enCok ? boy - enCok : 0;
+    f.seekg(bas);
+    metin.resize(static_cast<std::size_t>(boy - bas));
+    f.read(metin.data(), static_cast<std::streamsize>(metin.size()));
+    metin.resize(static_cast<std::size_t>(f.gcount()));
+    // Cut into the middle of a line: it starts after the first line feed, if there is one.
+    if (bas > 0) {
+      const std::size_t ilk = metin.find('\n');
+      if (ilk != std::string::npos && ilk + 1 < metin.size()) metin.erase(0, ilk + 1);
+    }
+  }
   while (!metin.empty() && metin.back() == '\n') metin.pop_back();
   if (metin.empty() || n == 0) return "";
   // Walk back over n line feeds; what follows the n-th one from the end is the tail.

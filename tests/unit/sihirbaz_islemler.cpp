@@ -131,6 +131,16 @@ TEST(SihirbazYardimci, TailKeepsTheLastLines) {
   }
   EXPECT_EQ(kuyruk(yol(k.yol(), "yok.log"), 10), "");
   EXPECT_EQ(kuyruk("", 10), "");
+
+  // A large log is read from its end only: its last lines whole, never a cut line, and no
+  // more than the end it reads even when the file is one endless line.
+  std::string buyuk(3 << 20, 'x');
+  buyuk += "\n" + satirlar(1, 120);
+  yaz(d, buyuk);
+  EXPECT_EQ(kuyruk(d, 3), "satır 118\nsatır 119\nsatır 120");
+  EXPECT_EQ(kuyruk(d, 200), satirlar(1, 119) + "satır 120");
+  yaz(d, std::string(5 << 20, 'y'));
+  EXPECT_LE(kuyruk(d, 120).size(), std::size_t{1} << 20);
 }
 
 TEST(SihirbazYardimci, NewestLogIsTheLastNameInByteOrder) {
