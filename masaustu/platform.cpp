@@ -1,7 +1,9 @@
 // The portable half of the platform services: what both editions share, and the seams through
 // which tests swap a platform service for a fake.
+#include <cerrno>
 #include <mutex>
 #include <regex>
+#include <system_error>
 
 #include "platform.hpp"
 
@@ -109,4 +111,30 @@ Hata httpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca
 void httpIstemciDegistir(HttpIslevi islev) {
   std::lock_guard<std::mutex> k(httpKilidi);
   httpYerine = std::move(islev);
+}
+
+std::string hataNoMetni(int e) {
+  switch (e) {
+    case ENOENT:
+      return "böyle bir dosya yok";
+    case EACCES:
+    case EPERM:
+      return "erişim izni yok";
+    case EISDIR:
+      return "bu bir klasör, dosya değil";
+    case ENOSPC:
+      return "diskte yer kalmadı";
+    case EROFS:
+      return "disk salt okunur";
+    case EBUSY:
+      return "dosya başka bir program tarafından kullanılıyor";
+    case ENAMETOOLONG:
+      return "yol çok uzun";
+    case ENOTDIR:
+      return "yoldaki klasörlerden biri yok";
+    case 0:
+      return "bilinmeyen bir dosya hatası";
+    default:
+      return std::generic_category().message(e);
+  }
 }

@@ -184,6 +184,9 @@ std::string kimlikHesapla(const std::string& onek, const std::string& makineGuid
 std::string bosluklariKirp(const std::string& s);
 // Returns at most the first `enCok` bytes of `metin`, never cutting a UTF-8 sequence.
 std::string utf8Kes(const std::string& metin, std::size_t enCok);
+// Returns the Turkish text of a C library error number (errno), for the common file and
+// device errors; the library's own text for the others.
+std::string hataNoMetni(int no);
 // Returns the MachineGuid value from the output of "reg query", or "".
 std::string makineGuidAyikla(const std::string& regCiktisi);
 

@@ -36,7 +36,7 @@ extern char** environ;
 
 namespace {
 
-Hata sistemHatasi(int kod) { return Hata(std::strerror(kod)); }
+Hata sistemHatasi(int kod) { return Hata(hataNoMetni(kod)); }
 
 // Closes a file descriptor when it goes out of scope.
 class Fd {

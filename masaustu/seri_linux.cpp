@@ -19,6 +19,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform.hpp"
 #include "seri.hpp"
 #include "seri_hiz_linux.hpp"
 
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Hata sistemHatasi(int no) { return Hata(std::strerror(no)); }
+Hata sistemHatasi(int no) { return Hata(hataNoMetni(no)); }
 
 // Returns the description that the driver of the device, or of its nearest parent with a
 // known driver, gives. Since Linux 6.5 a built-in port's device is a serial-base "port"

@@ -138,31 +138,7 @@ json komutYaniti(json y) {
   return y;
 }
 
-std::string hataMetni(int e) {
-  switch (e) {
-    case ENOENT:
-      return "böyle bir dosya yok";
-    case EACCES:
-    case EPERM:
-      return "erişim izni yok";
-    case EISDIR:
-      return "bu bir klasör, dosya değil";
-    case ENOSPC:
-      return "diskte yer kalmadı";
-    case EROFS:
-      return "disk salt okunur";
-    case EBUSY:
-      return "dosya başka bir program tarafından kullanılıyor";
-    case ENAMETOOLONG:
-      return "yol çok uzun";
-    case ENOTDIR:
-      return "yoldaki klasörlerden biri yok";
-    case 0:
-      return "bilinmeyen bir dosya hatası";
-    default:
-      return std::generic_category().message(e);
-  }
-}
+std::string hataMetni(int e) { return hataNoMetni(e); }
 
 // Opens `yol` for reading; the error holds the reason alone. A folder is refused (on Linux it
 // would open and then fail to read).
