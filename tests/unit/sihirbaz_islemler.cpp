@@ -283,6 +283,12 @@ TEST_F(SihirbazIslemTesti, ImportRefusalsChangeNothing) {
             "Önce firma kurulumunu tamamlayın; ardından eski veri aktarılır.");
 
   kurulumYap();
+  // A saved port of its own: the product's preset one may be in use by other tests.
+  {
+    Durum d;
+    d.Port = bosPort();
+    ASSERT_FALSE(durumYaz(d));
+  }
   json y = islem("veri-aktar", {{"yol", veri("yok.sqlite")}});
   EXPECT_EQ(y["ok"], false);
   EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Dosya açılamadı: ", 0), 0u) << y;
