@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -141,4 +142,36 @@ class DenemeHttp {
   std::thread is_;
   std::mutex m_;
   std::vector<DenemeIstek> istekler_;
+};
+
+// A site of fixed answers by path (404 for any other path), which a test may change while it
+// runs.
+class DenemeSite {
+ public:
+  DenemeSite()
+      : http_([this](const std::string&, const std::string& yol) {
+          std::lock_guard<std::mutex> k(m_);
+          auto it = yanitlar_.find(yol);
+          if (it != yanitlar_.end()) return it->second;
+          DenemeYanit yok;
+          yok.Durum = 404;
+          return yok;
+        }) {}
+
+  std::string adres() const { return http_.adres(); }
+  std::vector<DenemeIstek> istekler() { return http_.istekler(); }
+  void koy(const std::string& yol, DenemeYanit yanit) {
+    std::lock_guard<std::mutex> k(m_);
+    yanitlar_[yol] = std::move(yanit);
+  }
+  // Changes the answers under the site's lock.
+  void degistir(const std::function<void(std::map<std::string, DenemeYanit>&)>& f) {
+    std::lock_guard<std::mutex> k(m_);
+    f(yanitlar_);
+  }
+
+ private:
+  std::mutex m_;
+  std::map<std::string, DenemeYanit> yanitlar_;
+  DenemeHttp http_;  // last: its task uses the members above
 };

@@ -38,25 +38,17 @@ class HazirlikTesti : public VeriKlasoruTesti {
     ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
     // No php on the search path: the launcher must provide its own.
     yol_ = std::make_unique<GeciciOrtam>("PATH", std::string("/vorlek-olmayan-klasor"));
-    site_ = std::make_unique<DenemeHttp>([this](const std::string&, const std::string& y) {
-      std::lock_guard<std::mutex> k(m_);
-      auto it = yanitlar_.find(y);
-      if (it != yanitlar_.end()) return it->second;
-      DenemeYanit yok;
-      yok.Durum = 404;
-      return yok;
-    });
+    site_ = std::make_unique<DenemeSite>();
   }
   // Publishes `arsiv` as the only qualifying 8.3 build.
   void yayinla(const std::string& arsiv) {
-    std::lock_guard<std::mutex> k(m_);
     DenemeYanit d;
     d.Govde = "{\"8.3\":{\"nts-vs16-x64\":{\"zip\":{\"path\":\"php-8.3.99.zip\",\"sha256\":\"" +
               sha256Hex(arsiv) + "\"}}}}";
-    yanitlar_["/downloads/releases/releases.json"] = d;
+    site_->koy("/downloads/releases/releases.json", d);
     DenemeYanit a;
     a.Govde = arsiv;
-    yanitlar_["/downloads/releases/php-8.3.99.zip"] = a;
+    site_->koy("/downloads/releases/php-8.3.99.zip", a);
     // The old setting goes first, so that its restoring does not undo the new one.
     site_ortam_.reset();
     site_ortam_ = std::make_unique<GeciciOrtam>("VORLEK_PHP_SITE", site_->adres());
@@ -69,9 +61,7 @@ class HazirlikTesti : public VeriKlasoruTesti {
   }
 
   std::unique_ptr<GeciciOrtam> yol_, site_ortam_;
-  std::mutex m_;
-  std::map<std::string, DenemeYanit> yanitlar_;
-  std::unique_ptr<DenemeHttp> site_;
+  std::unique_ptr<DenemeSite> site_;
 };
 
 }  // namespace
@@ -176,10 +166,7 @@ TEST_F(HazirlikTesti, WithoutAnySourceTheDistributionsPackagesAreNamed) {
 TEST_F(HazirlikTesti, ASecondRequestWhileOneRunsChangesNothing) {
   const std::string arsiv = phpArsivi("8.3.99 sqlite");
   yayinla(arsiv);
-  {
-    std::lock_guard<std::mutex> k(m_);
-    yanitlar_["/downloads/releases/php-8.3.99.zip"].BeklemeMs = 1500;
-  }
+  site_->degistir([](auto& t) { t["/downloads/releases/php-8.3.99.zip"].BeklemeMs = 1500; });
   std::thread ilk(bilesenHazirla);
   bool basladi = false;
   for (int i = 0; i < 200 && !basladi; ++i) {

@@ -18,20 +18,10 @@ class KurulumTesti : public VeriKlasoruTesti {
  protected:
   void SetUp() override {
     VeriKlasoruTesti::SetUp();
-    site_ = std::make_unique<DenemeHttp>([this](const std::string&, const std::string& y) {
-      std::lock_guard<std::mutex> k(m_);
-      auto it = yanitlar_.find(y);
-      if (it != yanitlar_.end()) return it->second;
-      DenemeYanit yok;
-      yok.Durum = 404;
-      return yok;
-    });
+    site_ = std::make_unique<DenemeSite>();
     ortam_ = std::make_unique<GeciciOrtam>("VORLEK_PHP_SITE", site_->adres() + "/");
   }
-  void koy(const std::string& y, DenemeYanit yanit) {
-    std::lock_guard<std::mutex> k(m_);
-    yanitlar_[y] = std::move(yanit);
-  }
+  void koy(const std::string& y, DenemeYanit yanit) { site_->koy(y, std::move(yanit)); }
   void dizin(const std::string& metin, int durum = 200) {
     DenemeYanit y;
     y.Durum = durum;
@@ -40,9 +30,7 @@ class KurulumTesti : public VeriKlasoruTesti {
   }
   std::string dosya() const { return yol(veriKlasoru(), "indirilen.bin"); }
 
-  std::mutex m_;
-  std::map<std::string, DenemeYanit> yanitlar_;
-  std::unique_ptr<DenemeHttp> site_;
+  std::unique_ptr<DenemeSite> site_;
   std::unique_ptr<GeciciOrtam> ortam_;
 };
 

@@ -21,22 +21,14 @@ class WindowsHazirlik : public VeriKlasoruTesti {
   void SetUp() override {
     VeriKlasoruTesti::SetUp();
     ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
-    site_ = std::make_unique<DenemeHttp>([this](const std::string&, const std::string& y) {
-      std::lock_guard<std::mutex> k(m_);
-      auto it = yanitlar_.find(y);
-      if (it != yanitlar_.end()) return it->second;
-      DenemeYanit yok;
-      yok.Durum = 404;
-      return yok;
-    });
+    site_ = std::make_unique<DenemeSite>();
     php_ = std::make_unique<GeciciOrtam>("VORLEK_PHP_SITE", site_->adres());
     vc_ = std::make_unique<GeciciOrtam>("VORLEK_VC_ADRES", site_->adres());
   }
   void koy(const std::string& y, const std::string& govde) {
-    std::lock_guard<std::mutex> k(m_);
     DenemeYanit d;
     d.Govde = govde;
-    yanitlar_[y] = d;
+    site_->koy(y, d);
   }
   // Publishes an archive with the php.exe stand-in as the only qualifying 8.3 build.
   void yayinla() {
@@ -51,9 +43,7 @@ class WindowsHazirlik : public VeriKlasoruTesti {
     koy("/downloads/releases/php-8.3.99-nts-Win32-vs16-x64.zip", arsiv);
   }
 
-  std::mutex m_;
-  std::map<std::string, DenemeYanit> yanitlar_;
-  std::unique_ptr<DenemeHttp> site_;
+  std::unique_ptr<DenemeSite> site_;
   std::unique_ptr<GeciciOrtam> php_, vc_;
 };
 
@@ -104,10 +94,7 @@ TEST_F(WindowsHazirlik, UnsignedVisualCppInstallerIsDeletedAndNeverRun) {
   EXPECT_FALSE(dosyaVar(kurucu));
 
   // A missing installer is a download error with its label.
-  {
-    std::lock_guard<std::mutex> k(m_);
-    yanitlar_.clear();
-  }
+  site_->degistir([](auto& t) { t.clear(); });
   h = vcRuntimeDenetle();
   ASSERT_TRUE(h);
   EXPECT_EQ(h.metin(), "Visual C++ indiriliyor: sunucu 404 döndürdü");
