@@ -134,12 +134,14 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
 
   sonYerlesik = false;
   const bool isaretler = !yanSurec;
-  if (isaretler && !isaretBizim.exchange(false)) kalintiyiSay();
+  // A marker that yerlesikBaslat wrote is this run's own: counted already, and on disk.
+  const bool onceden = isaretBizim.exchange(false);
+  if (isaretler && !onceden) kalintiyiSay();
   if (dosyaVar(kapali)) return tarayiciPenceresiIslevi(ayar);
   const auto tarayici = ortamDegiskeni("VORLEK_TARAYICI");
   if (tarayici && *tarayici == "1") return tarayiciPenceresiIslevi(ayar);
 
-  if (isaretler) {
+  if (isaretler && !onceden) {
     dosyaYaz(calisiyor, zamanDamgasi());
     bitisteSil(calisiyor);
   }
