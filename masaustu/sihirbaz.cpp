@@ -138,19 +138,17 @@ json komutYaniti(json y) {
   return y;
 }
 
-std::string hataMetni(int e) { return hataNoMetni(e); }
-
 // Opens `yol` for reading; the error holds the reason alone. A folder is refused (on Linux it
 // would open and then fail to read).
 Hata okumaIcinAc(const std::string& yol, std::ifstream& f) {
   std::error_code ec;
   const fs::file_status tur = fs::status(fsYol(yol), ec);
-  if (fs::is_directory(tur)) return Hata(hataMetni(EISDIR));
+  if (fs::is_directory(tur)) return Hata(hataNoMetni(EISDIR));
   // A pipe or a device would block the read (and the screen's request) without end.
   if (fs::exists(tur) && !fs::is_regular_file(tur)) return Hata("normal bir dosya değil");
   errno = 0;
   f.open(fsYol(yol), std::ios::binary);
-  if (!f.is_open()) return Hata(hataMetni(errno));
+  if (!f.is_open()) return Hata(hataNoMetni(errno));
   return {};
 }
 
@@ -240,7 +238,7 @@ Hata dosyaKopyala(const std::string& kaynak, const std::string& hedef) {
   std::ofstream c;
   errno = 0;
   c.open(fsYol(gecici), std::ios::binary | std::ios::trunc);
-  if (!c.is_open()) return Hata(gecici + " oluşturulamadı: " + hataMetni(errno));
+  if (!c.is_open()) return Hata(gecici + " oluşturulamadı: " + hataNoMetni(errno));
   std::vector<char> tampon(64 * 1024);
   auto temizle = [&](const std::string& metin) {
     c.close();
@@ -252,11 +250,11 @@ Hata dosyaKopyala(const std::string& kaynak, const std::string& hedef) {
     errno = 0;
     g.read(tampon.data(), static_cast<std::streamsize>(tampon.size()));
     std::streamsize n = g.gcount();
-    if (g.bad()) return temizle(kaynak + " okunamadı: " + hataMetni(errno));
+    if (g.bad()) return temizle(kaynak + " okunamadı: " + hataNoMetni(errno));
     if (n > 0) {
       errno = 0;
       c.write(tampon.data(), n);
-      if (!c) return temizle(gecici + " yazılamadı: " + hataMetni(errno));
+      if (!c) return temizle(gecici + " yazılamadı: " + hataNoMetni(errno));
     }
   }
   errno = 0;
@@ -264,7 +262,7 @@ Hata dosyaKopyala(const std::string& kaynak, const std::string& hedef) {
   if (c.fail()) {
     std::error_code ec;
     fs::remove(fsYol(gecici), ec);
-    return Hata(gecici + " yazılamadı: " + hataMetni(errno));
+    return Hata(gecici + " yazılamadı: " + hataNoMetni(errno));
   }
   return yenidenAdlandir(gecici, hedef);
 }
