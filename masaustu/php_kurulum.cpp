@@ -96,6 +96,31 @@ std::string sistemMetni(int e) {
   return e ? std::generic_category().message(e) : std::string("bilinmeyen hata");
 }
 
+// Runs the PHP executable `php` once to see that it starts and has SQLite; logs its version
+// on success.
+Hata phpDogrula(const std::string& php) {
+  Komut komut = gizliKomut(
+      php, {"-r", "echo PHP_VERSION, extension_loaded('pdo_sqlite') ? ' sqlite' : ' SQLITE-YOK';"});
+  komut.Bagli = true;
+  // PHP says why it cannot start ("PHP Startup: Unable to load dynamic library …") on
+  // standard error: the user must see that with the rest of its output.
+  komut.HataCiktiya = true;
+  // A runtime that hangs must not keep the preparation running for ever.
+  KomutSonucu s = komutCalistir(komut, {}, 2min);
+  const std::string cikti = bosluklariKirp(s.Cikti);
+  if (s.hata || s.Durum != 0 || cikti.find("sqlite") == std::string::npos ||
+      cikti.find("YOK") != std::string::npos) {
+    std::string ne = cikti;
+    // With nothing written at all (the program could not start, or the system ended it
+    // before it wrote), the end itself is all there is to tell.
+    if (ne.empty() && s.hata) ne = s.hata.metin();
+    if (ne.empty()) ne = "çıkış kodu " + std::to_string(s.Durum);
+    return Hata("PHP çalıştırılamadı: " + ne);
+  }
+  gunluk("PHP hazır: %s", cikti);
+  return {};
+}
+
 }  // namespace
 
 bool indirmeAdresiUygun(const std::string& adres) {
@@ -228,10 +253,22 @@ Hata indir(const std::string& adres, const std::string& hedef, const std::string
 }
 
 Hata phpKur() {
-  if (!phpYolu().empty()) return {};
+  Hazirlik& hz = hazirlik();
+  if (const std::string var = phpYolu(); !var.empty()) {
+    // A runtime found present may be one whose verification failed before: it is checked
+    // like a new one, or the product would start on a PHP that cannot run it.
+    hz.yaz("PHP denetleniyor", 95);
+    Hata h = phpDogrula(var);
+    const std::string bizim = yol(veriKlasoru(), "php");
+    if (h && var == yol(bizim, phpCalistirilabilirAdi())) {
+      // Ours to replace: the next preparation starts afresh instead of finding it again.
+      tumunuSil(bizim);
+      gunluk("çalışmayan php çalışma zamanı kaldırıldı: %s", bizim);
+    }
+    return h;
+  }
   if (Hata h = vcRuntimeDenetle()) return h;
 
-  Hazirlik& hz = hazirlik();
   std::string arsiv;
   SilinecekDosya indirilen;
   const std::vector<std::string> paketler = yanPaketler();
@@ -265,27 +302,7 @@ Hata phpKur() {
   if (Hata h = yenidenAdlandir(hazirlanan, phpKlasoru)) return h;
 
   hz.yaz("PHP denetleniyor", 95);
-  Komut komut = gizliKomut(
-      yol(phpKlasoru, phpCalistirilabilirAdi()),
-      {"-r", "echo PHP_VERSION, extension_loaded('pdo_sqlite') ? ' sqlite' : ' SQLITE-YOK';"});
-  komut.Bagli = true;
-  // PHP says why it cannot start ("PHP Startup: Unable to load dynamic library …") on
-  // standard error: the user must see that with the rest of its output.
-  komut.HataCiktiya = true;
-  // A runtime that hangs must not keep the preparation running for ever.
-  KomutSonucu s = komutCalistir(komut, {}, 2min);
-  const std::string cikti = bosluklariKirp(s.Cikti);
-  if (s.hata || s.Durum != 0 || cikti.find("sqlite") == std::string::npos ||
-      cikti.find("YOK") != std::string::npos) {
-    std::string ne = cikti;
-    // With nothing written at all (the program could not start, or the system ended it
-    // before it wrote), the end itself is all there is to tell.
-    if (ne.empty() && s.hata) ne = s.hata.metin();
-    if (ne.empty()) ne = "çıkış kodu " + std::to_string(s.Durum);
-    return Hata("PHP çalıştırılamadı: " + ne);
-  }
-  gunluk("PHP hazır: %s", cikti);
-  return {};
+  return phpDogrula(yol(phpKlasoru, phpCalistirilabilirAdi()));
 }
 
 void bilesenHazirla() {

@@ -111,11 +111,32 @@ TEST_F(HazirlikTesti, PhpWithoutSqliteFailsAndStaysForTheNextRun) {
       gunlukMetni().find("bileşen hazırlığı başarısız: PHP çalıştırılamadı: 8.3.99 SQLITE-YOK"),
       std::string::npos);
   EXPECT_TRUE(dosyaVar(yol(phpKlasoru(), "php")));
-  // The folder is found present now: a new preparation succeeds without checking again.
+  // Found present by the next try, it is checked again, fails again and, being ours, is
+  // removed: the try after that prepares it afresh.
+  bilesenHazirla();
+  {
+    std::lock_guard<std::mutex> k(hazirlik().kilit);
+    EXPECT_FALSE(hazirlik().tamam);
+    EXPECT_EQ(hazirlik().hata, "PHP çalıştırılamadı: 8.3.99 SQLITE-YOK");
+  }
+  EXPECT_FALSE(std::filesystem::exists(fsYol(phpKlasoru())));
+  EXPECT_FALSE(bilesenHazirMi());
+  yayinla(phpArsivi("8.3.99 sqlite"));
   bilesenHazirla();
   std::lock_guard<std::mutex> k(hazirlik().kilit);
-  EXPECT_TRUE(hazirlik().tamam);
+  EXPECT_TRUE(hazirlik().tamam) << hazirlik().hata;
   EXPECT_EQ(hazirlik().hata, "");
+  EXPECT_TRUE(dosyaVar(yol(phpKlasoru(), "php")));
+}
+
+TEST_F(HazirlikTesti, APresentPhpOfTheProgramFolderIsCheckedButNeverRemoved) {
+  const std::string php = yol(programKlasoru(), "php", "php");
+  ASSERT_FALSE(klasorOlustur(yol(programKlasoru(), "php")));
+  ASSERT_FALSE(dosyaYaz(php, sahtePhp("8.3.1 SQLITE-YOK"), 0755));
+  Hata h = phpKur();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), "PHP çalıştırılamadı: 8.3.1 SQLITE-YOK");
+  EXPECT_TRUE(dosyaVar(php));
 }
 
 TEST_F(HazirlikTesti, PackageBesideTheProgramLastInByteOrderIsUsedAndKept) {

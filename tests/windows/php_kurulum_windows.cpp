@@ -81,6 +81,20 @@ TEST_F(WindowsHazirlik, APhpThatCannotLoadIsToldByWhatItWroteOnStandardError) {
   EXPECT_TRUE(dosyaVar(yol(veriKlasoru(), "php", "php.exe")));
 }
 
+TEST_F(WindowsHazirlik, APresentRuntimeWithoutSqliteIsCheckedAgainAndRemoved) {
+  GeciciOrtam cikti("VORLEK_YERINE_CIKTI", std::string("8.3.99 SQLITE-YOK"));
+  yayinla();
+  const std::string exe = yol(veriKlasoru(), "php", "php.exe");
+  for (int deneme = 0; deneme < 2; ++deneme) {
+    Hata h = phpKur();
+    ASSERT_TRUE(h) << deneme;
+    EXPECT_EQ(h.metin(), "PHP çalıştırılamadı: 8.3.99 SQLITE-YOK") << deneme;
+  }
+  // The first try installed it and left it; the second found it, checked it and removed it.
+  EXPECT_FALSE(dosyaVar(exe));
+  EXPECT_EQ(site_->istekler().size(), 2u);  // one index, one archive: the second downloaded nothing
+}
+
 TEST_F(WindowsHazirlik, UnsignedVisualCppInstallerIsDeletedAndNeverRun) {
   GeciciKlasor sistem;  // a system folder without vcruntime140.dll
   GeciciOrtam kok("SystemRoot", sistem.yol());
