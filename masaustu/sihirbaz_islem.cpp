@@ -290,14 +290,13 @@ json veriAktar(const json& a) {
   // The service panel also opens while the product runs in a process of its own. Its server
   // keeps the database open: replaced under it, it would go on writing into the old file and
   // those sales would be lost.
-  // The running product is known by its single-instance lock, and by an answer on its port
-  // (the saved one, else the product's preset port, which is not saved until it changes).
+  // The running product is known by its single-instance lock, and by an answer on the port
+  // it saved. Any program may hold the product's preset port (another user's till, say):
+  // an answer there tells nothing about this product.
   const auto portAciyor = [](long long p) {
     return p > 0 && p < 65536 && tcpBaglan(static_cast<int>(p), std::chrono::milliseconds(300));
   };
-  const long long kayitli = durumOku().Port;
-  if (baskaOrnekCalisiyor() || portAciyor(kayitli) ||
-      (kayitli <= 0 && portAciyor(onAyarliPort()))) {
+  if (baskaOrnekCalisiyor() || portAciyor(durumOku().Port)) {
     return basarisiz(
         "Program açıkken eski veri aktarılamaz. Programı kapatıp servis panelini yeniden açın.");
   }

@@ -370,3 +370,22 @@ TEST_F(SihirbazIslemTesti, KioskThatCannotBeSavedSaysSo) {
         << y;
   }
 }
+
+TEST_F(SihirbazIslemTesti, AStrangerOnThePresetPortDoesNotStopTheImport) {
+  kurulumYap();
+  const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
+  const std::string eski = veri("eski.sqlite");
+  yaz(canli, SQLITE_BASI + "canlı veri");
+  yaz(eski, SQLITE_BASI + "eski veri");
+  // Nothing saved: whoever holds the preset port, this test's listener or a program that
+  // already had it, is no instance of this product.
+  const int onAyarli = onAyarliPort();
+  std::unique_ptr<TestDinleyici> yabanci;
+  for (int i = 0; i < 20 && !tcpBaglan(onAyarli, std::chrono::milliseconds(300)); ++i) {
+    yabanci = std::make_unique<TestDinleyici>(onAyarli);
+  }
+  ASSERT_TRUE(tcpBaglan(onAyarli, std::chrono::milliseconds(300)));
+  const json y = islem("veri-aktar", {{"yol", eski}});
+  EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Eski veri aktarıldı.", 0), 0u) << y;
+  EXPECT_EQ(oku(canli), SQLITE_BASI + "eski veri");
+}
