@@ -141,8 +141,8 @@ bool indirmeAdresiUygun(const std::string& adres) {
   return makine == "127.0.0.1" || makine == "localhost" || makine == "[::1]";
 }
 
-Hata phpSurumBul(std::string& adres, std::string& ozet) {
-  hazirlik().yaz("PHP sürümü denetleniyor", 2);
+Hata phpSurumBul(std::string& adres, std::string& ozet, Hazirlik& hz) {
+  hz.yaz("PHP sürümü denetleniyor", 2);
   const std::string site = phpIndirmeSitesi();
   if (site.empty()) return Hata(phpKaynakYokMetni());
   if (!indirmeAdresiUygun(site)) return Hata("PHP indirme adresi güvenli değil: " + site);
@@ -185,7 +185,7 @@ Hata phpSurumBul(std::string& adres, std::string& ozet) {
 }
 
 Hata indir(const std::string& adres, const std::string& hedef, const std::string& ozet,
-           const std::string& etiket, int ilk, int son) {
+           const std::string& etiket, int ilk, int son, Hazirlik& hz) {
   HttpIstek istek;
   istek.Adres = adres;
   istek.Sinir = 30min;
@@ -222,9 +222,8 @@ Hata indir(const std::string& adres, const std::string& hedef, const std::string
       const long long uz = *y.Uzunluk;
       const long long mb = 1048576;
       const int yuzde = static_cast<int>(ilk + (static_cast<long long>(son) - ilk) * alinan / uz);
-      hazirlik().yaz(
-          etiket + " (" + std::to_string(alinan / mb) + " / " + std::to_string(uz / mb) + " MB)",
-          yuzde);
+      hz.yaz(etiket + " (" + std::to_string(alinan / mb) + " / " + std::to_string(uz / mb) + " MB)",
+             yuzde);
     }
     return true;
   };
@@ -252,8 +251,7 @@ Hata indir(const std::string& adres, const std::string& hedef, const std::string
   return {};
 }
 
-Hata phpKur() {
-  Hazirlik& hz = hazirlik();
+Hata phpKur(Hazirlik& hz) {
   if (const std::string var = phpYolu(); !var.empty()) {
     // A runtime found present may be one whose verification failed before: it is checked
     // like a new one, or the product would start on a PHP that cannot run it.
@@ -267,7 +265,7 @@ Hata phpKur() {
     }
     return h;
   }
-  if (Hata h = vcRuntimeDenetle()) return h;
+  if (Hata h = vcRuntimeDenetle(hz)) return h;
 
   std::string arsiv;
   SilinecekDosya indirilen;
@@ -277,9 +275,9 @@ Hata phpKur() {
     hz.yaz("PHP paketi kurulum dosyasından alınıyor", 20);
   } else {
     std::string adres, ozet;
-    if (Hata h = phpSurumBul(adres, ozet)) return h;
+    if (Hata h = phpSurumBul(adres, ozet, hz)) return h;
     arsiv = yol(veriKlasoru(), "php-indirilen.zip");
-    if (Hata h = indir(adres, arsiv, ozet, "PHP indiriliyor", 5, 80)) return h;
+    if (Hata h = indir(adres, arsiv, ozet, "PHP indiriliyor", 5, 80, hz)) return h;
     indirilen.yol = arsiv;
   }
 
@@ -305,8 +303,7 @@ Hata phpKur() {
   return phpDogrula(yol(phpKlasoru, phpCalistirilabilirAdi()));
 }
 
-void bilesenHazirla() {
-  Hazirlik& h = hazirlik();
+void bilesenHazirla(Hazirlik& h) {
   {
     std::lock_guard<std::mutex> k(h.kilit);
     if (h.calisiyor || h.tamam) return;
@@ -315,7 +312,7 @@ void bilesenHazirla() {
   }
   Hata sonuc;
   try {
-    sonuc = phpKur();
+    sonuc = phpKur(h);
   } catch (const std::exception& e) {
     // Nothing may leave the preparation task; a surprise becomes a failed preparation.
     sonuc = Hata(e.what());

@@ -357,7 +357,7 @@ json kiosk(const json& a) {
 }
 
 json bilesenHazirlaIslemi(const json&, IslemOrtami&) {
-  std::thread(bilesenHazirla).detach();
+  std::thread([] { bilesenHazirla(); }).detach();
   return {{"ok", true}};
 }
 
