@@ -17,13 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string kucuk(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 }  // namespace
 
 bool bilesenHazirMi() { return !phpYolu().empty(); }
@@ -124,7 +117,7 @@ Hata phpDogrula(const std::string& php) {
 }  // namespace
 
 bool indirmeAdresiUygun(const std::string& adres) {
-  const std::string a = kucuk(adres);
+  const std::string a = kucukHarf(adres);
   const bool guvenli = a.rfind("https://", 0) == 0;
   if (!guvenli && a.rfind("http://", 0) != 0) return false;
   const size_t bas = guvenli ? 8 : 7;
@@ -244,7 +237,7 @@ Hata indir(const std::string& adres, const std::string& hedef, const std::string
     dosya.close();
     if (!dosya) return Hata(hedef + ": " + sistemMetni(errno));
   }
-  if (!ozet.empty() && kucuk(sha.hex()) != kucuk(ozet)) {
+  if (!ozet.empty() && sha.hex() != kucukHarf(ozet)) {
     dosyaSil(hedef);
     return Hata(etiket + ": dosya doğrulanamadı (SHA-256 tutmadı)");
   }

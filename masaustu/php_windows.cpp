@@ -13,6 +13,7 @@
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
 #include "platform.hpp"
+#include "tutamac_windows.hpp"
 
 namespace {
 
@@ -82,10 +83,10 @@ long kurucuCalistir(const std::string& yol) {
   bilgi.lpParameters = L"/install /quiet /norestart";
   bilgi.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&bilgi) || !bilgi.hProcess) return -1;
-  WaitForSingleObject(bilgi.hProcess, INFINITE);
+  const Tutamac surec(bilgi.hProcess);
+  WaitForSingleObject(surec.al(), INFINITE);
   DWORD kod = 1;
-  if (!GetExitCodeProcess(bilgi.hProcess, &kod)) kod = 1;
-  CloseHandle(bilgi.hProcess);
+  if (!GetExitCodeProcess(surec.al(), &kod)) kod = 1;
   return static_cast<long>(kod);
 }
 
