@@ -3,6 +3,7 @@
 // the sandbox afterwards), inside it only files and folders that entries name (a name the
 // system reads otherwise shows as a file of another name), no links, and an archive that
 // unpacked without error left every file entry as a regular file. Every error has a text.
+// Each entry's name also goes through the path rule of both editions.
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -21,6 +22,34 @@ namespace {
 const std::string& kok() {
   static const std::string k = fuzzKlasoru("zip");
   return k;
+}
+
+// Checks the path rule for both editions' separators, whichever this one is: a target lies
+// strictly inside the folder, holds no NUL, no "." or ".." part, and on Windows no ":" past
+// the drive.
+void kuralDenetle(const std::string& ad) {
+  struct Kok {
+    char ayirac;
+    const char* yol;
+  };
+  for (const Kok& k : {Kok{'/', "/v/kum"}, Kok{'\\', "C:\\v\\kum"}}) {
+    const std::string t = zipHedefi(k.yol, ad, k.ayirac);
+    if (t.empty()) continue;
+    const std::string onek = std::string(k.yol) + k.ayirac;
+    DENETLE(t.size() > onek.size() && t.compare(0, onek.size(), onek) == 0,
+            "target outside the folder: " + t);
+    DENETLE(t.find('\0') == std::string::npos, "target with a NUL");
+    if (k.ayirac == '\\') DENETLE(t.find(':', 2) == std::string::npos, "stream or drive: " + t);
+    std::size_t bas = onek.size();
+    while (bas <= t.size()) {
+      std::size_t son = t.find(k.ayirac, bas);
+      if (son == std::string::npos) son = t.size();
+      const std::string parca = t.substr(bas, son - bas);
+      DENETLE(!parca.empty() && parca != "." && parca != "..", "target part \"" + parca + "\"");
+      if (k.ayirac == '\\') DENETLE(parca.find('/') == std::string::npos, "a slash left: " + t);
+      bas = son + 1;
+    }
+  }
 }
 
 }  // namespace
@@ -46,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* veri, size_t boyut) {
   const bool acildi = !z.ac(arsiv);
   if (acildi) {
     for (const ZipGirdi& g : z.girdiler()) {
+      kuralDenetle(g.Ad);
       for (fs::path p = fsYol(zipHedefi(kum, g.Ad, yolAyraci())); !p.empty() && p != fsYol(kum);
            p = p.parent_path()) {
         if (!izinli.insert(p.lexically_relative(fsYol(kok())).generic_string()).second) break;
