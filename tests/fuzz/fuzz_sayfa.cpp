@@ -1,5 +1,6 @@
 // Fuzz target of the page message dispatch. The first byte picks the sending document from a
-// table of the application's own pages and of other sites; each further line is one message.
+// table of the application's own pages and of other sites (255: the first line is the sender's
+// address); each further line is one message.
 // A line's "$K" stands for the key that the last "seri.ac" of the input answered, so writes
 // and closes reach an open port. Ports, balloons and external addresses are fakes that only
 // count; the state file lives in a scratch folder.
@@ -139,8 +140,17 @@ json yanitDenetle(const std::string& betik) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* veri, size_t boyut) {
   if (boyut == 0) return 0;
   hazirla();
-  const Gonderen& g = kGonderenler[veri[0] % std::size(kGonderenler)];
-  const std::string girdi(reinterpret_cast<const char*>(veri + 1), boyut - 1);
+  std::string girdi(reinterpret_cast<const char*>(veri + 1), boyut - 1);
+  // A first byte of 255 takes the sender from the first line: any address goes through the
+  // sender check without harm, and replies to it keep their shape.
+  std::string serbest;
+  Gonderen g = kGonderenler[veri[0] % std::size(kGonderenler)];
+  if (veri[0] == 255) {
+    const std::size_t lf = girdi.find('\n');
+    serbest = girdi.substr(0, lf);
+    girdi = lf == std::string::npos ? std::string() : girdi.substr(lf + 1);
+    g = {serbest.c_str(), true};
+  }
   const std::string durumDosyasi = yol(veriKlasoru(), "durum.json");
   std::string durumOnce;
   dosyaOku(durumDosyasi, durumOnce);
