@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "fuzz_ortak.hpp"
+#include "kopru.hpp"
+#include "kopru_port.hpp"
 #include "ortam.hpp"
-#include "pencere.hpp"
 #include "platform.hpp"
-#include "yerlesik.hpp"
 
 using json = nlohmann::json;
 
@@ -41,6 +41,9 @@ const Gonderen kGonderenler[] = {
     {"https://ornek.com.tr/", false},
     {"http://127.0.0.1.ornek.com.tr:47811/", false},
     {"https://ornek.com.tr/?u=http://127.0.0.1:47811/", false},
+    {"http://ornek.com.tr\\@127.0.0.1:47811/", false},
+    {"http://127.0.0.1:47811@ornek.com.tr/", false},
+    {"HTTP://LOCALHOST:47811/", true},
     {"file:///etc/passwd", false},
     {"about:blank", false},
     {"data:text/html,<p>x</p>", false},
@@ -96,9 +99,6 @@ void hazirla() {
       std::lock_guard<std::mutex> kilit(etkiler().kilit);
       etkiler().betikler.push_back(betik);
     });
-    sayfaHizmetleriDegistir({[](const std::string&) { ++etkiler().hizmet; },
-                             [](const std::string&, const std::string&) { ++etkiler().hizmet; },
-                             [](long long) { ++etkiler().hizmet; }});
     seriIslevleriDegistir(
         [] {
           return std::vector<SeriBilgi>{{"/dev/ttyUSB0", "USB seri dönüştürücü"},
@@ -156,6 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* veri, size_t boyut) {
   dosyaOku(durumDosyasi, durumOnce);
 
   Etkiler& e = etkiler();
+  SayfaIslevleri islevler;
+  islevler.TamEkran = [&] { ++e.pencere; };
+  islevler.Kapat = [&] { ++e.pencere; };
+  islevler.DisAc = [&](const std::string&) { ++e.hizmet; };
+  islevler.Bildirim = [&](const std::string&, const std::string&) { ++e.hizmet; };
+  islevler.Okunmamis = [&](long long) { ++e.hizmet; };
   std::string anahtar = "0";
   std::size_t bas = 0;
   for (int satir = 0; satir < 16 && bas <= girdi.size(); ++satir) {
@@ -172,8 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* veri, size_t boyut) {
       e.betikler.clear();
     }
     const int hizmetOnce = e.hizmet, pencereOnce = e.pencere, acilisOnce = e.acilis;
-    sayfaIletisi(
-        mesaj, g.Adres, kBaslangic, [&] { ++e.pencere; }, [&] { ++e.pencere; });
+    sayfaIletisi(mesaj, g.Adres, kBaslangic, islevler);
     std::vector<std::string> betikler;
     {
       std::lock_guard<std::mutex> kilit(e.kilit);
