@@ -99,3 +99,35 @@ if(WIN32)
   add_custom_target(paketler DEPENDS ${VORLEK_PAKET_CIKTILARI})
   return()
 endif()
+
+# Linux edition: the package and the update file of each product, made by paket/linux/deb-yap.sh.
+set(VORLEK_PAKET_SORUMLU "Vorlek <paket@vorlek.com.tr>" CACHE STRING "Maintainer of the Debian packages")
+find_program(VORLEK_DPKG_DEB dpkg-deb)
+find_program(VORLEK_MAKESELF makeself)
+find_program(VORLEK_CONVERT convert)
+file(GLOB VORLEK_PAKET_LINUX_DOSYALARI CONFIGURE_DEPENDS "${VORLEK_PAKET_KAYNAK}/linux/*")
+foreach(kod ${VORLEK_URUNLER})
+  set(deb "${VORLEK_PAKET_KLASORU}/vorlek-${kod}_${VORLEK_SURUM}_amd64.deb")
+  set(run "${VORLEK_PAKET_KLASORU}/${kod}/guncelleme-${VORLEK_SURUM}.run")
+  set(bagimliliklar ${kod} ${VORLEK_PAKET_LINUX_DOSYALARI} "${CMAKE_SOURCE_DIR}/masaustu/ikon.png")
+  if(NOT VORLEK_PAKET_${kod}_KIP STREQUAL "bulut")
+    list(APPEND bagimliliklar ${VORLEK_PAKET_APP_DOSYALARI})
+  endif()
+  add_custom_command(
+    OUTPUT "${deb}" "${run}"
+    COMMAND bash "${VORLEK_PAKET_KAYNAK}/linux/deb-yap.sh" ${kod} "${VORLEK_PAKET_${kod}_AD}"
+            "${VORLEK_PAKET_${kod}_ACIKLAMA}" ${VORLEK_PAKET_${kod}_KIP} ${VORLEK_SURUM}
+            "$<TARGET_FILE:${kod}>" "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/paket/${kod}"
+            "${VORLEK_PAKET_KLASORU}" "${VORLEK_PAKET_SORUMLU}"
+    DEPENDS ${bagimliliklar}
+    COMMENT "Making vorlek-${kod}_${VORLEK_SURUM}_amd64.deb and its update file"
+    VERBATIM)
+  list(APPEND VORLEK_PAKET_CIKTILARI "${deb}" "${run}")
+endforeach()
+if(NOT VORLEK_DPKG_DEB OR NOT VORLEK_MAKESELF OR NOT VORLEK_CONVERT)
+  add_custom_target(paketler
+    COMMAND ${CMAKE_COMMAND} -E echo "dpkg-deb, makeself or convert is missing: run scripts/deps"
+    COMMAND ${CMAKE_COMMAND} -E false)
+  return()
+endif()
+add_custom_target(paketler DEPENDS ${VORLEK_PAKET_CIKTILARI})

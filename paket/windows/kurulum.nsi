@@ -343,7 +343,7 @@ Section "-program"
   !endif
   !ifdef APP
     SetOutPath "$Yeni\app"
-    File /r "${APP}/*"
+    File /r /x .gitignore "${APP}/*"
   !endif
   !ifdef PHP_PAKETI
     SetOutPath "$Yeni\bilesen"
