@@ -55,23 +55,26 @@ bool bosYuva(const fs::path& tty) {
   return f && (f >> tur) && tur == 0;
 }
 
-bool ptsAdi(const std::string& ad) {
-  const std::string on = "/dev/pts/";
-  return ad.size() > on.size() && ad.rfind(on, 0) == 0 &&
-         std::all_of(ad.begin() + on.size(), ad.end(), [](char c) { return c >= '0' && c <= '9'; });
+// The folders that the port list reads: the tty class of sysfs and the device folder.
+std::mutex kokKilidi;
+std::string ttyKoku = "/sys/class/tty";
+std::string devKoku = "/dev";
+
+std::pair<std::string, std::string> kokler() {
+  std::lock_guard<std::mutex> k(kokKilidi);
+  return {ttyKoku, devKoku};
 }
 
-// Only serial devices may be opened (those with a device behind them, as listed, and
-// pseudo-terminals such as the virtual ports that socat makes): a name from a page must not
-// reach other files, nor the virtual consoles.
-bool ttyAdi(const std::string& ad, const std::string& sysKoku) {
-  if (ptsAdi(ad)) return true;
-  const std::string on = "/dev/";
-  if (ad.size() <= on.size() || ad.rfind(on, 0) != 0) return false;
-  std::string kisa = ad.substr(on.size());
-  if (kisa.find('/') != std::string::npos || kisa == "." || kisa == "..") return false;
-  std::error_code e;
-  return fs::exists(fs::path(sysKoku) / kisa / "device", e);
+// Only a name that the list gives may be opened: a name from a page must reach neither
+// other files nor terminals that are no serial port (the user's own pseudo-terminals, the
+// virtual consoles), nor a link to a listed device made somewhere else.
+bool listedeMi(const std::string& ad) {
+  if (ad.empty()) return false;
+  auto [tty, dev] = kokler();
+  for (const SeriBilgi& b : seriPortlariTara(tty, dev)) {
+    if (b.Ad == ad) return true;
+  }
+  return false;
 }
 
 bool hizBul(int baud, speed_t& hiz) {
@@ -265,14 +268,14 @@ Hata hizHatasi(int baud) { return Hata("desteklenmeyen hız: " + std::to_string(
 
 }  // namespace
 
-std::vector<SeriBilgi> seriPortlariTara(const std::string& sysKoku) {
+std::vector<SeriBilgi> seriPortlariTara(const std::string& sysKoku, const std::string& devKoku) {
   std::vector<SeriBilgi> liste;
   std::error_code e;
   for (fs::directory_iterator it(sysKoku, e), son; !e && it != son; it.increment(e)) {
     const fs::path tty = it->path();
     std::error_code e2;
     if (!fs::exists(tty / "device", e2) || bosYuva(tty)) continue;
-    liste.push_back({"/dev/" + tty.filename().string(), aciklamaBul(tty / "device")});
+    liste.push_back({devKoku + "/" + tty.filename().string(), aciklamaBul(tty / "device")});
   }
   std::sort(liste.begin(), liste.end(), [](const SeriBilgi& a, const SeriBilgi& b) {
     if (a.Ad.size() != b.Ad.size()) return a.Ad.size() < b.Ad.size();
@@ -283,13 +286,20 @@ std::vector<SeriBilgi> seriPortlariTara(const std::string& sysKoku) {
 
 std::vector<SeriBilgi> seriPortlar(Hata& hata) {
   hata = Hata();
-  return seriPortlariTara("/sys/class/tty");
+  auto [tty, dev] = kokler();
+  return seriPortlariTara(tty, dev);
+}
+
+void seriKokleriDegistir(const std::string& tty, const std::string& dev) {
+  std::lock_guard<std::mutex> k(kokKilidi);
+  ttyKoku = tty.empty() ? "/sys/class/tty" : tty;
+  devKoku = dev.empty() ? "/dev" : dev;
 }
 
 Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const std::string& parite,
             std::shared_ptr<SeriPort>& port) {
   if (ad.rfind("USB-TERAZI-", 0) == 0) return Hata("USB terazi bu yapıda henüz açılamıyor.");
-  if (!ttyAdi(ad, "/sys/class/tty")) return Hata("geçersiz port");
+  if (!listedeMi(ad)) return Hata("geçersiz port");
   // 0 would hang the line up; rates outside the B-constants are set as plain numbers below.
   if (baud <= 0) return hizHatasi(baud);
   speed_t hiz = B0;
