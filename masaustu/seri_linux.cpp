@@ -22,6 +22,7 @@
 #include "platform.hpp"
 #include "seri.hpp"
 #include "seri_hiz_linux.hpp"
+#include "terazi_hid.hpp"
 
 namespace fs = std::filesystem;
 
@@ -287,7 +288,9 @@ std::vector<SeriBilgi> seriPortlariTara(const std::string& sysKoku, const std::s
 std::vector<SeriBilgi> seriPortlar(Hata& hata) {
   hata = Hata();
   auto [tty, dev] = kokler();
-  return seriPortlariTara(tty, dev);
+  std::vector<SeriBilgi> liste = seriPortlariTara(tty, dev);
+  for (SeriBilgi& b : hidTeraziler()) liste.push_back(std::move(b));
+  return liste;
 }
 
 void seriKokleriDegistir(const std::string& tty, const std::string& dev) {
@@ -298,7 +301,7 @@ void seriKokleriDegistir(const std::string& tty, const std::string& dev) {
 
 Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const std::string& parite,
             std::shared_ptr<SeriPort>& port) {
-  if (ad.rfind("USB-TERAZI-", 0) == 0) return Hata("USB terazi bu yapıda henüz açılamıyor.");
+  if (ad.rfind("USB-TERAZI-", 0) == 0) return hidTeraziAc(ad, port);
   if (!listedeMi(ad)) return Hata("geçersiz port");
   // 0 would hang the line up; rates outside the B-constants are set as plain numbers below.
   if (baud <= 0) return hizHatasi(baud);
