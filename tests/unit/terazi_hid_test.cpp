@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "sahte_terazi.hpp"
 #include "terazi_hid.hpp"
 #include "test_ortak.hpp"
 
@@ -51,53 +52,6 @@ TEST(HidRapor, SatirTablosu) {
     EXPECT_EQ(hidRaporSatir(d.rapor), d.satir) << ::testing::PrintToString(d.rapor);
   }
 }
-
-// A report source fed by the test: reports it hands out one by one, then an error or a
-// wait that only Kapat ends.
-class SahteKaynak : public hidOkuyucu {
- public:
-  void ver(std::vector<std::uint8_t> rapor) {
-    std::lock_guard<std::mutex> k(kilit_);
-    raporlar_.push_back(std::move(rapor));
-    cv_.notify_all();
-  }
-  void bozul(const std::string& metin) {
-    std::lock_guard<std::mutex> k(kilit_);
-    hata_ = Hata(metin);
-    cv_.notify_all();
-  }
-  Hata Kapat() override {
-    std::lock_guard<std::mutex> k(kilit_);
-    ++kapatma_;
-    kapali_ = true;
-    cv_.notify_all();
-    return Hata();
-  }
-  Hata RaporOku(std::vector<std::uint8_t>& rapor) override {
-    std::unique_lock<std::mutex> k(kilit_);
-    // Bounded: a scale that is never closed still lets the test end.
-    cv_.wait_for(k, 20s, [this] { return kapali_ || hata_ || !raporlar_.empty(); });
-    if (kapali_) return Hata("kapalı");
-    if (!raporlar_.empty()) {
-      rapor = std::move(raporlar_.front());
-      raporlar_.pop_front();
-      return Hata();
-    }
-    return hata_ ? hata_ : Hata("süre doldu");
-  }
-  int kapatma() {
-    std::lock_guard<std::mutex> k(kilit_);
-    return kapatma_;
-  }
-
- private:
-  std::mutex kilit_;
-  std::condition_variable cv_;
-  std::deque<std::vector<std::uint8_t>> raporlar_;
-  Hata hata_;
-  bool kapali_ = false;
-  int kapatma_ = 0;
-};
 
 struct Okunan {
   std::string satir;
