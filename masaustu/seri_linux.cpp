@@ -148,6 +148,13 @@ class linuxSeri : public SeriPort {
     int fd = al();
     if (fd < 0) return Hata("kapalı");
     Hata hata;
+    // While data streams in, a read finds bytes waiting: take them without a poll first.
+    ssize_t hemen = ::read(fd, tampon.data(), tampon.size());
+    if (hemen > 0) {
+      adet = static_cast<std::size_t>(hemen);
+      ver();
+      return hata;
+    }
     for (;;) {
       pollfd p[2] = {{fd, POLLIN, 0}, {uyan_, POLLIN, 0}};
       int r = ::poll(p, 2, 250);
