@@ -16,15 +16,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ortam.hpp"
-#include "pencere.hpp"
+#include "kopru_port.hpp"
 #include "seri.hpp"
 #include "terazi_hid.hpp"
-#include "yerlesik.hpp"
 
 namespace fs = std::filesystem;
 using saat = std::chrono::steady_clock;
@@ -70,25 +70,23 @@ double olayaKadar(const std::string& ad, int ana, std::size_t toplam) {
   std::mutex kilit;
   std::condition_variable cv;
   std::size_t alinan = 0;
-  // Counts the bytes of each event from its Base64 text, where the window would run it.
-  betikCalistiriciAyarla([&](const std::string& betik) {
-    std::size_t a = betik.find("\"b64\":\"");
-    if (a == std::string::npos) return;
-    a += 7;
-    std::size_t b = betik.find('"', a);
-    std::size_t n = (b - a) / 4 * 3;
-    if (b - a >= 1 && betik[b - 1] == '=') --n;
-    if (b - a >= 2 && betik[b - 2] == '=') --n;
+  // Each event is turned into its text, as the window's sender does, and its bytes counted.
+  PortOlayi olay = [&](const nlohmann::json& j) {
+    const std::string metin = j.dump();
+    const std::size_t b64 = j["b64"].get_ref<const std::string&>().size();
+    std::size_t n = b64 / 4 * 3;
+    if (metin.find("==\"") != std::string::npos) n -= 2;
+    else if (metin.find("=\"") != std::string::npos) n -= 1;
     std::lock_guard<std::mutex> k(kilit);
     alinan += n;
     if (alinan >= toplam) cv.notify_all();
-  });
+  };
   std::shared_ptr<SeriPort> port;
   if (Hata h = seriAc(ad, 115200, 8, 1, "none", port)) {
     std::fprintf(stderr, "açılamadı: %s\n", h.metin().c_str());
     std::exit(1);
   }
-  long long anahtar = seriKaydet(port);
+  long long anahtar = seriKaydet(port, olay);
   std::thread pompa([anahtar, port] { seriOku(anahtar, port); });
   const auto bas = saat::now();
   std::thread yazici(besle, ana, toplam);
@@ -101,7 +99,6 @@ double olayaKadar(const std::string& ad, int ana, std::size_t toplam) {
   yazici.join();
   seriHepsiniKapat();
   pompa.join();
-  betikCalistiriciAyarla(nullptr);
   return son / s;
 }
 

@@ -2,20 +2,19 @@
 // a page of the Linux edition's real window (goal: median under 5 ms). Run by hand under a
 // display and a session bus:
 //   dbus-run-session -- build/linux/bench/bench_seri_gecikme [samples, default 200]
-// Two figures: the way there and back (write, event in the page, the page's message back to
-// the launcher), timed by the launcher's clock alone: an upper bound of the delay, checked
-// against the goal; and the page's own view, its clock against the writer's (both the
-// machine's real-time clock, which pages see to the millisecond).
+// Two figures: the way there and back (write, event in the page, the page's write of the
+// same line back through the port), timed by the launcher's clock alone: an upper bound of
+// the delay, checked against the goal; and the page's own view, its clock against the
+// writer's (both the machine's real-time clock, which pages see to the millisecond).
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -26,9 +25,39 @@
 #include "platform.hpp"
 #include "seri.hpp"
 #include "terazi_hid.hpp"
-#include "yerlesik.hpp"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+long long simdiUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Reads one line from the master side, waiting at most `ms`; "" when none came.
+std::string satirOku(int ana, std::string& tampon, int ms) {
+  const auto son = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    std::size_t i = tampon.find('\n');
+    if (i != std::string::npos) {
+      std::string satir = tampon.substr(0, i);
+      tampon.erase(0, i + 1);
+      return satir;
+    }
+    const auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(
+        son - std::chrono::steady_clock::now());
+    if (kalan.count() <= 0) return "";
+    pollfd p{ana, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(kalan.count())) <= 0) continue;
+    char b[4096];
+    ssize_t n = ::read(ana, b, sizeof b);
+    if (n > 0) tampon.append(b, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const int adet = argc > 1 ? std::atoi(argv[1]) : 200;
@@ -49,36 +78,6 @@ int main(int argc, char** argv) {
   seriKokleriDegistir((kok / "class" / "tty").string(), (kok / "dev").string());
   hidArkaUcDegistir({[] { return std::vector<hidAygit>{}; }, nullptr});
 
-  std::mutex kilit;
-  std::condition_variable cv;
-  nlohmann::json son;
-  std::vector<double> donus;
-  auto simdiUs = [] {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  };
-  sayfaHizmetleriDegistir({nullptr,
-                           [&](const std::string& baslik, const std::string& govde) {
-                             if (baslik == "yanki") {
-                               const long long t = std::atoll(govde.c_str());
-                               std::lock_guard<std::mutex> k(kilit);
-                               if (t > 0) donus.push_back((simdiUs() - t) / 1000.0);
-                               return;
-                             }
-                             if (baslik != "gecikme") return;
-                             std::lock_guard<std::mutex> k(kilit);
-                             son = nlohmann::json::parse(govde, nullptr, false);
-                             cv.notify_all();
-                           },
-                           nullptr});
-  auto bekle = [&](const char* alan) {
-    std::unique_lock<std::mutex> k(kilit);
-    cv.wait_for(k, std::chrono::seconds(30),
-                [&] { return son.is_object() && (son.contains(alan) || son.contains("hata")); });
-    return son.is_object() ? son : nlohmann::json::object();
-  };
-
   const int port = sistemPortu();
   std::shared_ptr<Surec> php;
   Komut k = gizliKomut("php", {"-S", "127.0.0.1:" + std::to_string(port), "-t",
@@ -89,25 +88,32 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<double> olcum;
+  std::vector<double> donus, sayfa;
   std::string hata;
   std::thread surucu([&] {
-    nlohmann::json j = bekle("hazir");
-    if (!j.contains("hazir")) {
-      hata = j.value("hata", "sayfa portu açmadı");
+    std::string tampon;
+    std::string satir = satirOku(ana, tampon, 30000);
+    if (satir != "hazir") {
+      hata = "sayfa portu açmadı: " + satir;
     } else {
-      for (int i = 0; i < adet; ++i) {
+      for (int i = 0; i < adet && hata.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const auto t = simdiUs();
-        const std::string satir = std::to_string(t) + "\n";
-        if (::write(ana, satir.data(), satir.size()) < 0) break;
+        const long long t = simdiUs();
+        const std::string giden = std::to_string(t) + "\n";
+        if (::write(ana, giden.data(), giden.size()) < 0) hata = "yazılamadı";
+        if (satirOku(ana, tampon, 2000) == std::to_string(t)) {
+          donus.push_back((simdiUs() - t) / 1000.0);
+        }
       }
       if (::write(ana, "son\n", 4) < 0) hata = "yazılamadı";
-      j = bekle("olcum");
-      if (j.contains("olcum")) {
-        for (const auto& v : j["olcum"]) olcum.push_back(v.get<double>());
-      } else {
-        hata = j.value("hata", "sonuç gelmedi");
+      for (int i = 0; i < 10 && hata.empty(); ++i) {
+        satir = satirOku(ana, tampon, 3000);
+        if (satir.rfind("olcum:", 0) != 0) continue;
+        nlohmann::json j = nlohmann::json::parse(satir.substr(6), nullptr, false);
+        if (j.is_array()) {
+          for (const auto& v : j) sayfa.push_back(v.get<double>());
+        }
+        break;
       }
     }
     pencereKapat();
@@ -123,26 +129,19 @@ int main(int argc, char** argv) {
   ::close(yan);
   std::error_code e;
   fs::remove_all(kok, e);
-  if (h || !hata.empty() || olcum.empty()) {
+  if (h || !hata.empty() || donus.empty()) {
     std::fprintf(stderr, "ölçülemedi: %s%s\n", h.metin().c_str(), hata.c_str());
     return 1;
   }
-  std::sort(olcum.begin(), olcum.end());
-  std::vector<double> d;
-  {
-    std::lock_guard<std::mutex> kl(kilit);
-    d = donus;
+  std::sort(donus.begin(), donus.end());
+  const double ortanca = donus[donus.size() / 2];
+  std::printf("gidiş-dönüş, %zu ölçüm: ortanca %.2f ms, %%90 %.2f ms, en çok %.2f ms\n",
+              donus.size(), ortanca, donus[donus.size() * 9 / 10], donus.back());
+  if (!sayfa.empty()) {
+    std::sort(sayfa.begin(), sayfa.end());
+    std::printf("sayfanın saatiyle, %zu ölçüm: ortanca %.0f ms, %%90 %.0f ms\n", sayfa.size(),
+                sayfa[sayfa.size() / 2], sayfa[sayfa.size() * 9 / 10]);
   }
-  if (d.empty()) {
-    std::fprintf(stderr, "ölçülemedi: yanıt gelmedi\n");
-    return 1;
-  }
-  std::sort(d.begin(), d.end());
-  const double ortanca = d[d.size() / 2];
-  std::printf("gidiş-dönüş, %zu ölçüm: ortanca %.2f ms, %%90 %.2f ms, en çok %.2f ms\n", d.size(),
-              ortanca, d[d.size() * 9 / 10], d.back());
-  std::printf("sayfanın saatiyle, %zu ölçüm: ortanca %.0f ms, %%90 %.0f ms\n", olcum.size(),
-              olcum[olcum.size() / 2], olcum[olcum.size() * 9 / 10]);
   std::printf("hedef: yazmadan olaya ortanca < 5 ms (gidiş-dönüş üst sınırıyla) %s\n",
               ortanca < 5.0 ? "TAMAM" : "HEDEFİN ALTINDA");
   return 0;

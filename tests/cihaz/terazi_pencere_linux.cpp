@@ -20,54 +20,62 @@
 
 #include "ortam.hpp"
 #include "pencere.hpp"
+#include "kopru.hpp"
 #include "php.hpp"
 #include "platform.hpp"
 #include "sahte_terazi.hpp"
 #include "seri.hpp"
 #include "terazi_hid.hpp"
 #include "test_ortak.hpp"
-#include "yerlesik.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-// What the page reports of its weighing panel, through the bridge's notification message.
+// What the page reports of its weighing panel: the page sends it to a recording server of
+// the test's own (tests/pencere/sunucu.php), which writes one line per report.
 class PanelDurumu {
  public:
-  void al(const std::string& govde) {
-    nlohmann::json j = nlohmann::json::parse(govde, nullptr, false);
-    if (j.is_discarded()) return;
-    std::lock_guard<std::mutex> k(kilit_);
-    son_ = std::move(j);
-    cv_.notify_all();
-  }
-  // Waits (at most `sure`) until `kosul` holds for the latest report; returns that report.
+  explicit PanelDurumu(std::string kayit) : kayit_(std::move(kayit)) {}
+  // Waits (at most `sure`) until `kosul` holds for the latest report; returns that report
+  // (an empty object when there is none).
   nlohmann::json bekle(const std::function<bool(const nlohmann::json&)>& kosul,
                        std::chrono::milliseconds sure = 20s) {
-    std::unique_lock<std::mutex> k(kilit_);
-    cv_.wait_for(k, sure, [&] { return son_.is_object() && kosul(son_); });
-    return son_.is_object() ? son_ : nlohmann::json::object();
+    const auto son = std::chrono::steady_clock::now() + sure;
+    nlohmann::json j = nlohmann::json::object();
+    for (;;) {
+      j = oku();
+      if (kosul(j) || std::chrono::steady_clock::now() >= son) return j;
+      std::this_thread::sleep_for(50ms);
+    }
   }
 
  private:
-  std::mutex kilit_;
-  std::condition_variable cv_;
-  nlohmann::json son_;
+  nlohmann::json oku() {
+    std::string metin;
+    dosyaOku(kayit_, metin);
+    std::size_t bas = metin.rfind('\n', metin.size() >= 2 ? metin.size() - 2 : 0);
+    std::string satir = metin.substr(bas == std::string::npos ? 0 : bas + 1);
+    satir = satir.substr(0, satir.find(" | "));
+    nlohmann::json j = nlohmann::json::parse(satir, nullptr, false);
+    return j.is_object() ? j : nlohmann::json::object();
+  }
+  std::string kayit_;
 };
 
-// Sends the panel's state to the test every 150 ms.
+// Sends the panel's state to the recording server every 150 ms; "KAYIT" is its address.
 const char* kRaporBetigi = R"JS(
 (() => {
-  if (window.__panelRaporu) return;
+  if (window.__panelRaporu || !document.getElementById('terazi-deger')) return;
   window.__panelRaporu = setInterval(() => {
     const m = (id) => { const e = document.getElementById(id); return e ? e.textContent : null; };
     const p = document.getElementById('terazi-port');
-    window.__vorlek && window.__vorlek.cagir('bildirim', {baslik: 'panel', govde: JSON.stringify({
+    const durum = JSON.stringify({
       deger: m('terazi-deger'), durum: m('terazi-durum'), rozet: m('terazi-rozet'),
       port: p && !p.hidden ? p.textContent : '', yazildi: window.__yazildi || ''
-    })});
+    });
+    fetch('KAYIT/olay?' + encodeURIComponent(durum), {mode: 'no-cors'}).catch(() => {});
   }, 150);
 })();
 )JS";
@@ -88,6 +96,15 @@ class TeraziPenceresi : public VeriKlasoruTesti {
     nlohmann::json y = sunucu().cli("kur", kur);
     ASSERT_TRUE(y.value("ok", false)) << y.dump();
 
+    // The recording server of the page's reports.
+    kayitPortu_ = sistemPortu();
+    Komut kk = gizliKomut("php", {"-S", "127.0.0.1:" + std::to_string(kayitPortu_),
+                                  kaynakKlasoru() + "/tests/pencere/sunucu.php"});
+    kk.Bagli = true;
+    kk.EkOrtam = {"PENCERE_KAYIT=" + kayit_};
+    ASSERT_FALSE(surecBaslat(kk, kayitci_));
+    ASSERT_TRUE(portHazirMi(kayitPortu_, 10s));
+
     port_ = sistemPortu();
     Komut k = gizliKomut("php", {"-d", "display_errors=0", "-S",
                                  "127.0.0.1:" + std::to_string(port_), "tulvik-router.php"});
@@ -103,21 +120,17 @@ class TeraziPenceresi : public VeriKlasoruTesti {
     fs::create_directories(kok / "dev");
     seriKokleriDegistir((kok / "class" / "tty").string(), (kok / "dev").string());
     hidArkaUcDegistir({[] { return std::vector<hidAygit>{}; }, nullptr});
-    sayfaHizmetleriDegistir({nullptr,
-                             [this](const std::string& baslik, const std::string& govde) {
-                               if (baslik == "panel") panel_.al(govde);
-                             },
-                             nullptr});
   }
   void TearDown() override {
-    sayfaHizmetleriDegistir({});
     hidArkaUcDegistir({});
     seriKokleriDegistir("", "");
     if (ana_ >= 0) ::close(ana_);
     if (yan_ >= 0) ::close(yan_);
-    if (php_) {
-      php_->sonlandir();
-      php_->bekle();
+    for (auto* s : {&php_, &kayitci_}) {
+      if (*s) {
+        (*s)->sonlandir();
+        (*s)->bekle();
+      }
     }
   }
 
@@ -154,9 +167,9 @@ class TeraziPenceresi : public VeriKlasoruTesti {
       auto hazir = [](const nlohmann::json& j) {
         return j.value("durum", "").find("Teraziye bağlan") != std::string::npos;
       };
-      for (int i = 0; i < 100 && !hazir(panel_.bekle(hazir, 300ms)); ++i) {
-        betikCalistir(kRaporBetigi);
-      }
+      std::string betik = kRaporBetigi;
+      betik.replace(betik.find("KAYIT"), 5, "http://127.0.0.1:" + std::to_string(kayitPortu_));
+      for (int i = 0; i < 100 && !hazir(panel_.bekle(hazir, 300ms)); ++i) betikCalistir(betik);
       adimlar();
       bitti = true;
       pencereKapat();
@@ -175,9 +188,11 @@ class TeraziPenceresi : public VeriKlasoruTesti {
 
   GeciciOrtam uygulama_{"VORLEK_UYGULAMA", yol(kaynakKlasoru(), "app")};
   GeciciKlasor agac_;
-  int port_ = 0;
-  std::shared_ptr<Surec> php_;
-  PanelDurumu panel_;
+  GeciciKlasor kayitKlasoru_;
+  std::string kayit_ = yol(kayitKlasoru_.yol(), "panel.txt");
+  int port_ = 0, kayitPortu_ = 0;
+  std::shared_ptr<Surec> php_, kayitci_;
+  PanelDurumu panel_{kayit_};
   int ana_ = -1, yan_ = -1;
 };
 
