@@ -56,6 +56,13 @@ bool bosYuva(const fs::path& tty) {
   return f && (f >> tur) && tur == 0;
 }
 
+// Returns whether the sysfs tty entry `tty` is a port of the list: one with a device behind
+// it, other than an empty slot.
+bool listelenir(const fs::path& tty) {
+  std::error_code e;
+  return fs::exists(tty / "device", e) && !bosYuva(tty);
+}
+
 // The folders that the port list reads: the tty class of sysfs and the device folder.
 std::mutex kokKilidi;
 std::string ttyKoku = "/sys/class/tty";
@@ -70,12 +77,15 @@ std::pair<std::string, std::string> kokler() {
 // other files nor terminals that are no serial port (the user's own pseudo-terminals, the
 // virtual consoles), nor a link to a listed device made somewhere else.
 bool listedeMi(const std::string& ad) {
-  if (ad.empty()) return false;
   auto [tty, dev] = kokler();
-  for (const SeriBilgi& b : seriPortlariTara(tty, dev)) {
-    if (b.Ad == ad) return true;
-  }
-  return false;
+  const std::string on = dev + "/";
+  if (ad.size() <= on.size() || ad.compare(0, on.size(), on) != 0) return false;
+  const std::string kisa = ad.substr(on.size());
+  // A NUL would cut the name short for the system calls below.
+  if (kisa.find_first_of(std::string("/\0", 2)) != std::string::npos || kisa == "." ||
+      kisa == "..")
+    return false;
+  return listelenir(fs::path(tty) / kisa);
 }
 
 bool hizBul(int baud, speed_t& hiz) {
@@ -281,8 +291,7 @@ std::vector<SeriBilgi> seriPortlariTara(const std::string& sysKoku, const std::s
   std::error_code e;
   for (fs::directory_iterator it(sysKoku, e), son; !e && it != son; it.increment(e)) {
     const fs::path tty = it->path();
-    std::error_code e2;
-    if (!fs::exists(tty / "device", e2) || bosYuva(tty)) continue;
+    if (!listelenir(tty)) continue;
     liste.push_back({devKoku + "/" + tty.filename().string(), aciklamaBul(tty / "device")});
   }
   std::sort(liste.begin(), liste.end(), [](const SeriBilgi& a, const SeriBilgi& b) {

@@ -236,6 +236,8 @@ TEST(LinuxSeri, YalnizcaListedekiAdlarAcilir) {
   const std::string kisa = fs::path(listede.ad()).filename().string();
   const std::string dolambacli = PortAgaci::al().dev() + "/../dev/" + kisa;
   const std::string sonEkli = listede.ad() + "/";
+  const std::string nulEkli = listede.ad() + std::string("\0x", 2);
+  const std::string nokta = PortAgaci::al().dev() + "/.";
 
   auto ac = [](const std::string& ad) {
     std::shared_ptr<SeriPort> port;
@@ -253,7 +255,8 @@ TEST(LinuxSeri, YalnizcaListedekiAdlarAcilir) {
   for (const SeriBilgi& b : seriPortlar(yok)) EXPECT_EQ(b.Ad.rfind("/dev/pts/", 0), std::string::npos);
 
   PortAgaci::al().kur();
-  for (const std::string& ad : {disarida, listede.pts(), bagAdi, ptsBagi, dolambacli, sonEkli}) {
+  for (const std::string& ad :
+       {disarida, listede.pts(), bagAdi, ptsBagi, dolambacli, sonEkli, nulEkli, nokta}) {
     EXPECT_EQ(ac(ad), "geçersiz port") << ad;
   }
   EXPECT_EQ(ac(listede.ad()), "açıldı");
