@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "gomulu.hpp"
+#include "guncelle.hpp"
 #include "main.hpp"
 #include "ortam.hpp"
 #include "pencere.hpp"
@@ -380,17 +381,6 @@ SihirbazYanit Sihirbaz::ServeHTTP(const SihirbazIstek& istek, int dinleyici) {
 
 namespace {
 
-// The update client is not part of this build yet: both update operations answer honestly that
-// there is nothing to offer.
-const char* const GUNCELLEME_YOK = "Güncelleme hizmeti bu sürümde henüz kullanılamıyor.";
-
-Hata guncellemeDenetle(json& guncelleme) {
-  guncelleme = json::object();
-  return Hata(GUNCELLEME_YOK);
-}
-
-Hata guncellemeUygula() { return Hata(GUNCELLEME_YOK); }
-
 // Asks the launcher to quit 1.5 s after an update installer started, so that the reply
 // reaches the page first. A full quit queue keeps its one request.
 void gecikmeliCikisIste() {
@@ -422,6 +412,7 @@ json bilgi() {
           {"sunucu", servisAdresi()},
           {"bilesen_hazir", bilesenHazirMi()},
           {"hazirlik", h},
+          {"indirme", indirmeDurumuJson()},
           {"kiosk", kioskAcik()}};
 }
 
@@ -554,9 +545,9 @@ json Sihirbaz::islem(const std::string& ad, const json& a) {
   if (ad == "gunlukler") return gunlukler();
   if (ad == "kiosk") return kiosk(a);
   if (ad == "guncelle-denetle") {
-    json g;
+    GuncellemeBilgisi g;
     if (Hata h = guncellemeDenetle(g)) return basarisiz(h.metin());
-    return {{"ok", true}, {"guncelleme", g}};
+    return {{"ok", true}, {"guncelleme", guncellemeJson(g)}};
   }
   if (ad == "guncelle-uygula") {
     if (Hata h = guncellemeUygula()) return basarisiz(h.metin());
