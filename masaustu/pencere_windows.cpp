@@ -10,6 +10,7 @@
 #include "pencere.hpp"
 #include "pencere_tarayici.hpp"
 #include "platform.hpp"
+#include "surec_windows.hpp"
 
 // The WebView2 host is not part of this edition yet: every open takes the browser fallback.
 Hata yerlesikCalistir(const PencereAyar&) { return bilesenYok(); }
