@@ -10,7 +10,9 @@
 #include <system_error>
 #include <thread>
 
+#include "metin.hpp"
 #include "ortam.hpp"
+#include "php_kurulum.hpp"
 #include "platform.hpp"
 #include "urun.hpp"
 
@@ -21,13 +23,6 @@ namespace {
 const char* const ULASILAMADI = "İnternete ya da VORLEK sunucusuna ulaşılamadı.";
 const char* const BAKIMDA = "Sunucu bakımda; program çevrimdışı çalışmaya devam eder.";
 const char* const DOGRULANAMADI = "İndirilen güncelleme doğrulanamadı (SHA-256 tutmadı).";
-
-std::string kucukHarf(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
 
 std::string buyukHarf(std::string s) {
   for (char& c : s) {
@@ -114,23 +109,8 @@ std::string servisKullaniciAjani() {
   return "VORLEK-" + buyukHarf(urun().Kod) + "/" + SURUM + " (" + isletim() + ")";
 }
 
-bool servisAdresiUygun(const std::string& taban) {
-  const std::string a = kucukHarf(taban);
-  const bool guvenli = a.rfind("https://", 0) == 0;
-  if (!guvenli && a.rfind("http://", 0) != 0) return false;
-  const size_t bas = guvenli ? 8 : 7;
-  const std::string yetki = a.substr(bas, a.find_first_of("/?#", bas) - bas);
-  // A user part ("x@host") would hide the real host behind a harmless-looking start.
-  if (yetki.empty() || yetki.find('@') != std::string::npos) return false;
-  if (guvenli) return true;
-  std::string makine = yetki;
-  if (makine.rfind("[::1]", 0) == 0) {
-    makine = "[::1]";
-  } else if (size_t i = makine.find(':'); i != std::string::npos) {
-    makine = makine.substr(0, i);
-  }
-  return makine == "127.0.0.1" || makine == "localhost" || makine == "[::1]";
-}
+// The same rule as for the other download sites that the environment may override.
+bool servisAdresiUygun(const std::string& taban) { return indirmeAdresiUygun(taban); }
 
 namespace {
 

@@ -11,46 +11,14 @@
 #include "guncelle.hpp"
 #include "ortam.hpp"
 #include "pencere.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
+#include "php_sunucu.hpp"
 #include "platform.hpp"
+#include "secenek.hpp"
 #include "sihirbaz.hpp"
 #include "urun.hpp"
 
 namespace {
-
-std::vector<std::string> argumanlar;
-
-// Folds the letters that can match an option: ASCII capitals, and the two non-ASCII letters
-// whose simple case folding is an ASCII letter (KELVIN SIGN to "k", LONG S to "s").
-std::string katla(const std::string& s) {
-  std::string sonuc;
-  for (size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 'A' && c <= 'Z') {
-      sonuc += static_cast<char>(c - 'A' + 'a');
-    } else if (s.compare(i, 3, "\xE2\x84\xAA") == 0) {  // U+212A
-      sonuc += 'k';
-      i += 2;
-    } else if (s.compare(i, 2, "\xC5\xBF") == 0) {  // U+017F
-      sonuc += 's';
-      i += 1;
-    } else {
-      sonuc += static_cast<char>(c);
-    }
-  }
-  return sonuc;
-}
-
-// A queue of capacity one for the quit request of an update.
-struct CikisKuyrugu {
-  std::mutex m;
-  std::condition_variable cv;
-  bool istek = false;
-};
-CikisKuyrugu& cikisKuyrugu() {
-  static CikisKuyrugu* k = new CikisKuyrugu();  // made before any task, lives to the end
-  return *k;
-}
 
 // Closed once to tell the watchdog that the run ends; closed under the quit queue's lock, on
 // whose condition the watchdog waits.
@@ -208,40 +176,6 @@ void urunuCalistir() {
 }
 
 }  // namespace
-
-void argumanlariAyarla(const std::vector<std::string>& a) { argumanlar = a; }
-
-bool arg(const std::string& secenek) {
-  const std::string aranan = katla(secenek);
-  for (size_t i = 1; i < argumanlar.size(); ++i) {
-    if (katla(argumanlar[i]) == aranan) return true;
-  }
-  return false;
-}
-
-std::string mailtoArg() {
-  for (size_t i = 1; i < argumanlar.size(); ++i) {
-    const std::string& a = argumanlar[i];
-    if (a.size() >= 7 && katla(a.substr(0, 7)) == "mailto:") return a;
-  }
-  return "";
-}
-
-bool kioskAcik() {
-  if (arg("--kiosk")) return true;
-  if (arg("--pencere")) return false;
-  if (auto k = durumOku().Kiosk) return *k;
-  return urun().Kiosk;
-}
-
-void cikisIste() {
-  CikisKuyrugu& k = cikisKuyrugu();
-  {
-    std::lock_guard<std::mutex> l(k.m);
-    k.istek = true;
-  }
-  k.cv.notify_all();
-}
 
 int girisNoktasi(const std::vector<std::string>& a) {
   argumanlariAyarla(a);

@@ -1,5 +1,5 @@
 // Provisioning on Linux: the distribution provides PHP, and no Visual C++ runtime is needed.
-#include "php.hpp"
+#include "php_kurulum.hpp"
 #include "platform.hpp"
 
 Hata vcRuntimeDenetle() { return {}; }

@@ -11,7 +11,7 @@
 
 #include "metin_windows.hpp"
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
 #include "platform.hpp"
 
 namespace {

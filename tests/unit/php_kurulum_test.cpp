@@ -6,7 +6,7 @@
 
 #include "../sunucu/deneme_http.hpp"
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
 

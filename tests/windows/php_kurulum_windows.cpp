@@ -10,7 +10,7 @@
 #include "../sunucu/deneme_http.hpp"
 #include "../sunucu/deneme_zip.hpp"
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
 

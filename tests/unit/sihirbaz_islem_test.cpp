@@ -6,9 +6,11 @@
 #include <string>
 
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
+#include "php_sunucu.hpp"
 #include "platform.hpp"
 #include "sihirbaz.hpp"
+#include "sihirbaz_islem.hpp"
 #include "test_ortak.hpp"
 #include "urun.hpp"
 
@@ -359,5 +361,16 @@ TEST_F(SihirbazIslemTesti, UpdatesWithoutTheServiceFailWithItsText) {
     json y = islem(ad);
     EXPECT_EQ(y, json({{"ok", false}, {"mesaj", "İnternete ya da VORLEK sunucusuna ulaşılamadı."}}))
         << ad;
+  }
+}
+
+TEST_F(SihirbazIslemTesti, KioskThatCannotBeSavedSaysSo) {
+  // A folder where the state file belongs: nothing can replace it.
+  fs::create_directories(fsYol(yol(veriKlasoru(), "durum.json")));
+  for (bool acik : {true, false}) {
+    const json y = islem("kiosk", {{"acik", acik}});
+    EXPECT_EQ(y["ok"], false) << y;
+    EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Tam ekran tercihi kaydedilemedi: ", 0), 0u)
+        << y;
   }
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main.hpp"
+#include "secenek.hpp"
 #include "ortam.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"

@@ -12,7 +12,7 @@
 #include "deneme_http.hpp"
 #include "deneme_zip.hpp"
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
 

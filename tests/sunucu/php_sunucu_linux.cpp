@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
+#include "php_sunucu.hpp"
 #include "platform.hpp"
+#include "sunucu_ortak.hpp"
 #include "test_ortak.hpp"
 #include "urun.hpp"
 
@@ -63,22 +65,8 @@ TEST_F(SunucuTesti, FirstStartOfOrbenoServesOnItsPresetPort) {
 TEST_F(SunucuTesti, KilledServerComesBackOnTheSamePortWithTheLaunchersEnvironment) {
   portAyarla();
   GeciciOrtam miras("TULVIK_URUN", std::string("yanlis"));
-  std::string adres;
-  ASSERT_FALSE(sunucu().baslat(false, adres));
-  const int port = sunucu().port();
-  const long long eski = sunucu().surecKimligi();
-  EXPECT_EQ(getJson(adres)["urun"], "orbeno");
-
-  ASSERT_EQ(::kill(static_cast<pid_t>(eski), SIGKILL), 0);
-  EXPECT_TRUE(bekle([] { return !sunucu().calisiyor(); }));
-  std::string yeniAdres;
-  Hata h = sunucu().baslat(true, yeniAdres);
-  ASSERT_FALSE(h) << h.metin();
-  EXPECT_EQ(yeniAdres, adres);
-  EXPECT_EQ(sunucu().port(), port);
-  EXPECT_NE(sunucu().surecKimligi(), eski);
-  EXPECT_TRUE(sunucu().calisiyor());
-  EXPECT_EQ(getJson(adres)["pid"], sunucu().surecKimligi());
+  olenSunucuAyniPortaDoner(
+      [](long long pid) { ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0); });
 
   // durdur ends it at once and leaves nothing running.
   const long long son = sunucu().surecKimligi();
@@ -89,19 +77,7 @@ TEST_F(SunucuTesti, KilledServerComesBackOnTheSamePortWithTheLaunchersEnvironmen
 
 TEST_F(SunucuTesti, PortTakenByAnotherProgramFailsEveryRestart) {
   portAyarla();
-  std::string adres;
-  ASSERT_FALSE(sunucu().baslat(false, adres));
-  const int port = sunucu().port();
-  sunucu().durdur();
-  TestDinleyici baska(port);
-  ASSERT_EQ(baska.port(), port);
-  for (int i = 0; i < 2; ++i) {
-    Hata h = sunucu().baslat(true, adres);
-    ASSERT_TRUE(h);
-    EXPECT_EQ(h.metin(), "Yerel sunucu başlatılamadı");
-    EXPECT_EQ(sunucu().port(), port);
-    EXPECT_FALSE(sunucu().calisiyor());
-  }
+  alinanPortHerYenidenBaslatmadaBasarisiz();
 }
 
 TEST_F(SunucuTesti, WithoutPhpNothingStarts) {
