@@ -409,7 +409,7 @@ TEST_F(Guncelleme, AVersionThatIsNoPlainNameIsRefusedBeforeTheDownload) {
   EXPECT_TRUE(istekGovdesi(servis_.istekler(), "/api/surum-indir").is_null());
 }
 
-TEST_F(Guncelleme, ProgressFollowsTheDownload) {
+TEST_F(Guncelleme, ProgressFollowsTheDownloadAndASecondIsRefused) {
   std::string govde(3 * 1024 * 1024, 'x');
   servis_.surumVar("3.3.0", "");  // no digest: refused at the end, after the progress
   DenemeYanit y;
@@ -424,7 +424,11 @@ TEST_F(Guncelleme, ProgressFollowsTheDownload) {
     return d.Calisiyor && d.Alinan > 0;
   }, 10s);
   const json ara = indirmeDurumuJson();
+  // A second installation meanwhile would write the same file: it is refused at once.
+  const Hata ikinci = guncellemeUygula();
   is.join();
+  ASSERT_TRUE(ikinci);
+  EXPECT_EQ(ikinci.metin(), "Güncelleme zaten indiriliyor.");
   ASSERT_TRUE(yarida);
   EXPECT_EQ(ara["toplam"], govde.size());
   EXPECT_GT(ara["yuzde"].get<int>(), 0);
