@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "dosya.hpp"
+#include "guncelle.hpp"
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
 #include "php_sunucu.hpp"
@@ -168,17 +169,6 @@ std::string sonSatirlar(const std::string& dosya, std::size_t n) {
 
 namespace {
 
-// The update client is not part of this build yet: both update operations answer honestly that
-// there is nothing to offer.
-const char* const GUNCELLEME_YOK = "Güncelleme hizmeti bu sürümde henüz kullanılamıyor.";
-
-Hata guncellemeDenetle(json& guncelleme) {
-  guncelleme = json::object();
-  return Hata(GUNCELLEME_YOK);
-}
-
-Hata guncellemeUygula() { return Hata(GUNCELLEME_YOK); }
-
 // Asks the launcher to quit 1.5 s after an update installer started, so that the reply
 // reaches the page first. A full quit queue keeps its one request.
 void gecikmeliCikisIste() {
@@ -210,6 +200,7 @@ json bilgi() {
           {"sunucu", servisAdresi()},
           {"bilesen_hazir", bilesenHazirMi()},
           {"hazirlik", h},
+          {"indirme", indirmeDurumuJson()},
           {"kiosk", kioskAcik()}};
 }
 
@@ -358,9 +349,9 @@ json baslatIslemi(const json&, IslemOrtami& o) {
 }
 
 json guncelleDenetleIslemi(const json&, IslemOrtami&) {
-  json g;
+  GuncellemeBilgisi g;
   if (Hata h = guncellemeDenetle(g)) return basarisiz(h.metin());
-  return {{"ok", true}, {"guncelleme", g}};
+  return {{"ok", true}, {"guncelleme", guncellemeJson(g)}};
 }
 
 json guncelleUygulaIslemi(const json&, IslemOrtami&) {

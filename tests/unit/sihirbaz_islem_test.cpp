@@ -362,11 +362,15 @@ TEST_F(SihirbazIslemTesti, LogsShowTheTailsOfThreeFiles) {
   EXPECT_EQ(y["uygulama"], "uygulama satırı");
 }
 
-TEST_F(SihirbazIslemTesti, UpdatesAreHonestlyNotAvailable) {
+TEST_F(SihirbazIslemTesti, UpdatesWithoutTheServiceFailWithItsText) {
+  // A loopback port that nobody listens on stands for a machine without network.
+  GeciciOrtam v("VORLEK_VERI", veri_.yol()), p("VORLEK_PROGRAM", program_.yol());
+  GeciciOrtam s("VORLEK_SUNUCU", "http://127.0.0.1:" + std::to_string(sistemPortu()));
+  ASSERT_FALSE(klasorleriHazirla());
   for (const char* ad : {"guncelle-denetle", "guncelle-uygula"}) {
     json y = islem(ad);
-    EXPECT_EQ(y["ok"], false) << ad;
-    EXPECT_FALSE(y["mesaj"].get<std::string>().empty()) << ad;
+    EXPECT_EQ(y, json({{"ok", false}, {"mesaj", "İnternete ya da VORLEK sunucusuna ulaşılamadı."}}))
+        << ad;
   }
 }
 
