@@ -555,7 +555,23 @@ void pencereKapat() {
 
 // ---- Opening addresses, browser candidates ----
 
+namespace {
+std::mutex disKilidi;
+std::function<void(const std::string&)> disYerine;
+}  // namespace
+
+void disAcDegistir(std::function<void(const std::string& adres)> islev) {
+  std::lock_guard<std::mutex> k(disKilidi);
+  disYerine = std::move(islev);
+}
+
 void disAc(const std::string& adres) {
+  std::function<void(const std::string&)> f;
+  {
+    std::lock_guard<std::mutex> k(disKilidi);
+    f = disYerine;
+  }
+  if (f) return f(adres);
   const GenisMetin g = w(adres);
   if (!g.p()) return;
   ShellExecuteW(nullptr, L"open", g, nullptr, nullptr, SW_SHOWNORMAL);

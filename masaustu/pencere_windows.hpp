@@ -125,5 +125,7 @@ void yerlesikBeklemeSiniri(std::chrono::milliseconds sinir);
 // Replaces Shell_NotifyIconW; an empty function restores it.
 using TepsiKabugu = std::function<BOOL(DWORD islem, const notifyIconData& veri)>;
 void tepsiKabuguDegistir(TepsiKabugu kabuk);
+// Replaces what disAc does (the shell's "open"); an empty function restores it.
+void disAcDegistir(std::function<void(const std::string& adres)> islev);
 // Sends a tray operation through the shell, or what replaces it.
 BOOL tepsiKabugu(DWORD islem, const notifyIconData& veri);
