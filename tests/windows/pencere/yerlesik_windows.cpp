@@ -33,6 +33,32 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Started with "--app=..." this program stands in for the browser of the fallback: it
+// records its command line where VORLEK_TEST_KAYIT says and ends.
+const bool tarayiciKipi = [] {
+  int n = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
+  const bool tarayici = argv && n > 1 && wcsncmp(argv[1], L"--app=", 6) == 0;
+  if (argv) LocalFree(argv);
+  if (!tarayici) return false;
+  if (auto kayit = ortamDegiskeni("VORLEK_TEST_KAYIT")) {
+    dosyaYaz(*kayit + ".tmp", dar(GetCommandLineW()));
+    yenidenAdlandir(*kayit + ".tmp", *kayit);
+  }
+  ExitProcess(0);
+  return true;
+}();
+
+std::vector<std::string> ayir(const std::string& satir) {
+  std::vector<std::string> v;
+  const std::wstring w = genis(satir);
+  int n = 0;
+  LPWSTR* argv = CommandLineToArgvW(w.c_str(), &n);
+  for (int i = 0; argv && i < n; ++i) v.push_back(dar(argv[i]));
+  if (argv) LocalFree(argv);
+  return v;
+}
+
 // ---- The stand-in ----
 
 struct Cagri {
@@ -410,10 +436,6 @@ TEST_F(YerlesikPencere, StartsConfiguresShowsAndNavigatesInOrder) {
     gorunur = IsWindowVisible(h);
     buyuk = IsZoomed(h);
     baslik.resize(GetWindowTextW(h, baslik.data(), 64));
-    if (auto cikti = ortamDegiskeni("VORLEK_TEST_CIKTI")) {
-      std::this_thread::sleep_for(500ms);
-      ekranGoruntusu(yol(yerelYol(*cikti), "windows-pencere-" + urun().Kod + ".bmp"));
-    }
   });
   EXPECT_FALSE(sonuc) << sonuc.metin();
   EXPECT_TRUE(gorunur);
@@ -942,6 +964,112 @@ TEST_F(YerlesikPencere, TheSessionsEndIsNoCrash) {
   pencereIslevleriniDegistir({}, {});
   EXPECT_TRUE(iptalde) << "a cancelled end leaves the marker";
   EXPECT_FALSE(sonda);
+}
+
+// ---- The whole program ----
+
+// The product's program under Wine, with the stand-in beside it, killed while its window is
+// open: twice in a row turns the embedded window off and the third start opens the browser.
+TEST_F(YerlesikPencere, TwoKilledRunsTurnTheEmbeddedWindowOff) {
+  if (urun().Kod != "orbeno") GTEST_SKIP() << "once is enough";
+  GeciciKlasor program, veri, x86;
+  std::filesystem::copy_file(std::filesystem::u8path(yol(yedek().klasor, "WebView2Loader.dll")),
+                             std::filesystem::u8path(yol(program.yol(), "WebView2Loader.dll")));
+  const std::string edge = yol(x86.yol(), "Microsoft\\Edge\\Application\\msedge.exe");
+  std::filesystem::create_directories(std::filesystem::u8path(edge).parent_path());
+  wchar_t ben[MAX_PATH];
+  GetModuleFileNameW(nullptr, ben, MAX_PATH);
+  std::filesystem::copy_file(ben, std::filesystem::u8path(edge));
+  const std::string kayit = yol(x86.yol(), "satir.txt");
+  const std::string adres = "http://127.0.0.1:47998/";
+  GeciciOrtam o1("VORLEK_PROGRAM", program.yol()), o2("VORLEK_VERI", veri.yol()),
+      o3("VORLEK_BULUT_ADRES", adres), o4("ProgramFiles(x86)", x86.yol()),
+      o5("ProgramFiles", std::nullopt), o6("VORLEK_TEST_KAYIT", kayit),
+      o7("VORLEK_TARAYICI", std::nullopt);
+  klasorleriAyarla(program.yol(), veri.yol());
+  const std::string calisiyor = yol(veri.yol(), "yerlesik.calisiyor");
+
+  // Wine draws the window's own frame and caption for the picture, as no window manager runs.
+  HKEY anahtar = nullptr;
+  const wchar_t* uygulamaAyari = L"Software\\Wine\\AppDefaults\\BRENZA.exe\\X11 Driver";
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, uygulamaAyari, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &anahtar, nullptr) == ERROR_SUCCESS) {
+    RegSetValueExW(anahtar, L"Decorated", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"N"), 4);
+    RegCloseKey(anahtar);
+  }
+
+  auto baslat = [&]() -> HANDLE {
+    std::wstring satir = L"\"" + genis(urunProgrami("brenza")) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, satir.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+      return nullptr;
+    }
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+  };
+  auto gunlukMetni = [] {
+    std::string s;
+    dosyaOku(gunlukDosyasi(), s);
+    return s;
+  };
+  auto sayisi = [&](const std::string& parca) {
+    const std::string s = gunlukMetni();
+    int n = 0;
+    for (std::size_t i = s.find(parca); i != std::string::npos; i = s.find(parca, i + 1)) ++n;
+    return n;
+  };
+
+  for (int tur = 1; tur <= 2; ++tur) {
+    SCOPED_TRACE(tur);
+    HANDLE p = baslat();
+    ASSERT_NE(p, nullptr);
+    const bool acik = bekle([&] { return sayisi("yerleşik pencere açıldı (WebView2)") == tur; }, 30s);
+    EXPECT_TRUE(acik) << gunlukMetni();
+    EXPECT_TRUE(dosyaVar(calisiyor));
+    if (acik && tur == 1) {
+      if (auto cikti = ortamDegiskeni("VORLEK_TEST_CIKTI")) {
+        // The window with its system menu open.
+        HWND h = FindWindowW(L"VorlekUygulama", nullptr);
+        std::this_thread::sleep_for(700ms);
+        if (h) {
+          SetWindowPos(h, nullptr, 60, 40, 1100, 720, SWP_NOZORDER | SWP_SHOWWINDOW);
+          PostMessageW(h, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        }
+        std::this_thread::sleep_for(1000ms);
+        ekranGoruntusu(yol(yerelYol(*cikti), "windows-pencere.bmp"));
+      }
+    }
+    TerminateProcess(p, 9);
+    WaitForSingleObject(p, 10000);
+    CloseHandle(p);
+  }
+  RegDeleteKeyW(HKEY_CURRENT_USER, uygulamaAyari);
+
+  HANDLE p = baslat();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(WaitForSingleObject(p, 30000), WAIT_OBJECT_0) << "the browser's end ends the program";
+  CloseHandle(p);
+  const std::string g = gunlukMetni();
+  EXPECT_NE(g.find("yerleşik pencere önceki açılışta düzgün kapanmadı (1. kez)"), std::string::npos);
+  EXPECT_NE(g.find("yerleşik pencere önceki açılışta düzgün kapanmadı (2. kez)"), std::string::npos);
+  EXPECT_EQ(sayisi("yerleşik pencere açıldı (WebView2)"), 2);
+  std::string kapali;
+  EXPECT_TRUE(dosyaOku(yol(veri.yol(), "yerlesik.kapali"), kapali));
+  EXPECT_EQ(kapali, "art arda beklenmedik kapanma\n");
+  std::string satir;
+  ASSERT_TRUE(dosyaOku(kayit, satir)) << g;
+  EXPECT_EQ(ayir(satir),
+            (std::vector<std::string>{
+                edge, "--app=" + adres, "--user-data-dir=" + yol(veri.yol(), "pencere-uygulama"),
+                "--no-first-run", "--no-default-browser-check", "--disable-sync",
+                "--disable-translate",
+                "--disable-features=Translate,msEdgeSidebarV2,msHubApps,msUndersideButton,"
+                "EdgeCollections,AutofillServerCommunication",
+                "--kiosk-printing", "--autoplay-policy=no-user-gesture-required", "--lang=tr",
+                "--class=BRENZA", "--window-size=1366,820"}));
 }
 
 }  // namespace
