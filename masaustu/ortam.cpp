@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "pencere.hpp"
 #include "platform.hpp"
 #include "urun.hpp"
 
@@ -256,15 +255,4 @@ bool portHazirMi(int port, std::chrono::milliseconds sure) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
-}
-
-bool tamEkranTercihi(const PencereAyar& ayar) {
-  if (ayar.Kiosk) return true;
-  if (ayar.Profil != "uygulama") return false;
-  if (auto t = durumOku().TamEkrBaslat) return *t;
-  return ayar.TamEkr;
-}
-
-void tamEkranKaydet(bool acik) {
-  durumDegistir([acik](Durum& d) { d.TamEkrBaslat = acik; });
 }

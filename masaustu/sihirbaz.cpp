@@ -279,7 +279,7 @@ std::string sonGunluk(const std::string& klasor, const std::string& haric) {
   return *std::max_element(yollar.begin(), yollar.end());
 }
 
-std::string kuyruk(const std::string& dosya, std::size_t n) {
+std::string sonSatirlar(const std::string& dosya, std::size_t n) {
   // Only the file's end is read (at most 1 MiB): a log of hundreds of megabytes would
   // otherwise be read whole, and held twice, for its last lines.
   constexpr std::streamoff enCok = 1 << 20;
@@ -520,11 +520,11 @@ json veriAktar(const json& a) {
 json gunlukler() {
   const std::string loglar = yol(depoKlasoru(), "logs");
   return {{"ok", true},
-          {"program", kuyruk(sonGunluk(yol(veriKlasoru(), "gunluk")), 120)},
-          {"php", kuyruk(yol(loglar, "php-hata.log"), 120)},
+          {"program", sonSatirlar(sonGunluk(yol(veriKlasoru(), "gunluk")), 120)},
+          {"php", sonSatirlar(yol(loglar, "php-hata.log"), 120)},
           // PHP's own error log lives beside the application's logs and would sort after
           // names like "2026-12.log"; it has a block of its own, so it is not the newest here.
-          {"uygulama", kuyruk(sonGunluk(loglar, "php-hata.log"), 120)}};
+          {"uygulama", sonSatirlar(sonGunluk(loglar, "php-hata.log"), 120)}};
 }
 
 json kiosk(const json& a) {

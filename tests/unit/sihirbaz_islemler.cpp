@@ -127,20 +127,20 @@ TEST(SihirbazYardimci, TailKeepsTheLastLines) {
   };
   for (const auto& t : tablo) {
     yaz(d, t.icerik);
-    EXPECT_EQ(kuyruk(d, t.n), t.beklenen) << t.icerik.substr(0, 30);
+    EXPECT_EQ(sonSatirlar(d, t.n), t.beklenen) << t.icerik.substr(0, 30);
   }
-  EXPECT_EQ(kuyruk(yol(k.yol(), "yok.log"), 10), "");
-  EXPECT_EQ(kuyruk("", 10), "");
+  EXPECT_EQ(sonSatirlar(yol(k.yol(), "yok.log"), 10), "");
+  EXPECT_EQ(sonSatirlar("", 10), "");
 
   // A large log is read from its end only: its last lines whole, never a cut line, and no
   // more than the end it reads even when the file is one endless line.
   std::string buyuk(3 << 20, 'x');
   buyuk += "\n" + satirlar(1, 120);
   yaz(d, buyuk);
-  EXPECT_EQ(kuyruk(d, 3), "satır 118\nsatır 119\nsatır 120");
-  EXPECT_EQ(kuyruk(d, 200), satirlar(1, 119) + "satır 120");
+  EXPECT_EQ(sonSatirlar(d, 3), "satır 118\nsatır 119\nsatır 120");
+  EXPECT_EQ(sonSatirlar(d, 200), satirlar(1, 119) + "satır 120");
   yaz(d, std::string(5 << 20, 'y'));
-  EXPECT_LE(kuyruk(d, 120).size(), std::size_t{1} << 20);
+  EXPECT_LE(sonSatirlar(d, 120).size(), std::size_t{1} << 20);
 }
 
 TEST(SihirbazYardimci, NewestLogIsTheLastNameInByteOrder) {
