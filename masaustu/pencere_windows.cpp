@@ -12,14 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include "adres.hpp"
 #include "kalici.hpp"
+#include "kopru.hpp"
+#include "kopru_port.hpp"
 #include "metin_windows.hpp"
 #include "ortam.hpp"
 #include "pencere_tarayici.hpp"
 #include "platform.hpp"
+#include "tam_ekran.hpp"
 #include "urun.hpp"
 #include "webview2_windows.hpp"
-#include "yerlesik.hpp"
 
 namespace {
 
@@ -174,23 +177,6 @@ std::chrono::milliseconds beklemeSiniri() {
   return ms > 0 ? std::chrono::milliseconds(ms) : kBeklemeSiniri;
 }
 
-// What a page's request for a new window gets.
-enum class YeniPencere { Acilir, Dis, Hicbiri };
-
-// The application's own pages and a blank window that the page fills itself open as the
-// runtime's pop-up; addresses of other sites and mail links go to the system's programs;
-// any other scheme (file:, data:, javascript:...) is not opened on a page's request.
-YeniPencere yeniPencereKarari(const std::string& baslangic, const std::string& adres) {
-  if (adres.empty() || _stricmp(adres.c_str(), "about:blank") == 0) return YeniPencere::Acilir;
-  if (disAdresMi(baslangic, adres)) return YeniPencere::Dis;
-  const std::size_t iki = adres.find(':');
-  std::string sema = iki == std::string::npos ? "" : adres.substr(0, iki);
-  for (char& c : sema) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (sema == "http" || sema == "https") return YeniPencere::Acilir;
-  if (sema == "mailto") return YeniPencere::Dis;
-  return YeniPencere::Hicbiri;
-}
-
 }  // namespace
 
 yerlesikPencere* aktifYerlesik() { return aktifPencere.load(); }
@@ -280,12 +266,11 @@ void yerlesikPencere::tamEkranUygula(bool acik) {
   if (sistemMenu) {
     CheckMenuItem(sistemMenu, kTamEkranKomutu, MF_BYCOMMAND | (acik ? MF_CHECKED : MF_UNCHECKED));
   }
-  if (ayar.Profil == "uygulama") tamEkranBildir(acik, ayar.Kiosk);
+  if (tamEkranBildirilir(ayar)) tamEkranBildir(acik, ayar.Kiosk);
 }
 
 void yerlesikPencere::tamEkranDegistir() {
-  if (ayar.Kiosk) return;
-  tamEkranUygula(!tamEkran);
+  if (auto yeni = tamEkranGecisi(ayar, tamEkran)) tamEkranUygula(*yeni);
 }
 
 void yerlesikPencere::sistemMenusuKur() {
@@ -350,9 +335,8 @@ void yerlesikPencere::kur() {
     std::thread([p, json = std::move(json), gonderen = std::move(gonderen),
                  baslangic = std::move(baslangic)] {
       try {
-        sayfaIletisi(
-            json, gonderen, baslangic, [p] { p->uiDa([p] { p->tamEkranDegistir(); }); },
-            [] { pencereKapat(); });
+        sayfaIletisi(json, gonderen, baslangic,
+                     pencereSayfaIslevleri([p] { p->uiDa([p] { p->tamEkranDegistir(); }); }));
       } catch (...) {
       }
     }).detach();

@@ -16,6 +16,7 @@
 #include "com_windows.hpp"
 #include "hata.hpp"
 #include "pencere.hpp"
+#include "pencere_ayar.hpp"
 
 // Window messages of the embedded window.
 inline constexpr UINT wmKuyruk = WM_APP + 1;  // run the queued work

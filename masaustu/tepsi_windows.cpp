@@ -10,7 +10,7 @@
 
 #include "pencere_windows.hpp"
 #include "urun.hpp"
-#include "yerlesik.hpp"
+#include "kopru.hpp"
 
 static_assert(sizeof(notifyIconData) == 976, "NOTIFYICONDATAW is 976 bytes on x64");
 static_assert(sizeof(notifyIconData) == sizeof(NOTIFYICONDATAW));

@@ -27,7 +27,7 @@
 #include "test_ortak.hpp"
 #include "urun.hpp"
 #include "webview2_windows.hpp"
-#include "yerlesik.hpp"
+#include "kopru.hpp"
 
 namespace {
 
