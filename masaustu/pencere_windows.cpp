@@ -391,19 +391,75 @@ void yerlesikPencere::kur() {
 
 // ---- One run of the embedded window ----
 
-Hata yerlesikCalistir(const PencereAyar& ayar) {
+namespace {
+
+// Returns the loader's entry from "WebView2Loader.dll" in the program folder; null when the
+// file is missing, cannot be loaded or lacks the entry.
+wv2::OrtamOlustur yukleyiciBul() {
   const std::string yukleyici = yol(programKlasoru(), "WebView2Loader.dll");
-  if (!dosyaVar(yukleyici)) return bilesenYok();
+  if (!dosyaVar(yukleyici)) return nullptr;
   // Loaded by its full path, so no other folder's copy can stand in for it.
   HMODULE kitaplik = LoadLibraryExW(w(yukleyici), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (!kitaplik) return bilesenYok();
-  const auto ortamOlustur = reinterpret_cast<wv2::OrtamOlustur>(
+  if (!kitaplik) return nullptr;
+  return reinterpret_cast<wv2::OrtamOlustur>(
       reinterpret_cast<void*>(GetProcAddress(kitaplik, wv2::OrtamOlusturAdi)));
-  if (!ortamOlustur) return bilesenYok();
+}
 
+// Prepares the process for the runtime: DPI awareness, the UI thread's COM apartment and the
+// browser's extra arguments.
+void surecHazirla() {
   dpiFarkindaligi();
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   ortamAyarla("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", std::string(kEkArgumanlar));
+}
+
+// An environment asked for ahead of its window (pencereHazirla), so that the runtime starts
+// its browser process while the local server starts. Kept to the end of the process, as its
+// completion may come at any time.
+struct OnOrtam {
+  std::string profil;
+  bool bitti = false;
+  kelime hr = 0;
+  kelime ortam = 0;
+  isleyici* devam = nullptr;  // the run's environment handler, once a run waits for it
+};
+OnOrtam* onOrtam = nullptr;  // UI thread only
+
+}  // namespace
+
+bool pencereHazirlanir() { return true; }
+
+void pencereHazirla(const std::string& profil) {
+  if (onOrtam) return;
+  const wv2::OrtamOlustur ortamOlustur = yukleyiciBul();
+  if (!ortamOlustur) return;
+  surecHazirla();
+  const std::string veri = yol(veriKlasoru(), "WebView2-" + profil);
+  klasorOlustur(veri);
+  static Kalici<std::vector<std::unique_ptr<OnOrtam>>> hepsi;
+  hepsi->push_back(std::make_unique<OnOrtam>());
+  OnOrtam* o = hepsi->back().get();
+  o->profil = profil;
+  isleyici* h = yeniIsleyici([o](kelime hr, kelime ortam) -> kelime {
+    o->bitti = true;
+    o->hr = hr;
+    o->ortam = ortam;
+    if (o->devam) return o->devam->fn(hr, ortam);
+    return 0;
+  });
+  const kelime hr =
+      static_cast<unsigned long>(ortamOlustur(nullptr, w(veri), nullptr, h));
+  if (hrHata(hr)) {
+    o->bitti = true;
+    o->hr = hr;
+  }
+  onOrtam = o;
+}
+
+Hata yerlesikCalistir(const PencereAyar& ayar) {
+  const wv2::OrtamOlustur ortamOlustur = yukleyiciBul();
+  if (!ortamOlustur) return bilesenYok();
+  surecHazirla();
   const HINSTANCE ornek = GetModuleHandleW(nullptr);
   sinifKaydet(ornek);
   gorevCubuguMesaji();
@@ -482,8 +538,18 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
     return hata;
   };
 
-  if (hrHata(static_cast<kelime>(
-          static_cast<unsigned long>(ortamOlustur(nullptr, w(veri), nullptr, ortamIsleyici))))) {
+  // An environment asked for ahead of this window is taken over; one for another profile
+  // has another data folder and is left.
+  OnOrtam* on = onOrtam;
+  onOrtam = nullptr;
+  if (on && on->profil == ayar.Profil) {
+    if (on->bitti) {
+      ortamIsleyici->fn(on->hr, on->ortam);
+    } else {
+      on->devam = ortamIsleyici;
+    }
+  } else if (hrHata(static_cast<kelime>(static_cast<unsigned long>(
+                 ortamOlustur(nullptr, w(veri), nullptr, ortamIsleyici))))) {
     return basarisiz(bilesenYok());
   }
 
@@ -526,8 +592,6 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   return {};
 }
 
-bool pencereHazirlanir() { return false; }
-void pencereHazirla(const std::string&) {}
 
 void pencereKapat() {
   if (yerlesikPencere* p = aktifPencere.load()) {

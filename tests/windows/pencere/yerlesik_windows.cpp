@@ -564,6 +564,48 @@ TEST_F(YerlesikPencere, EveryFailedStartFallsBackCleanly) {
   EXPECT_FALSE(calistir(ayar(), [] { ASSERT_TRUE(acilmasiniBekle()); }));
 }
 
+TEST_F(YerlesikPencere, AnEnvironmentAskedForAheadIsTakenOver) {
+  auto yukleyiciCagrilari = [] {
+    std::vector<std::string> v;
+    for (const Cagri& c : yedek().cagrilar()) {
+      if (c.nesne == "yukleyici") v.push_back(c.arg.substr(0, c.arg.find("|(null)|")));
+    }
+    return v;
+  };
+  const std::string uygulama = "(null)|" + yol(veriKlasoru(), "WebView2-uygulama");
+  const std::string sihirbaz = "(null)|" + yol(veriKlasoru(), "WebView2-sihirbaz");
+  struct {
+    const char* ad;
+    const char* profil;
+    long long gecikme, bekleme;  // the runtime's time to the environment; the caller's wait
+    long long asama;
+    bool acilir;
+    std::vector<std::string> yukleyici;
+  } const durumlar[] = {
+      {"ready before the window", "uygulama", 200, 400, 0, true, {uygulama}},
+      {"still starting when the window opens", "uygulama", 600, 0, 0, true, {uygulama}},
+      {"made for the other profile", "sihirbaz", 0, 200, 0, true, {sihirbaz, uygulama}},
+      {"its completion failed", "uygulama", 0, 200, 2, false, {uygulama}},
+      {"the loader refused it", "uygulama", 0, 0, 1, false, {uygulama}},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    yedek().ayar("sifirla", 0);
+    yedek().ayar("ortam_gecikme_ms", d.gecikme);
+    yedek().ayar("asama_hata", d.asama);
+    pencereHazirla(d.profil);
+    Sleep(static_cast<DWORD>(d.bekleme));  // the local server starts; nothing pumps meanwhile
+    Hata sonuc = calistir(ayar(), [&] {
+      if (d.acilir) EXPECT_TRUE(acilmasiniBekle());
+    });
+    EXPECT_EQ(sonuc.ayni(bilesenYok()), !d.acilir);
+    EXPECT_EQ(yedek().var("gorunum", 5, ayar().Adres), d.acilir);
+    EXPECT_EQ(yukleyiciCagrilari(), d.yukleyici);
+    EXPECT_EQ(FindWindowW(L"VorlekUygulama", nullptr), nullptr);
+    dosyaSil(gunlukDosyasi());
+  }
+}
+
 TEST_F(YerlesikPencere, WithoutTheLoaderNothingStarts) {
   GeciciOrtam ek("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", std::nullopt);
   klasorleriAyarla(program_.yol(), veri_.yol());
