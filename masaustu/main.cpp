@@ -10,6 +10,7 @@
 
 #include "dosya.hpp"
 #include "guncelle.hpp"
+#include "mesaj_kutusu.hpp"
 #include "ortam.hpp"
 #include "pencere.hpp"
 #include "php_kurulum.hpp"
