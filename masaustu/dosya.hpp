@@ -37,7 +37,8 @@ Hata klasorOlustur(const std::string& yol);
 // there are modes. For files that nobody reads while they are written (markers, a staging
 // folder's files); files that others read go through atomikYaz.
 Hata dosyaYaz(const std::string& yol, std::string_view veri, int mod = 0600);
-// Renames `kaynak` to `hedef`, replacing an existing `hedef`.
+// Renames `kaynak` to `hedef`, replacing an existing `hedef` (retried briefly on Windows while
+// another process holds it).
 Hata yenidenAdlandir(const std::string& kaynak, const std::string& hedef);
 // Reads the whole file into `icerik`; false when it cannot be read.
 bool dosyaOku(const std::string& yol, std::string& icerik);

@@ -29,11 +29,23 @@ Hata hepsiniYaz(HANDLE h, std::string_view veri) {
   return {};
 }
 
+// A replace fails while another process has the target open without delete sharing (a virus
+// scanner, an indexer, an older reader); such holds are short, so it is tried again for a
+// while before the error counts.
 DWORD degistirerekTasi(const std::wstring& kaynak, const std::wstring& hedef) {
-  if (MoveFileExW(kaynak.c_str(), hedef.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return 0;
+  DWORD e = 0;
+  for (int deneme = 0; deneme < 40; ++deneme) {
+    if (MoveFileExW(kaynak.c_str(), hedef.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return 0;
+    }
+    e = GetLastError();
+    if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION && e != ERROR_LOCK_VIOLATION) {
+      return e;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(deneme < 10 ? 5 : 25));
   }
-  return GetLastError();
+  return e;
 }
 
 }  // namespace

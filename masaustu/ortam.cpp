@@ -140,9 +140,12 @@ std::string gunlukDosyasi() { return gunluk_ic::ayinDosyasi(yerelZaman()); }
 
 namespace {
 
+// Serialises the state's readers and writers within this process; the lock file does so
+// between the product's processes (a till and its service panel beside it).
 std::mutex durumKilidi;
 
 std::string durumYolu() { return yol(veriYolu, "durum.json"); }
+std::string durumKilitYolu() { return yol(veriYolu, "durum.json.lock"); }
 
 Durum durumOkuKilitsiz() {
   std::string metin;
@@ -150,11 +153,17 @@ Durum durumOkuKilitsiz() {
   return durumCoz(metin);
 }
 
-Hata durumYazKilitsiz(const Durum& d) {
-  const std::string gecici = yol(veriYolu, "durum.json.tmp");
-  if (Hata h = dosyaYaz(gecici, durumMetni(d), 0600)) return h;
-  return yenidenAdlandir(gecici, durumYolu());
-}
+Hata durumYazKilitsiz(const Durum& d) { return atomikYaz(durumYolu(), durumMetni(d), 0600); }
+
+// Takes the state lock of this process and then the one across processes.
+struct DurumKilidi {
+  std::unique_lock<std::mutex> yerel{durumKilidi};
+  DosyaKilidi ortak;
+  Hata al() {
+    if (Hata h = ortak.al(durumKilitYolu())) return Hata("durum dosyası kilitlenemedi: " + h.metin());
+    return {};
+  }
+};
 
 }  // namespace
 
@@ -205,17 +214,20 @@ Durum durumCoz(const std::string& metin) {
 }
 
 Durum durumOku() {
+  // A reader needs no lock across processes: every writer replaces the file whole.
   std::lock_guard<std::mutex> kilit(durumKilidi);
   return durumOkuKilitsiz();
 }
 
 Hata durumYaz(const Durum& d) {
-  std::lock_guard<std::mutex> kilit(durumKilidi);
+  DurumKilidi kilit;
+  if (Hata h = kilit.al()) return h;
   return durumYazKilitsiz(d);
 }
 
 Hata durumDegistir(const std::function<void(Durum&)>& degistir) {
-  std::lock_guard<std::mutex> kilit(durumKilidi);
+  DurumKilidi kilit;
+  if (Hata h = kilit.al()) return h;
   Durum d = durumOkuKilitsiz();
   degistir(d);
   return durumYazKilitsiz(d);
@@ -252,7 +264,10 @@ int sabitPort() {
     return static_cast<int>(aday);
   }
   int yeni = bosPort();
-  durumDegistir([yeni](Durum& d) { d.Port = yeni; });
+  // The port serves this run even when it cannot be saved for the next.
+  if (Hata h = durumDegistir([yeni](Durum& d) { d.Port = yeni; })) {
+    gunluk("yerel sunucu portu kaydedilemedi: %s", h);
+  }
   return yeni;
 }
 
@@ -275,5 +290,7 @@ bool tamEkranTercihi(const PencereAyar& ayar) {
 }
 
 void tamEkranKaydet(bool acik) {
-  durumDegistir([acik](Durum& d) { d.TamEkrBaslat = acik; });
+  if (Hata h = durumDegistir([acik](Durum& d) { d.TamEkrBaslat = acik; })) {
+    gunluk("tam ekran tercihi kaydedilemedi: %s", h);
+  }
 }

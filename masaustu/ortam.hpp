@@ -69,10 +69,13 @@ std::string durumMetni(const Durum& d);
 Durum durumCoz(const std::string& metin);
 // Reads "durum.json"; never fails.
 Durum durumOku();
-// Writes "durum.json" through "durum.json.tmp" and a replacing rename.
+// Writes "durum.json" whole through a temporary file of this writer's own and a replacing
+// rename, under the state lock that holds across the product's processes.
 Hata durumYaz(const Durum& d);
-// Reads, changes and writes the state as one step under the state lock.
-Hata durumDegistir(const std::function<void(Durum&)>& degistir);
+// Reads, changes and writes the state as one step under the state lock, which holds across
+// the product's processes (the lock file "durum.json.lock" beside it); returns why the change
+// could not be saved, if it could not.
+[[nodiscard]] Hata durumDegistir(const std::function<void(Durum&)>& degistir);
 
 // ---- Single instance ----
 
