@@ -98,7 +98,7 @@ void postaDevri(std::string taban) {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::string icerik;
-    if (!dosyaOku(dosya, icerik)) continue;
+    if (!kucukDosyaOkuGunluklu(dosya, icerik)) continue;
     dosyaSil(dosya);
     const std::string adres = quendaYaz(taban, bosluklariKirp(icerik));
     betikCalistir("location.href=" + nlohmann::json(adres).dump());

@@ -1,9 +1,11 @@
 // Folders, the monthly log, the state file, the single-instance rule and local ports.
 #include "ortam.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "dosya.hpp"
@@ -147,9 +149,22 @@ std::mutex durumKilidi;
 std::string durumYolu() { return yol(veriYolu, "durum.json"); }
 std::string durumKilitYolu() { return yol(veriYolu, "durum.json.lock"); }
 
+std::mutex uyariKilidi;
+std::set<std::string> uyarilanlar;
+
+// Logs an unusable small file once per process and path, so that a planted pipe or a huge
+// file does not fill the log at every poll.
+void birKezUyar(const std::string& dosya, const std::string& neden) {
+  {
+    std::lock_guard<std::mutex> k(uyariKilidi);
+    if (!uyarilanlar.insert(dosya).second) return;
+  }
+  gunluk("%s okunamadı, yok sayılıyor: %s", dosya, neden);
+}
+
 Durum durumOkuKilitsiz() {
   std::string metin;
-  if (!dosyaOku(durumYolu(), metin)) return {};
+  if (!kucukDosyaOkuGunluklu(durumYolu(), metin)) return {};
   return durumCoz(metin);
 }
 
@@ -166,6 +181,19 @@ struct DurumKilidi {
 };
 
 }  // namespace
+
+bool kucukDosyaOkuGunluklu(const std::string& dosya, std::string& icerik) {
+  std::string neden;
+  switch (kucukDosyaOku(dosya, icerik, &neden)) {
+    case KucukDosyaSonucu::Okundu:
+      return true;
+    case KucukDosyaSonucu::Yok:
+      return false;
+    default:
+      birKezUyar(dosya, neden);
+      return false;
+  }
+}
 
 std::string durumMetni(const Durum& d) {
   std::vector<std::string> satirlar;

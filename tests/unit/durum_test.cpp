@@ -145,6 +145,19 @@ TEST_F(DurumTesti, TwoProcessesChangingTheStateLoseNothing) {
   }
 }
 
+TEST_F(DurumTesti, AFolderOrAFileOverOneMebibyteReadsAsAnEmptyRecord) {
+  const std::string dosya = yol(veriKlasoru(), "durum.json");
+  ASSERT_FALSE(klasorOlustur(dosya));
+  EXPECT_EQ(durumOku().Port, 0);
+  std::filesystem::remove(fsYol(dosya));
+  const std::string dolgu(kKucukDosyaSiniri, ' ');
+  ASSERT_FALSE(dosyaYaz(dosya, "{\"port\": 42000}" + dolgu));
+  EXPECT_EQ(durumOku().Port, 0);
+  // Just under the limit is still a state file.
+  ASSERT_FALSE(dosyaYaz(dosya, "{\"port\": 42000}" + dolgu.substr(20)));
+  EXPECT_EQ(durumOku().Port, 42000);
+}
+
 TEST_F(DurumTesti, StablePort) {
   const std::string dosya = yol(veriKlasoru(), "durum.json");
   if (portDinlenebilir(47811)) {
