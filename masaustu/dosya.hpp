@@ -25,8 +25,9 @@ std::string yolMetni(const std::filesystem::path& yol);
 // Returns the path of the running executable with links resolved, or an error; an empty
 // path (no error) when the real path cannot be had.
 Hata calistirilabilirYolu(std::string& yol);
-// Returns in `kok` the user's data root: LOCALAPPDATA, else USERPROFILE\AppData\Local
-// (Windows); XDG_DATA_HOME, else HOME/.local/share (Linux).
+// Returns in `kok` the user's data root: LOCALAPPDATA, else USERPROFILE\AppData\Local, else
+// the system's known folder (Windows); XDG_DATA_HOME, else HOME/.local/share, else the home
+// folder of the user's account (Linux). Only absolute paths count; an error when none is.
 Hata veriKoku(std::string& kok);
 
 // ---- Folders and files ----

@@ -3,6 +3,8 @@
 // small files without trusting them.
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -48,6 +50,8 @@ DWORD degistirerekTasi(const std::wstring& kaynak, const std::wstring& hedef) {
   return e;
 }
 
+bool mutlakMi(const std::string& y) { return !y.empty() && fsYol(y).is_absolute(); }
+
 }  // namespace
 
 char yolAyraci() { return '\\'; }
@@ -84,11 +88,24 @@ Hata calistirilabilirYolu(std::string& sonuc) {
 }
 
 Hata veriKoku(std::string& kok) {
-  if (auto l = ortamDegiskeni("LOCALAPPDATA"); l && !l->empty()) {
+  if (auto l = ortamDegiskeni("LOCALAPPDATA"); l && mutlakMi(*l)) {
     kok = *l;
     return {};
   }
-  kok = yol(ortamDegiskeni("USERPROFILE").value_or(""), "AppData", "Local");
+  if (auto p = ortamDegiskeni("USERPROFILE"); p && mutlakMi(*p)) {
+    kok = yol(*p, "AppData", "Local");
+    return {};
+  }
+  // The system's own record of the user's folder, when the environment has none.
+  wchar_t* bilinen = nullptr;
+  std::string y;
+  if (SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &bilinen) == S_OK &&
+      bilinen) {
+    y = dar(bilinen);
+  }
+  if (bilinen) CoTaskMemFree(bilinen);
+  if (!mutlakMi(y)) return Hata("kullanıcının yerel uygulama verisi klasörü bulunamadı");
+  kok = y;
   return {};
 }
 
