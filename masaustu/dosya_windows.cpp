@@ -110,10 +110,30 @@ Hata veriKoku(std::string& kok) {
 }
 
 Hata klasorOlustur(const std::string& y) {
-  std::error_code e;
-  std::filesystem::create_directories(fsYol(y), e);
-  if (e && !std::filesystem::is_directory(fsYol(y))) return Hata(e.message());
-  if (!std::filesystem::is_directory(fsYol(y))) return sistemHatasi(ERROR_PATH_NOT_FOUND);
+  if (y.empty()) return {};
+  const std::filesystem::path p = fsYol(y);
+  // A drive letter that names no drive is told as such (the calls below would only say that a
+  // path or file was not found).
+  const std::wstring surucu = p.root_name().wstring();
+  if (surucu.size() == 2 && surucu[1] == L':' &&
+      GetDriveTypeW((surucu + L"\\").c_str()) == DRIVE_NO_ROOT_DIR) {
+    return sistemHatasi(ERROR_INVALID_DRIVE);
+  }
+  // Each missing element from the root down, so that the error is the system's own code.
+  std::filesystem::path adim;
+  for (const auto& parca : p) {
+    adim /= parca;
+    if (!adim.has_relative_path() || parca == L"." || parca == L"..") continue;
+    if (CreateDirectoryW(adim.c_str(), nullptr)) continue;
+    const DWORD e = GetLastError();
+    if (e != ERROR_ALREADY_EXISTS && e != ERROR_ACCESS_DENIED) return sistemHatasi(e);
+    const DWORD nitelik = GetFileAttributesW(adim.c_str());
+    if (nitelik == INVALID_FILE_ATTRIBUTES) return sistemHatasi(e);
+    if (!(nitelik & FILE_ATTRIBUTE_DIRECTORY)) return sistemHatasi(ERROR_DIRECTORY);
+  }
+  const DWORD nitelik = GetFileAttributesW(p.c_str());
+  if (nitelik == INVALID_FILE_ATTRIBUTES) return sonHata();
+  if (!(nitelik & FILE_ATTRIBUTE_DIRECTORY)) return sistemHatasi(ERROR_DIRECTORY);
   return {};
 }
 
