@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "ortam.hpp"
-#include "pencere.hpp"
+#include "tam_ekran.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
 
