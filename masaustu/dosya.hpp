@@ -119,8 +119,8 @@ enum class KucukDosyaSonucu {
 // Reads a small file without blocking and without following a link: it must be a regular file
 // of at most `enCok` bytes. `neden` (when given) gets the Turkish reason unless it was read or
 // is missing.
-KucukDosyaSonucu kucukDosyaOku(const std::string& yol, std::string& icerik, std::string* neden = nullptr,
-                               std::size_t enCok = kKucukDosyaSiniri);
+KucukDosyaSonucu kucukDosyaOku(const std::string& yol, std::string& icerik,
+                               std::string* neden = nullptr, std::size_t enCok = kKucukDosyaSiniri);
 
 // ---- Error texts ----
 

@@ -71,8 +71,8 @@ Hata calistirilabilirYolu(std::string& sonuc) {
     return {};
   }
   std::wstring gercek(32768, L'\0');
-  const DWORD m = GetFinalPathNameByHandleW(h.al(), gercek.data(),
-                                            static_cast<DWORD>(gercek.size()), FILE_NAME_NORMALIZED);
+  const DWORD m = GetFinalPathNameByHandleW(
+      h.al(), gercek.data(), static_cast<DWORD>(gercek.size()), FILE_NAME_NORMALIZED);
   if (m == 0 || m >= gercek.size()) {
     sonuc.clear();
     return {};
@@ -281,7 +281,8 @@ KucukDosyaSonucu kucukDosyaOku(const std::string& y, std::string& icerik, std::s
                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!h.gecerli()) {
     const DWORD e = GetLastError();
-    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return sonuc(KucukDosyaSonucu::Yok, "");
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
+      return sonuc(KucukDosyaSonucu::Yok, "");
     return sonuc(KucukDosyaSonucu::Okunamadi, sistemHatasi(e).metin());
   }
   if (GetFileType(h.al()) != FILE_TYPE_DISK) {

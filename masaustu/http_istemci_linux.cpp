@@ -6,6 +6,7 @@
 #include <string>
 
 #include "http_istemci.hpp"
+#include "metin.hpp"
 
 namespace {
 
@@ -87,10 +88,7 @@ size_t curlBaslik(char* veri, size_t boyut, size_t adet, void* kullanici) {
   if (satir.rfind("HTTP/", 0) == 0) {
     a.yanit->Basliklar.clear();
   } else if (size_t i = satir.find(':'); i != std::string::npos) {
-    std::string deger = satir.substr(i + 1);
-    const size_t bas = deger.find_first_not_of(" \t");
-    deger = bas == std::string::npos ? "" : deger.substr(bas);
-    a.yanit->Basliklar.emplace_back(satir.substr(0, i), deger);
+    a.yanit->Basliklar.emplace_back(satir.substr(0, i), bosluklariKirp(satir.substr(i + 1)));
   }
   return boyut * adet;
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "http_istemci.hpp"
+#include "metin.hpp"
 #include "metin_windows.hpp"
 
 namespace {
@@ -231,10 +232,7 @@ Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& pa
         const std::string satir =
             basliklar.substr(bas, sonu == std::string::npos ? std::string::npos : sonu - bas);
         if (size_t i = satir.find(':'); i != std::string::npos) {
-          std::string deger = satir.substr(i + 1);
-          const size_t d = deger.find_first_not_of(" \t");
-          deger = d == std::string::npos ? "" : deger.substr(d);
-          yanit.Basliklar.emplace_back(satir.substr(0, i), deger);
+          yanit.Basliklar.emplace_back(satir.substr(0, i), bosluklariKirp(satir.substr(i + 1)));
         }
         bas = sonu;
       }

@@ -174,7 +174,8 @@ struct DurumKilidi {
   std::unique_lock<std::mutex> yerel{durumKilidi};
   DosyaKilidi ortak;
   Hata al() {
-    if (Hata h = ortak.al(durumKilitYolu())) return Hata("durum dosyası kilitlenemedi: " + h.metin());
+    if (Hata h = ortak.al(durumKilitYolu()))
+      return Hata("durum dosyası kilitlenemedi: " + h.metin());
     return {};
   }
 };

@@ -79,7 +79,6 @@ void ortamAyarla(const char* ad, const std::optional<std::string>& deger) {
   }
 }
 
-
 // ---- Signals to end ----
 
 namespace {
