@@ -292,9 +292,8 @@ int sabitPort() {
     return static_cast<int>(aday);
   }
   int yeni = bosPort();
-  // The port serves this run even when it cannot be saved for the next.
   if (Hata h = durumDegistir([yeni](Durum& d) { d.Port = yeni; })) {
-    gunluk("yerel sunucu portu kaydedilemedi: %s", h);
+    gunluk("port kaydedilemedi: %v", h.metin());  // this start still uses it
   }
   return yeni;
 }
