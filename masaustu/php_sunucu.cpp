@@ -43,7 +43,20 @@ std::vector<std::string> Sunucu::ortam() {
 std::vector<std::string> Sunucu::phpArg() {
   return {"-d", "display_errors=0",
           "-d", "log_errors=1",
-          "-d", "error_log=" + yol(depoKlasoru(), "logs", "php-hata.log")};
+          "-d", "error_log=" + iniMetni(yol(depoKlasoru(), "logs", "php-hata.log"))};
+}
+
+std::string iniMetni(const std::string& deger) {
+  // PHP's INI parser reads a bare value only up to its first special character (', (, !, ~,
+  // &, ^ ...) and folds "\\" to one backslash; inside double quotes only \", \\ and \$ are
+  // escapes, and "${" would expand a variable.
+  std::string s = "\"";
+  for (char c : deger) {
+    if (c == '\\' || c == '"' || c == '$') s += '\\';
+    s += c;
+  }
+  s += '"';
+  return s;
 }
 
 int Sunucu::port() {
