@@ -259,6 +259,29 @@ std::string tirnakSil(std::string s) {
   return s.substr(b, e - b);
 }
 
+// Folds the write-ahead log of the SQLite database `vt` into it, through the runtime's own
+// SQLite: the last connection to close checkpoints the log and removes it. Best effort: a
+// database PHP cannot open keeps its log, which the caller then keeps beside its backup.
+void vtGunluguBirlestir(const std::string& vt) {
+  if (!dosyaVar(vt + "-wal")) return;
+  const std::string php = phpYolu();
+  if (php.empty()) return;
+  std::vector<std::string> arg = Sunucu::phpArg();
+  arg.push_back("-r");
+  // The path comes through the environment, never as a part of the code.
+  arg.push_back(
+      "$vt = new PDO('sqlite:' . getenv('VORLEK_VT'));"
+      "$vt->exec('PRAGMA wal_checkpoint(TRUNCATE)'); $vt = null; echo 'tamam';");
+  Komut k = gizliKomut(php, arg);
+  k.EkOrtam = {"VORLEK_VT=" + vt};
+  k.Bagli = true;
+  const KomutSonucu s = komutCalistir(k, {}, std::chrono::minutes(2));
+  if (s.hata || s.Durum != 0 || s.Cikti.find("tamam") == std::string::npos) {
+    gunluk("veritabanı günlüğü birleştirilemedi: %s",
+           s.hata ? s.hata.metin() : "çıkış kodu " + std::to_string(s.Durum));
+  }
+}
+
 json veriAktar(const json& a) {
   const std::string kaynak = tirnakSil(bosluklariKirp(metinArg(a, "yol")));
   if (kaynak.empty()) {
@@ -293,31 +316,50 @@ json veriAktar(const json& a) {
   const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
   const std::string klasor = yol(veriKlasoru(), "yedekler");
   if (Hata h = klasorOlustur(klasor)) return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
+  // A server that was stopped leaves committed rows in the write-ahead log: folded into the
+  // database first, they are in the backup and in the live file alike.
+  vtGunluguBirlestir(canli);
   const std::string yedek = yedekYolu(klasor, "aktarim-oncesi-");
   if (Hata h = dosyaKopyala(canli, yedek)) {
     return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
   }
-  // A server that was stopped leaves committed rows in the write-ahead log, which the import
-  // deletes below: the backup keeps the log beside it, so SQLite opens the pair whole.
-  if (dosyaVar(canli + "-wal")) {
+  // A log that could not be folded in is kept beside the backup, so SQLite opens the pair whole.
+  const bool yedekGunlugu = dosyaVar(canli + "-wal");
+  if (yedekGunlugu) {
     if (Hata h = dosyaKopyala(canli + "-wal", yedek + "-wal")) {
       dosyaSil(yedek);
       return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
     }
   }
-  if (Hata h = dosyaKopyala(kaynak, canli)) {
+  // The old log and its index go before the new file takes the live name: SQLite would replay
+  // an old log onto the new file, and no moment may leave the two side by side.
+  const auto eskiGunluguSil = [&]() -> Hata {
+    for (const char* ek : {"-wal", "-shm"}) {
+      const std::string f = canli + ek;
+      if (dosyaVar(f) && !dosyaSil(f)) return Hata(f + " silinemedi");
+    }
+    return {};
+  };
+  if (Hata h = dosyaKopyala(kaynak, canli, eskiGunluguSil)) {
     // The copy replaces the live database whole or not at all, so a copy back that fails
     // (for the same reason, say) may still find it as it was: only a live database that
     // differs from the backup is a roll-back that failed.
-    if (Hata geri = dosyaKopyala(yedek, canli); geri && !ayniIcerik(yedek, canli)) {
+    Hata geri = dosyaKopyala(yedek, canli);
+    if (geri && !ayniIcerik(yedek, canli)) {
       gunluk("aktarım geri alınamadı: %v (önceki yedek %s)", geri, yedek);
       return basarisiz("Aktarım başarısız: " + h.metin() + "\nEski hâline döndürülemedi: " +
                        geri.metin() + "\nÖnceki veri bu yedekte duruyor: " + yedek);
     }
+    // The log may have gone before the copy failed: it comes back from the backup.
+    if (yedekGunlugu && !dosyaVar(canli + "-wal")) {
+      if (Hata g = dosyaKopyala(yedek + "-wal", canli + "-wal")) {
+        gunluk("aktarım geri alınamadı: %v (önceki yedek %s)", g, yedek);
+        return basarisiz("Aktarım başarısız: " + h.metin() + "\nEski hâline döndürülemedi: " +
+                         g.metin() + "\nÖnceki veri bu yedekte duruyor: " + yedek);
+      }
+    }
     return basarisiz("Aktarım başarısız, eski hâline döndürüldü: " + h.metin());
   }
-  dosyaSil(canli + "-wal");
-  dosyaSil(canli + "-shm");
   gunluk("SERVİS eski veri aktardı: %s (önceki yedek %s)", kaynak, yedek);
   json y = komutYaniti(sunucu().cli("vt-denetle", json::object()));
   const std::string kendi =

@@ -4,8 +4,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
-#include "kopya_engeli.hpp"
+#include <boost/asio.hpp>
+
+#include "dosya_engeli.hpp"
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
 #include "php_sunucu.hpp"
@@ -376,8 +379,7 @@ TEST_F(SihirbazIslemTesti, KioskThatCannotBeSavedSaysSo) {
   for (bool acik : {true, false}) {
     const json y = islem("kiosk", {{"acik", acik}});
     EXPECT_EQ(y["ok"], false) << y;
-    EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Tam ekran tercihi kaydedilemedi: ", 0), 0u)
-        << y;
+    EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Tam ekran tercihi kaydedilemedi: ", 0), 0u) << y;
   }
 }
 
@@ -390,12 +392,43 @@ TEST_F(SihirbazIslemTesti, AStrangerOnThePresetPortDoesNotStopTheImport) {
   // Nothing saved: whoever holds the preset port, this test's listener or a program that
   // already had it, is no instance of this product.
   const int onAyarli = onAyarliPort();
-  std::unique_ptr<TestDinleyici> yabanci;
-  for (int i = 0; i < 20 && !tcpBaglan(onAyarli, std::chrono::milliseconds(300)); ++i) {
-    yabanci = std::make_unique<TestDinleyici>(onAyarli);
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::acceptor yabanci(ioc);
+  if (!tcpBaglan(onAyarli, std::chrono::milliseconds(300))) {
+    boost::system::error_code e;
+    yabanci.open(boost::asio::ip::tcp::v4(), e);
+    // On Linux a connection of an earlier test still in TIME_WAIT would refuse the bind.
+    if (!e) yabanci.set_option(boost::asio::socket_base::reuse_address(yolAyraci() == '/'), e);
+    if (!e)
+      yabanci.bind(
+          {boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(onAyarli)},
+          e);
+    if (!e) yabanci.listen(8, e);
   }
   ASSERT_TRUE(tcpBaglan(onAyarli, std::chrono::milliseconds(300)));
   const json y = islem("veri-aktar", {{"yol", eski}});
   EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Eski veri aktarıldı.", 0), 0u) << y;
   EXPECT_EQ(oku(canli), SQLITE_BASI + "eski veri");
+}
+
+TEST_F(SihirbazIslemTesti, AnImportThatCannotRemoveTheOldLogLeavesTheLiveDatabaseAlone) {
+  kurulumYap();
+  const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
+  const std::string eski = veri("eski.sqlite");
+  yaz(canli, SQLITE_BASI + "canlı veri");
+  yaz(canli + "-wal", "canlı verinin günlüğü");
+  yaz(eski, SQLITE_BASI + "eski veri");
+  json y;
+  {
+    SilmeEngeli engel(canli + "-wal");
+    if (!engel.tutuyor()) GTEST_SKIP() << "no way to keep a file from being deleted here";
+    y = islem("veri-aktar", {{"yol", eski}});
+  }
+  // The new file never lies beside the old log: SQLite would replay the one onto the other.
+  EXPECT_EQ(y["ok"], false) << y;
+  EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Aktarım başarısız, eski hâline döndürüldü: ", 0),
+            0u)
+      << y;
+  EXPECT_EQ(oku(canli), SQLITE_BASI + "canlı veri");
+  EXPECT_EQ(oku(canli + "-wal"), "canlı verinin günlüğü");
 }
