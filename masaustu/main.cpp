@@ -17,6 +17,7 @@
 #include "platform.hpp"
 #include "secenek.hpp"
 #include "sihirbaz.hpp"
+#include "sihirbaz_islem.hpp"
 #include "urun.hpp"
 
 namespace {
@@ -128,6 +129,8 @@ void bulutCalistir() {
 void yerelCalistir() {
   const Urun u = urun();
   std::thread(arkaPlanGuncellemeDenetimi).detach();
+  // What a backup or an import cut off by a kill left behind (up to the database's size).
+  yarimKalanlariSil();
   if (!bilesenHazirMi() || !dosyaVar(configDosyasi())) {
     if (!sihirbazAc("kurulum")) return;
   }

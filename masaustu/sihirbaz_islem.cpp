@@ -119,6 +119,67 @@ Hata dosyaKopyala(const std::string& kaynak, const std::string& hedef,
   return {};
 }
 
+namespace {
+
+bool sonuBu(const std::string& s, std::string_view son) {
+  return s.size() >= son.size() && s.compare(s.size() - son.size(), son.size(), son) == 0;
+}
+
+// Returns the target whose temporary copy `ad` is ("x.kopya" of earlier versions, or the
+// atomic writer's "x.<16 hex>.tmp"), or "" when `ad` is no such name.
+std::string geciciHedefi(const std::string& ad) {
+  if (sonuBu(ad, ".kopya")) return ad.substr(0, ad.size() - 6);
+  if (!sonuBu(ad, ".tmp") || ad.size() < 4 + 17) return "";
+  const std::string kok = ad.substr(0, ad.size() - 4);
+  const std::string ek = kok.substr(kok.size() - 17);
+  if (ek[0] != '.' || ek.find_first_not_of("0123456789abcdef", 1) != std::string::npos) return "";
+  return kok.substr(0, kok.size() - 17);
+}
+
+// Removes the files of `klasor` that `yarim` names and that nobody has written to for a
+// while: one still being written belongs to a copy under way in another screen.
+void yarimlariSil(const std::string& klasor, const std::function<bool(const std::string&)>& yarim) {
+  const auto sinir = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  std::error_code ec;
+  for (fs::directory_iterator it(fsYol(klasor), ec), son; !ec && it != son; it.increment(ec)) {
+    const std::string ad = yolMetni(it->path().filename());
+    if (!yarim(ad)) continue;
+    std::error_code e;
+    const fs::file_status tur = it->symlink_status(e);
+    if (e || !(fs::is_regular_file(tur) || fs::is_symlink(tur))) continue;
+    const auto zaman = fs::last_write_time(it->path(), e);
+    if (!e && zaman > sinir) continue;
+    if (fs::remove(it->path(), e)) {
+      gunluk("yarım kalmış dosya silindi: %s", yolMetni(it->path()));
+    } else if (e) {
+      gunluk("yarım kalmış dosya silinemedi: %s", yolMetni(it->path()));
+    }
+  }
+}
+
+}  // namespace
+
+void yarimKalanlariSil() {
+  // The live database's copy of an import, and of its log when one was put back.
+  yarimlariSil(depoKlasoru(), [](const std::string& ad) {
+    const std::string h = geciciHedefi(ad);
+    return h == "tulvik.sqlite" || h == "tulvik.sqlite-wal";
+  });
+  std::string onek = ".";
+  onek += urun().Kod;
+  onek += '-';
+  yarimlariSil(yol(veriKlasoru(), "yedekler"), [&](const std::string& ad) {
+    // The backup an import makes first, and its log.
+    const std::string h = geciciHedefi(ad);
+    if (h.rfind("aktarim-oncesi-", 0) == 0 && (sonuBu(h, ".sqlite") || sonuBu(h, ".sqlite-wal"))) {
+      return true;
+    }
+    // The application's backup under its temporary name, and SQLite's journal of it.
+    return ad.rfind(onek, 0) == 0 && ad.find(".sqlite.") != std::string::npos &&
+           (sonuBu(ad, ".yarim") || sonuBu(ad, ".yarim-journal"));
+  });
+}
+
 std::string sonGunluk(const std::string& klasor, const std::string& haric) {
   std::vector<std::string> yollar;
   std::error_code ec;
@@ -231,6 +292,7 @@ json yedekAl() {
   if (!configVar()) return basarisiz("Kurulum yok.");
   const std::string klasor = yol(veriKlasoru(), "yedekler");
   if (Hata h = klasorOlustur(klasor)) return basarisiz("Yedek klasörü hazırlanamadı: " + h.metin());
+  yarimKalanlariSil();
   const std::string hedef = yedekYolu(klasor, urun().Kod + "-");
   json y = komutYaniti(sunucu().cli("yedek", {{"hedef", hedef}}));
   if (y["ok"] == true) y["mesaj"] = "Yedek alındı: " + hedef;
@@ -316,6 +378,7 @@ json veriAktar(const json& a) {
   const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
   const std::string klasor = yol(veriKlasoru(), "yedekler");
   if (Hata h = klasorOlustur(klasor)) return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
+  yarimKalanlariSil();
   // A server that was stopped leaves committed rows in the write-ahead log: folded into the
   // database first, they are in the backup and in the live file alike.
   vtGunluguBirlestir(canli);

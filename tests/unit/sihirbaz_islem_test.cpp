@@ -432,3 +432,58 @@ TEST_F(SihirbazIslemTesti, AnImportThatCannotRemoveTheOldLogLeavesTheLiveDatabas
   EXPECT_EQ(oku(canli), SQLITE_BASI + "canlı veri");
   EXPECT_EQ(oku(canli + "-wal"), "canlı verinin günlüğü");
 }
+
+TEST_F(SihirbazIslemTesti, HalfMadeCopiesOfEarlierBackupsAndImportsAreRemoved) {
+  kurulumYap();
+  const std::string depo = depoKlasoru(), yedekler = yol(veriKlasoru(), "yedekler");
+  const std::string hex = ".0123456789abcdef.tmp";
+  const std::string yarimlar[] = {
+      yol(depo, "tulvik.sqlite.kopya"),
+      yol(depo, "tulvik.sqlite" + hex),
+      yol(depo, "tulvik.sqlite-wal" + hex),
+      yol(yedekler, "aktarim-oncesi-20261230-101010.sqlite.kopya"),
+      yol(yedekler, "aktarim-oncesi-20261230-101010.sqlite" + hex),
+      yol(yedekler, "aktarim-oncesi-20261230-101010.sqlite-wal.kopya"),
+      yol(yedekler, ".orbeno-20261230-101010.sqlite.a1b2c3d4e5f6.yarim"),
+      yol(yedekler, ".orbeno-20261230-101010.sqlite.a1b2c3d4e5f6.yarim-journal"),
+  };
+  const std::string kalanlar[] = {
+      yol(depo, "tulvik.sqlite"),
+      yol(depo, "baska.sqlite.kopya"),
+      yol(depo, "tulvik.sqlite.xyz.tmp"),
+      yol(yedekler, "aktarim-oncesi-20261230-101010.sqlite"),
+      yol(yedekler, "orbeno-20261230-101010.sqlite"),
+      yol(yedekler, ".tulvik-20261230-101010.sqlite.a1b2c3d4e5f6.yarim"),
+      yol(yedekler, "notlar.kopya"),
+  };
+  const auto eskit = [](const std::string& y) {
+    fs::last_write_time(fsYol(y), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  for (const auto& y : yarimlar) {
+    yaz(y, "yarım");
+    eskit(y);
+  }
+  for (const auto& y : kalanlar) {
+    yaz(y, "kalır");
+    eskit(y);
+  }
+  // One that is still being written, by a copy under way in another screen.
+  const std::string suren = yol(depo, "tulvik.sqlite.fedcba9876543210.tmp");
+  yaz(suren, "yazılıyor");
+  // A folder of such a name is nobody's copy.
+  fs::create_directories(fsYol(yol(yedekler, "aktarim-oncesi-x.sqlite.kopya")));
+
+  // A backup (which itself fails here, without the application) clears them first.
+  islem("yedek");
+  for (const auto& y : yarimlar) EXPECT_FALSE(dosyaVar(y)) << y;
+  for (const auto& y : kalanlar) EXPECT_TRUE(dosyaVar(y)) << y;
+  EXPECT_TRUE(dosyaVar(suren));
+  EXPECT_TRUE(fs::is_directory(fsYol(yol(yedekler, "aktarim-oncesi-x.sqlite.kopya"))));
+
+  // So does an import.
+  yaz(yarimlar[0], "yarım");
+  eskit(yarimlar[0]);
+  yaz(veri("eski.sqlite"), SQLITE_BASI + "eski veri");
+  islem("veri-aktar", {{"yol", veri("eski.sqlite")}});
+  EXPECT_FALSE(dosyaVar(yarimlar[0]));
+}
