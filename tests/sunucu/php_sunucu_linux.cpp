@@ -235,3 +235,21 @@ TEST_F(SunucuTesti, ErrorLogPathsReachPhpWholeWhateverTheyHold) {
   ASSERT_EQ(j["ok"], true) << j.dump();
   EXPECT_EQ(j["error_log"], yol(depoKlasoru(), "logs", "php-hata.log"));
 }
+
+TEST_F(SunucuTesti, AStoppedServerThatStillTakesConnectionsIsRestarted) {
+  portAyarla();
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+  long long durdurulan = 0;
+  yanitVermeyenSunucuYenidenBaslar([&](long long pid) {
+    durdurulan = pid;
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+  });
+  // The stopped process was ended, not left behind.
+  EXPECT_TRUE(bekle([&] { return !surecYasiyor(durdurulan); }));
+}
+
+TEST_F(SunucuTesti, ASlowButAnsweringServerIsLeftRunning) {
+  portAyarla();
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+  yavasAmaYanitVerenSunucuyaDokunulmaz();
+}

@@ -131,3 +131,22 @@ TEST_F(WindowsSunucu, TheErrorLogOptionArrivesQuotedForPhpsIniParser) {
   ASSERT_GE(y["argv"].size(), 6u);
   EXPECT_EQ(y["argv"][5], beklenen);
 }
+
+TEST_F(WindowsSunucu, AServerStuckInTheApplicationIsRestarted) {
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+  yanitVermeyenSunucuYenidenBaslar([](long long) {
+    // The request that makes the stand-in stop answering gets no answer itself.
+    std::thread([port = sunucu().port()] {
+      HttpIstek i;
+      i.Adres = "http://127.0.0.1:" + std::to_string(port) + "/dur";
+      i.Sinir = std::chrono::seconds(1);
+      HttpYanit y;
+      (void)httpGonder(i, y);
+    }).join();
+  });
+}
+
+TEST_F(WindowsSunucu, ASlowButAnsweringServerIsLeftRunning) {
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+  yavasAmaYanitVerenSunucuyaDokunulmaz();
+}
