@@ -92,6 +92,8 @@ Hata Sunucu::baslat(bool yeniden, std::string& adres) {
   arg.push_back("-S");
   arg.push_back("127.0.0.1:" + std::to_string(port_));
   arg.push_back(routerBetigi());
+  // One process, without PHP_CLI_SERVER_WORKERS: the workers it would fork outlive a forced
+  // end of their parent (a restart, durdur, the launcher's own death) and keep the port.
   Komut komut = gizliKomut(php, arg);
   komut.Klasor = uygulamaKlasoru();
   komut.EkOrtam = ortam();
