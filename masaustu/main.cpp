@@ -64,6 +64,31 @@ void postaDevri(std::string taban) {
   }
 }
 
+// Raised once to tell the service screen's quit task that the screen has ended; raised under
+// the quit queue's lock, on whose condition the task waits.
+struct BitisSinyali {
+  std::atomic<bool> kapali{false};
+  void kapat(CikisKuyrugu& kuyruk) {
+    {
+      std::lock_guard<std::mutex> k(kuyruk.m);
+      kapali = true;
+    }
+    kuyruk.cv.notify_all();
+  }
+};
+
+// Closes the service screen's window on a quit request: while the screen is the only window
+// of its process no watchdog takes one, and an update installer that has just started must
+// find the program ended, not still running from the files it replaces.
+void servisCikisi(CikisKuyrugu& cikis, BitisSinyali& bitis) {
+  std::unique_lock<std::mutex> k(cikis.m);
+  cikis.cv.wait(k, [&] { return cikis.istek || bitis.kapali; });
+  if (bitis.kapali) return;
+  cikis.istek = false;
+  k.unlock();
+  pencereKapat();
+}
+
 PencereAyar uygulamaAyari(const std::string& adres) {
   PencereAyar a;
   a.Adres = adres;
@@ -257,7 +282,12 @@ int girisNoktasi(const std::vector<std::string>& a) {
     gunluk("servis ekranı açıldı");
     // Opened while the till is open, the panel's window is no run of the product's window.
     yanSurecKipi(baskaOrnekCalisiyor());
-    if (!sihirbazAc("servis")) return 0;
+    BitisSinyali servisBitti;
+    std::thread cikisGorevi(servisCikisi, std::ref(cikisKuyrugu()), std::ref(servisBitti));
+    const bool baslasin = sihirbazAc("servis");
+    servisBitti.kapat(cikisKuyrugu());
+    cikisGorevi.join();
+    if (!baslasin) return 0;
     // "Programı aç" on the service panel: bring up the product, or the running one.
     yanSurecKipi(false);
     if (!tekOrnek()) {

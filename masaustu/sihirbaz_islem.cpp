@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "dosya.hpp"
+#include "guncelle.hpp"
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
 #include "php_sunucu.hpp"
@@ -192,7 +193,7 @@ std::string sonGunluk(const std::string& klasor, const std::string& haric) {
   return *std::max_element(yollar.begin(), yollar.end());
 }
 
-std::string kuyruk(const std::string& dosya, std::size_t n) {
+std::string sonSatirlar(const std::string& dosya, std::size_t n) {
   // Only the file's end is read (at most 1 MiB): a log of hundreds of megabytes would
   // otherwise be read whole, and held twice, for its last lines.
   constexpr std::streamoff enCok = 1 << 20;
@@ -229,17 +230,6 @@ std::string kuyruk(const std::string& dosya, std::size_t n) {
 
 namespace {
 
-// The update client is not part of this build yet: both update operations answer honestly that
-// there is nothing to offer.
-const char* const GUNCELLEME_YOK = "Güncelleme hizmeti bu sürümde henüz kullanılamıyor.";
-
-Hata guncellemeDenetle(json& guncelleme) {
-  guncelleme = json::object();
-  return Hata(GUNCELLEME_YOK);
-}
-
-Hata guncellemeUygula() { return Hata(GUNCELLEME_YOK); }
-
 // Asks the launcher to quit 1.5 s after an update installer started, so that the reply
 // reaches the page first. A full quit queue keeps its one request.
 void gecikmeliCikisIste() {
@@ -271,6 +261,7 @@ json bilgi() {
           {"sunucu", servisAdresi()},
           {"bilesen_hazir", bilesenHazirMi()},
           {"hazirlik", h},
+          {"indirme", indirmeDurumuJson()},
           {"kiosk", kioskAcik()}};
 }
 
@@ -434,11 +425,11 @@ json veriAktar(const json& a) {
 json gunlukler() {
   const std::string loglar = yol(depoKlasoru(), "logs");
   return {{"ok", true},
-          {"program", kuyruk(sonGunluk(yol(veriKlasoru(), "gunluk")), 120)},
-          {"php", kuyruk(yol(loglar, "php-hata.log"), 120)},
+          {"program", sonSatirlar(sonGunluk(yol(veriKlasoru(), "gunluk")), 120)},
+          {"php", sonSatirlar(yol(loglar, "php-hata.log"), 120)},
           // PHP's own error log lives beside the application's logs and would sort after
           // names like "2026-12.log"; it has a block of its own, so it is not the newest here.
-          {"uygulama", kuyruk(sonGunluk(loglar, "php-hata.log"), 120)}};
+          {"uygulama", sonSatirlar(sonGunluk(loglar, "php-hata.log"), 120)}};
 }
 
 json kiosk(const json& a) {
@@ -463,9 +454,9 @@ json baslatIslemi(const json&, IslemOrtami& o) {
 }
 
 json guncelleDenetleIslemi(const json&, IslemOrtami&) {
-  json g;
+  GuncellemeBilgisi g;
   if (Hata h = guncellemeDenetle(g)) return basarisiz(h.metin());
-  return {{"ok", true}, {"guncelleme", g}};
+  return {{"ok", true}, {"guncelleme", guncellemeJson(g)}};
 }
 
 json guncelleUygulaIslemi(const json&, IslemOrtami&) {

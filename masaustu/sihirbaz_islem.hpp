@@ -39,6 +39,6 @@ void yarimKalanlariSil();
 // `haric` is passed over.
 std::string sonGunluk(const std::string& klasor, const std::string& haric = "");
 // Returns the last `n` lines of the file (trailing line feeds dropped), or "".
-std::string kuyruk(const std::string& dosya, std::size_t n);
+std::string sonSatirlar(const std::string& dosya, std::size_t n);
 // Returns the local time as YYYYMMDD-hhmmss, for file names.
 std::string dosyaZamanDamgasi();

@@ -133,20 +133,20 @@ TEST(SihirbazYardimci, TailKeepsTheLastLines) {
   };
   for (const auto& t : tablo) {
     yaz(d, t.icerik);
-    EXPECT_EQ(kuyruk(d, t.n), t.beklenen) << t.icerik.substr(0, 30);
+    EXPECT_EQ(sonSatirlar(d, t.n), t.beklenen) << t.icerik.substr(0, 30);
   }
-  EXPECT_EQ(kuyruk(yol(k.yol(), "yok.log"), 10), "");
-  EXPECT_EQ(kuyruk("", 10), "");
+  EXPECT_EQ(sonSatirlar(yol(k.yol(), "yok.log"), 10), "");
+  EXPECT_EQ(sonSatirlar("", 10), "");
 
   // A large log is read from its end only: its last lines whole, never a cut line, and no
   // more than the end it reads even when the file is one endless line.
   std::string buyuk(3 << 20, 'x');
   buyuk += "\n" + satirlar(1, 120);
   yaz(d, buyuk);
-  EXPECT_EQ(kuyruk(d, 3), "satır 118\nsatır 119\nsatır 120");
-  EXPECT_EQ(kuyruk(d, 200), satirlar(1, 119) + "satır 120");
+  EXPECT_EQ(sonSatirlar(d, 3), "satır 118\nsatır 119\nsatır 120");
+  EXPECT_EQ(sonSatirlar(d, 200), satirlar(1, 119) + "satır 120");
   yaz(d, std::string(5 << 20, 'y'));
-  EXPECT_LE(kuyruk(d, 120).size(), std::size_t{1} << 20);
+  EXPECT_LE(sonSatirlar(d, 120).size(), std::size_t{1} << 20);
 }
 
 TEST(SihirbazYardimci, NewestLogIsTheLastNameInByteOrder) {
@@ -365,11 +365,15 @@ TEST_F(SihirbazIslemTesti, LogsShowTheTailsOfThreeFiles) {
   EXPECT_EQ(y["uygulama"], "uygulama satırı");
 }
 
-TEST_F(SihirbazIslemTesti, UpdatesAreHonestlyNotAvailable) {
+TEST_F(SihirbazIslemTesti, UpdatesWithoutTheServiceFailWithItsText) {
+  // A loopback port that nobody listens on stands for a machine without network.
+  GeciciOrtam v("VORLEK_VERI", veri_.yol()), p("VORLEK_PROGRAM", program_.yol());
+  GeciciOrtam s("VORLEK_SUNUCU", "http://127.0.0.1:" + std::to_string(sistemPortu()));
+  ASSERT_FALSE(klasorleriHazirla());
   for (const char* ad : {"guncelle-denetle", "guncelle-uygula"}) {
     json y = islem(ad);
-    EXPECT_EQ(y["ok"], false) << ad;
-    EXPECT_FALSE(y["mesaj"].get<std::string>().empty()) << ad;
+    EXPECT_EQ(y, json({{"ok", false}, {"mesaj", "İnternete ya da VORLEK sunucusuna ulaşılamadı."}}))
+        << ad;
   }
 }
 
