@@ -52,6 +52,7 @@ struct Pencere {
   std::atomic<bool> bitti{false};
   std::mutex kuyrukKlt;
   std::vector<std::function<void()>> kuyruk;
+  std::vector<WebKitWebView*> acilirlar;  // the pop-ups' views that are still open
 };
 
 std::mutex aktifKilidi;
@@ -246,15 +247,60 @@ WebKitWebContext* baglam(const std::string& profil) {
   return c;
 }
 
-WebKitWebView* gorunumYap(const std::string& profil) {
+// The script world of the bridge's message handler. Pages' own scripts never run in it and
+// frames get nothing there: only the listener below, injected into top documents, reaches
+// the handler, and it takes the texts that the bridge script of the same document hands it.
+// Each top document gets a random name of its own there, which its page never sees: a
+// message carries it with the document's address, and the launcher's replies and events
+// name the document they are for (every view of the window is offered them; the others
+// ignore them). A pop-up's document tells that it is one and reports its end, which closes
+// the ports it opened.
+constexpr const char* kKopruDunyasi = "vorlek-kopru";
+constexpr const char* kAktarici = R"JS((function () {
+  var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vorlek;
+  if (!h) return;
+  var b = new Uint32Array(4);
+  crypto.getRandomValues(b);
+  var belge = Array.prototype.join.call(b, '-');
+  function ilet(metin) {
+    h.postMessage(JSON.stringify({belge: belge, adres: String(location.href),
+                                  acilir: window.opener !== null, ileti: metin}));
+  }
+  document.addEventListener('vorlek-ileti', function (e) {
+    if (typeof e.detail === 'string') ilet(e.detail);
+  });
+  window.addEventListener('pagehide', function () { ilet(null); });
+  window.__vorlekTeslim = function (hedef, metin) {
+    if (hedef === belge) document.dispatchEvent(new CustomEvent('vorlek-yanit', {detail: metin}));
+  };
+  window.__vorlekKapat = function (hedef) {
+    if (hedef === belge) window.close();
+  };
+})();)JS";
+
+// A content manager for one view: the bridge script in the top document, its listener in
+// the bridge's world, and the message handler "vorlek" in that world only. The caller owns
+// the returned reference.
+WebKitUserContentManager* icerikYap() {
   WebKitUserContentManager* icerik = webkit_user_content_manager_new();
   const std::string betik = kopruBetigiUret();
   WebKitUserScript* s =
-      webkit_user_script_new(betik.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      webkit_user_script_new(betik.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(icerik, s);
   webkit_user_script_unref(s);
-  webkit_user_content_manager_register_script_message_handler(icerik, "vorlek");
+  WebKitUserScript* a = webkit_user_script_new_for_world(
+      kAktarici, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kKopruDunyasi, nullptr, nullptr);
+  webkit_user_content_manager_add_script(icerik, a);
+  webkit_user_script_unref(a);
+  webkit_user_content_manager_register_script_message_handler_in_world(icerik, "vorlek",
+                                                                       kKopruDunyasi);
+  return icerik;
+}
+
+WebKitWebView* gorunumYap(const std::string& profil) {
+  WebKitUserContentManager* icerik = icerikYap();
 
   WebKitSettings* ayarlar = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(ayarlar, FALSE);
@@ -462,22 +508,79 @@ gboolean kaydirma(GtkWidget*, GdkEventScroll* olay, gpointer veri) {
   return TRUE;
 }
 
+// Runs `betik` in the bridge's world of every view of the window that shows a page of the
+// application (the main view and its pop-ups). UI thread.
+void dunyadaCalistir(Pencere* p, const std::string& betik) {
+  std::vector<WebKitWebView*> gorunumler = p->acilirlar;
+  if (p->gorunum) gorunumler.push_back(p->gorunum);
+  for (WebKitWebView* v : gorunumler) {
+    const gchar* uri = webkit_web_view_get_uri(v);
+    if (!uri || !uygulamaSayfasiMi(uri, p->ayar.Adres)) continue;
+    webkit_web_view_evaluate_javascript(v, betik.c_str(), -1, kKopruDunyasi, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+}
+
+// What a message of a top document may ask: the application's window answers them all; a
+// pop-up closes itself, and neither switches full screen nor sets the unread count, which
+// only the application's own page tells. Replies and port events go to the document alone.
+SayfaIslevleri belgeIslevleri(Pencere* p, const std::string& belge, bool acilir) {
+  SayfaIslevleri f;
+  if (!acilir) {
+    f = pencereSayfaIslevleri([p] { uiDa(p, [p] { tamEkranDegistir(p); }); });
+  } else {
+    f.DisAc = [](const std::string& adres) { disAc(adres); };
+    f.Bildirim = [](const std::string& baslik, const std::string& govde) {
+      bildirimGoster(baslik, govde);
+    };
+    f.Kapat = [p, belge] {
+      uiDa(p, [p, belge] {
+        dunyadaCalistir(p, "window.__vorlekKapat && window.__vorlekKapat(" +
+                               nlohmann::json(belge).dump() + ")");
+      });
+    };
+    f.PortSahibi = belge;
+  }
+  f.Yanit = [p, belge](const std::string& metin) {
+    const std::string betik =
+        "window.__vorlekTeslim && window.__vorlekTeslim(" + nlohmann::json(belge).dump() + "," +
+        nlohmann::json(metin).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
+    uiDa(p, [p, betik] { dunyadaCalistir(p, betik); });
+  };
+  return f;
+}
+
+// A message from a top document of the window or of one of its pop-ups. The handler lives in
+// the bridge's own script world, which frames never reach; the envelope comes from the
+// listener there: the document's name and address, whether it is a pop-up, and the page's
+// message (null when a pop-up's document ends).
 void iletiGeldi(WebKitUserContentManager*, WebKitJavascriptResult* sonuc, gpointer veri) {
   Pencere* p = static_cast<Pencere*>(veri);
   try {
+    if (p->bitti) return;
     JSCValue* deger = webkit_javascript_result_get_js_value(sonuc);
-    gchar* json = deger ? jsc_value_to_json(deger, 0) : nullptr;
-    std::string metin = json ? json : "";
-    g_free(json);
-    // The API does not tell which frame posted; the view's document is the sender.
-    const gchar* uri = p->gorunum ? webkit_web_view_get_uri(p->gorunum) : nullptr;
-    std::string gonderen = uri ? uri : "";
-    std::string baslangic = p->ayar.Adres;
-    std::thread([p, metin = std::move(metin), gonderen = std::move(gonderen),
-                 baslangic = std::move(baslangic)] {
+    gchar* metinC = deger && jsc_value_is_string(deger) ? jsc_value_to_string(deger) : nullptr;
+    const std::string ham = metinC ? metinC : "";
+    g_free(metinC);
+    const nlohmann::json zarf = nlohmann::json::parse(ham, nullptr, false);
+    if (!zarf.is_object()) return;
+    auto metin = [&zarf](const char* ad) {
+      auto it = zarf.find(ad);
+      return it != zarf.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const std::string belge = metin("belge");
+    if (belge.empty()) return;
+    const bool acilir = zarf.value("acilir", false);
+    auto ileti = zarf.find("ileti");
+    if (ileti == zarf.end() || ileti->is_null()) {
+      if (acilir) seriSahibininPortlariniKapat(belge);
+      return;
+    }
+    if (!ileti->is_string()) return;
+    std::thread([f = belgeIslevleri(p, belge, acilir), ileti = ileti->get<std::string>(),
+                 gonderen = metin("adres"), baslangic = p->ayar.Adres] {
       try {
-        sayfaIletisi(metin, gonderen, baslangic,
-                     pencereSayfaIslevleri([p] { uiDa(p, [p] { tamEkranDegistir(p); }); }));
+        sayfaIletisi(ileti, gonderen, baslangic, f);
       } catch (...) {
       }
     }).detach();
@@ -523,10 +626,20 @@ void acilirKapat(WebKitWebView* v, gpointer) {
   gtk_widget_destroy(GTK_IS_WINDOW(ust) ? ust : GTK_WIDGET(v));
 }
 
-// The pop-up shares the application's web process, data and page bridge (WebKit gives related
-// views one content manager); the launcher takes its messages as the application's.
+// The pop-up's view is gone: it is offered no more replies.
+void acilirGitti(GtkWidget* v, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  auto& a = p->acilirlar;
+  a.erase(std::remove(a.begin(), a.end(), WEBKIT_WEB_VIEW(v)), a.end());
+}
+
+// The pop-up shares the application's web process, data, settings and content manager (WebKit
+// gives related views one): its top document has a bridge of its own, whose replies the
+// document's name in the bridge's world brings back to it.
 GtkWidget* acilirYap(WebKitWebView* ana, Pencere* p) {
   GtkWidget* v = webkit_web_view_new_with_related_view(ana);
+  p->acilirlar.push_back(WEBKIT_WEB_VIEW(v));
+  g_signal_connect(v, "destroy", G_CALLBACK(acilirGitti), p);
   g_signal_connect(v, "ready-to-show", G_CALLBACK(acilirHazir), p);
   g_signal_connect(v, "close", G_CALLBACK(acilirKapat), nullptr);
   g_signal_connect(v, "create", G_CALLBACK(yeniPencereIstegi), p);
