@@ -1,6 +1,6 @@
 // Linux edition of the window: the WebKitGTK host in a GTK 3 window, full screen and kiosk,
-// the header-bar menu, downloads, the browser candidates on PATH and opening addresses with
-// the desktop's default program.
+// the header-bar menu, downloads, pop-ups and opening addresses with the desktop's default
+// program.
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -911,33 +911,4 @@ void disAc(const std::string& adres) {
   if (!g_app_info_launch_default_for_uri(adres.c_str(), nullptr, &hata)) {
     if (hata) g_error_free(hata);
   }
-}
-
-// ---- Browser candidates ----
-
-std::string tarayiciBul() {
-  const char* yollarC = std::getenv("PATH");
-  const std::string yollar = yollarC ? yollarC : "/usr/local/bin:/usr/bin:/bin";
-  for (const char* ad : {"chromium", "google-chrome", "microsoft-edge"}) {
-    size_t bas = 0;
-    while (bas <= yollar.size()) {
-      size_t son = yollar.find(':', bas);
-      if (son == std::string::npos) son = yollar.size();
-      std::string klasor = yollar.substr(bas, son - bas);
-      bas = son + 1;
-      if (klasor.empty()) continue;  // the current folder is never searched
-      const std::string aday = klasor + "/" + ad;
-      struct stat st;
-      if (::stat(aday.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-          ::access(aday.c_str(), X_OK) == 0) {
-        return aday;
-      }
-    }
-  }
-  return "";
-}
-
-Hata tarayiciBaslat(const std::string& program, const std::vector<std::string>& argumanlar,
-                    std::shared_ptr<Surec>& surec) {
-  return surecBaslat(gizliKomut(program, argumanlar), surec);
 }
