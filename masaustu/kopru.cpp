@@ -208,7 +208,10 @@ Sonuc isle(const std::string& t, const json& m, const SayfaIslevleri& islevler) 
   if (t == "ayar.oku") return ayarOkuMesaji();
   if (t == "ayar.yaz") {
     if (auto v = mantikArg(m, "tamEkranBaslat")) {
-      tamEkranKaydet(*v);
+      if (Hata h = tamEkranKaydet(*v)) {
+        gunluk("ayar kaydedilemedi: %v", h);
+        return hataSonucu("Ayar kaydedilemedi: " + h.metin());
+      }
       gunluk("ayar: tam ekranda başlat = %v", *v);
     }
     return basari(true);

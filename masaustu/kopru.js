@@ -530,7 +530,11 @@
     anahtar.setAttribute('role', 'switch');
     anahtar.checked = a.tamEkranBaslat === true;
     anahtar.addEventListener('change', function () {
-      cagir('ayar.yaz', {tamEkranBaslat: anahtar.checked}).catch(function () {});
+      var istenen = anahtar.checked;
+      // A choice that could not be saved goes back, so the switch shows what is kept.
+      cagir('ayar.yaz', {tamEkranBaslat: istenen}).catch(function () {
+        if (anahtar.checked === istenen) anahtar.checked = !istenen;
+      });
     });
     satir1.appendChild(yazi1);
     satir1.appendChild(anahtar);

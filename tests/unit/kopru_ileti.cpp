@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -341,6 +342,18 @@ TEST_F(SayfaIletisiTesti, AyarlarOkunurVeYazilir) {
   gonder(R"({"t":"ayar.yaz","n":4,"tamEkranBaslat":false})");
   EXPECT_EQ(oku()["veri"]["tamEkranBaslat"], false);
   tamEkranDurumuKaydet(false, false);
+}
+
+// A preference that could not be saved is no success: the page hears why, and the log says so.
+TEST_F(SayfaIletisiTesti, KaydedilemeyenAyarHataDoner) {
+  std::filesystem::create_directories(std::filesystem::u8path(yol(veriKlasoru(), "durum.json")) /
+                                      "engel");
+  json j = json::parse(gonder(R"({"t":"ayar.yaz","n":5,"tamEkranBaslat":true})").at(0));
+  EXPECT_EQ(j["n"], 5);
+  EXPECT_FALSE(j["ok"].get<bool>()) << j.dump();
+  EXPECT_FALSE(j["hata"].get<std::string>().empty()) << j.dump();
+  EXPECT_NE(gunlukMetni().find("ayar kaydedilemedi: "), std::string::npos) << gunlukMetni();
+  EXPECT_EQ(gunlukMetni().find("ayar: tam ekranda başlat = true"), std::string::npos);
 }
 
 TEST_F(SayfaIletisiTesti, PortAcilisAyarlari) {
