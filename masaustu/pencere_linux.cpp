@@ -53,6 +53,14 @@ struct Pencere {
   std::mutex kuyrukKlt;
   std::vector<std::function<void()>> kuyruk;
   std::vector<WebKitWebView*> acilirlar;  // the pop-ups' views that are still open
+  // Top documents met so far: their name in the bridge's world and the view that shows them.
+  std::map<std::string, WebKitWebView*> belgeler;
+  // Messages of documents whose view is being looked for, in the order they came.
+  struct Bekleyen {
+    std::vector<std::pair<std::string, std::string>> iletiler;  // message, sender's address
+    std::size_t kalan = 0;                                      // views yet to answer
+  };
+  std::map<std::string, Bekleyen> bekleyenler;
 };
 
 std::mutex aktifKilidi;
@@ -251,10 +259,8 @@ WebKitWebContext* baglam(const std::string& profil) {
 // frames get nothing there: only the listener below, injected into top documents, reaches
 // the handler, and it takes the texts that the bridge script of the same document hands it.
 // Each top document gets a random name of its own there, which its page never sees: a
-// message carries it with the document's address, and the launcher's replies and events
-// name the document they are for (every view of the window is offered them; the others
-// ignore them). A pop-up's document tells that it is one and reports its end, which closes
-// the ports it opened.
+// message carries it with the document's address; the launcher finds out once which view
+// shows the document (asking each view's world), and its replies and events name it.
 constexpr const char* kKopruDunyasi = "vorlek-kopru";
 constexpr const char* kAktarici = R"JS((function () {
   var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vorlek;
@@ -262,21 +268,18 @@ constexpr const char* kAktarici = R"JS((function () {
   var b = new Uint32Array(4);
   crypto.getRandomValues(b);
   var belge = Array.prototype.join.call(b, '-');
-  function ilet(metin) {
-    h.postMessage(JSON.stringify({belge: belge, adres: String(location.href),
-                                  acilir: window.opener !== null, ileti: metin}));
-  }
   document.addEventListener('vorlek-ileti', function (e) {
-    if (typeof e.detail === 'string') ilet(e.detail);
+    if (typeof e.detail !== 'string') return;
+    h.postMessage(JSON.stringify({belge: belge, adres: String(location.href), ileti: e.detail}));
   });
-  window.addEventListener('pagehide', function () { ilet(null); });
+  window.__vorlekBelgeMi = function (hedef) { return hedef === belge; };
   window.__vorlekTeslim = function (hedef, metin) {
     if (hedef === belge) document.dispatchEvent(new CustomEvent('vorlek-yanit', {detail: metin}));
   };
-  window.__vorlekKapat = function (hedef) {
-    if (hedef === belge) window.close();
-  };
 })();)JS";
+
+// The messages that wait for the look-up of one document's view are bounded.
+constexpr std::size_t kEnCokBekleyen = 64;
 
 // A content manager for one view: the bridge script in the top document, its listener in
 // the bridge's world, and the message handler "vorlek" in that world only. The caller owns
@@ -508,52 +511,109 @@ gboolean kaydirma(GtkWidget*, GdkEventScroll* olay, gpointer veri) {
   return TRUE;
 }
 
-// Runs `betik` in the bridge's world of every view of the window that shows a page of the
-// application (the main view and its pop-ups). UI thread.
-void dunyadaCalistir(Pencere* p, const std::string& betik) {
-  std::vector<WebKitWebView*> gorunumler = p->acilirlar;
-  if (p->gorunum) gorunumler.push_back(p->gorunum);
-  for (WebKitWebView* v : gorunumler) {
-    const gchar* uri = webkit_web_view_get_uri(v);
-    if (!uri || !uygulamaSayfasiMi(uri, p->ayar.Adres)) continue;
-    webkit_web_view_evaluate_javascript(v, betik.c_str(), -1, kKopruDunyasi, nullptr, nullptr,
-                                        nullptr, nullptr);
-  }
+// The window's views: its main view and the pop-ups that are still open. UI thread.
+std::vector<WebKitWebView*> gorunumler(Pencere* p) {
+  std::vector<WebKitWebView*> v = p->acilirlar;
+  if (p->gorunum) v.insert(v.begin(), p->gorunum);
+  return v;
 }
 
-// What a message of a top document may ask: the application's window answers them all; a
-// pop-up closes itself, and neither switches full screen nor sets the unread count, which
-// only the application's own page tells. Replies and port events go to the document alone.
-SayfaIslevleri belgeIslevleri(Pencere* p, const std::string& belge, bool acilir) {
+bool canli(Pencere* p, WebKitWebView* v) {
+  return v && (v == p->gorunum ||
+               std::find(p->acilirlar.begin(), p->acilirlar.end(), v) != p->acilirlar.end());
+}
+
+// Runs `betik` in the bridge's world of view `v` while it shows a page of the application.
+void dunyadaCalistir(Pencere* p, WebKitWebView* v, const std::string& betik) {
+  const gchar* uri = webkit_web_view_get_uri(v);
+  if (!uri || !uygulamaSayfasiMi(uri, p->ayar.Adres)) return;
+  webkit_web_view_evaluate_javascript(v, betik.c_str(), -1, kKopruDunyasi, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void acilirKapat(WebKitWebView* v, gpointer);
+
+// What a message of the top document `belge` in view `v` may ask: the application's window
+// answers them all; a pop-up closes itself, and neither switches full screen nor sets the
+// unread count, which only the application's own page tells. Replies and port events go to
+// that document alone.
+SayfaIslevleri belgeIslevleri(Pencere* p, WebKitWebView* v, const std::string& belge) {
   SayfaIslevleri f;
-  if (!acilir) {
+  if (v == p->gorunum) {
     f = pencereSayfaIslevleri([p] { uiDa(p, [p] { tamEkranDegistir(p); }); });
   } else {
     f.DisAc = [](const std::string& adres) { disAc(adres); };
     f.Bildirim = [](const std::string& baslik, const std::string& govde) {
       bildirimGoster(baslik, govde);
     };
-    f.Kapat = [p, belge] {
-      uiDa(p, [p, belge] {
-        dunyadaCalistir(p, "window.__vorlekKapat && window.__vorlekKapat(" +
-                               nlohmann::json(belge).dump() + ")");
+    f.Kapat = [p, v] {
+      uiDa(p, [p, v] {
+        if (canli(p, v)) acilirKapat(v, nullptr);
       });
     };
     f.PortSahibi = belge;
   }
-  f.Yanit = [p, belge](const std::string& metin) {
+  f.Yanit = [p, v, belge](const std::string& metin) {
     const std::string betik =
         "window.__vorlekTeslim && window.__vorlekTeslim(" + nlohmann::json(belge).dump() + "," +
         nlohmann::json(metin).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
-    uiDa(p, [p, betik] { dunyadaCalistir(p, betik); });
+    uiDa(p, [p, v, betik] {
+      if (canli(p, v)) dunyadaCalistir(p, v, betik);
+    });
   };
   return f;
 }
 
+// Hands one message of the document `belge`, shown by view `v`, to the dispatch on a task.
+void belgeIletisi(Pencere* p, WebKitWebView* v, const std::string& belge, std::string ileti,
+                  std::string gonderen) {
+  std::thread([f = belgeIslevleri(p, v, belge), ileti = std::move(ileti),
+               gonderen = std::move(gonderen), baslangic = p->ayar.Adres] {
+    try {
+      sayfaIletisi(ileti, gonderen, baslangic, f);
+    } catch (...) {
+    }
+  }).detach();
+}
+
+// One view's answer to whether it shows the document looked for.
+struct Yoklama {
+  Pencere* p;
+  std::string belge;
+  WebKitWebView* v;
+};
+
+void yoklamaBitti(GObject* kaynak, GAsyncResult* sonuc, gpointer veri) {
+  std::unique_ptr<Yoklama> y(static_cast<Yoklama*>(veri));
+  Pencere* p = y->p;
+  try {
+    GError* hata = nullptr;
+    JSCValue* deger =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(kaynak), sonuc, &hata);
+    const bool bizim = deger && jsc_value_is_boolean(deger) && jsc_value_to_boolean(deger);
+    if (deger) g_object_unref(deger);
+    if (hata) g_error_free(hata);
+    auto it = p->bekleyenler.find(y->belge);
+    if (it != p->bekleyenler.end()) {
+      if (bizim && !p->bitti && canli(p, y->v)) {
+        p->belgeler[y->belge] = y->v;
+        auto iletiler = std::move(it->second.iletiler);
+        p->bekleyenler.erase(it);
+        for (auto& [ileti, gonderen] : iletiler) {
+          belgeIletisi(p, y->v, y->belge, std::move(ileti), std::move(gonderen));
+        }
+      } else if (--it->second.kalan == 0) {
+        p->bekleyenler.erase(it);  // no view shows that document (any more): dropped
+      }
+    }
+  } catch (...) {
+  }
+  g_object_unref(kaynak);
+}
+
 // A message from a top document of the window or of one of its pop-ups. The handler lives in
 // the bridge's own script world, which frames never reach; the envelope comes from the
-// listener there: the document's name and address, whether it is a pop-up, and the page's
-// message (null when a pop-up's document ends).
+// listener there: the document's name and address, and the page's message.
 void iletiGeldi(WebKitUserContentManager*, WebKitJavascriptResult* sonuc, gpointer veri) {
   Pencere* p = static_cast<Pencere*>(veri);
   try {
@@ -570,20 +630,33 @@ void iletiGeldi(WebKitUserContentManager*, WebKitJavascriptResult* sonuc, gpoint
     };
     const std::string belge = metin("belge");
     if (belge.empty()) return;
-    const bool acilir = zarf.value("acilir", false);
-    auto ileti = zarf.find("ileti");
-    if (ileti == zarf.end() || ileti->is_null()) {
-      if (acilir) seriSahibininPortlariniKapat(belge);
+    std::string ileti = metin("ileti");
+    std::string gonderen = metin("adres");
+    auto bilinen = p->belgeler.find(belge);
+    if (bilinen != p->belgeler.end()) {
+      if (canli(p, bilinen->second)) {
+        belgeIletisi(p, bilinen->second, belge, std::move(ileti), std::move(gonderen));
+      }
       return;
     }
-    if (!ileti->is_string()) return;
-    std::thread([f = belgeIslevleri(p, belge, acilir), ileti = ileti->get<std::string>(),
-                 gonderen = metin("adres"), baslangic = p->ayar.Adres] {
-      try {
-        sayfaIletisi(ileti, gonderen, baslangic, f);
-      } catch (...) {
-      }
-    }).detach();
+    // A document not met before: ask every view's world whether it shows it.
+    auto& bekleyen = p->bekleyenler[belge];
+    if (bekleyen.iletiler.size() >= kEnCokBekleyen) return;
+    bekleyen.iletiler.emplace_back(std::move(ileti), std::move(gonderen));
+    if (bekleyen.iletiler.size() > 1) return;  // the look-up is under way
+    const std::vector<WebKitWebView*> hepsi = gorunumler(p);
+    bekleyen.kalan = hepsi.size();
+    if (hepsi.empty()) {
+      p->bekleyenler.erase(belge);
+      return;
+    }
+    const std::string betik = "window.__vorlekBelgeMi ? window.__vorlekBelgeMi(" +
+                              nlohmann::json(belge).dump() + ") : false";
+    for (WebKitWebView* v : hepsi) {
+      g_object_ref(v);
+      webkit_web_view_evaluate_javascript(v, betik.c_str(), -1, kKopruDunyasi, nullptr, nullptr,
+                                          yoklamaBitti, new Yoklama{p, belge, v});
+    }
   } catch (...) {
   }
 }
@@ -626,11 +699,21 @@ void acilirKapat(WebKitWebView* v, gpointer) {
   gtk_widget_destroy(GTK_IS_WINDOW(ust) ? ust : GTK_WIDGET(v));
 }
 
-// The pop-up's view is gone: it is offered no more replies.
-void acilirGitti(GtkWidget* v, gpointer veri) {
+// The pop-up's view is gone: its documents get no more replies, and the ports that they
+// opened close.
+void acilirGitti(GtkWidget* w, gpointer veri) {
   Pencere* p = static_cast<Pencere*>(veri);
+  WebKitWebView* v = WEBKIT_WEB_VIEW(w);
   auto& a = p->acilirlar;
-  a.erase(std::remove(a.begin(), a.end(), WEBKIT_WEB_VIEW(v)), a.end());
+  a.erase(std::remove(a.begin(), a.end(), v), a.end());
+  for (auto it = p->belgeler.begin(); it != p->belgeler.end();) {
+    if (it->second == v) {
+      seriSahibininPortlariniKapat(it->first);
+      it = p->belgeler.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 // The pop-up shares the application's web process, data, settings and content manager (WebKit

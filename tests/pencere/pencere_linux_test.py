@@ -375,6 +375,8 @@ class GercekPencere(unittest.TestCase):
         cevap = next(o for o in self.olaylar() if o.startswith("acilir-surum:"))
         self.assertIn('"urun":"quenda"', cevap)
         self.assertTrue(self.pencere_kimligi("Kasa"), "the pop-up's window did not appear")
+        # So does one opened without a way back to its opener; its close closes only itself.
+        self.assertTrue(self.olay_bekle("acilir2-surum:", 10), self.olaylar())
         time.sleep(1.5)
         self.assertIsNone(s.poll(), "a frame closed the window")
         self.assertEqual(baslik(), "QUENDA — 3 okunmamış ileti")
