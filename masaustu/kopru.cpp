@@ -194,7 +194,9 @@ Sonuc isle(const std::string& t, const json& m, const SayfaIslevleri& islevler) 
   if (t == "seri.ac") return seriAcMesaji(m, islevler);
   if (t == "seri.yaz") return seriYazMesaji(m);
   if (t == "seri.kapat") {
-    if (auto port = seriCikar(sayiArg(m, "k", 0))) port->Close();
+    if (auto port = seriCikar(sayiArg(m, "k", 0))) {
+      if (Hata h = port->Close()) gunluk("seri port kapatılırken hata: %v", h.metin());
+    }
     return basari(true);
   }
   if (t == "bildirim") {

@@ -25,7 +25,7 @@ class TarayiciPenceresi : public VeriKlasoruTesti {
     VeriKlasoruTesti::SetUp();
     eskiPath_ = ortamDegiskeni("PATH");
     // Writes its arguments, one a line, then behaves as VORLEK_TEST_CIKIS says.
-    dosyaYaz(
+    EXPECT_FALSE(dosyaYaz(
         yol(bin_.yol(), "chromium"),
         "#!/bin/sh\n"
         ": > \"$VORLEK_TEST_KAYIT.tmp\"\n"
@@ -43,7 +43,7 @@ class TarayiciPenceresi : public VeriKlasoruTesti {
         "  exit 0\n"
         "fi\n"
         "exit \"$VORLEK_TEST_CIKIS\"\n",
-        0755);
+        0755));
     ortamAyarla("PATH", bin_.yol() + ":/usr/bin:/bin");
     ortamAyarla("VORLEK_TEST_KAYIT", kayit());
     ortamAyarla("VORLEK_TEST_CIKIS", std::string("0"));
@@ -80,7 +80,7 @@ class TarayiciPenceresi : public VeriKlasoruTesti {
 };
 
 TEST_F(TarayiciPenceresi, ArgumentsFollowKioskAndTheStoredPreference) {
-  durumDegistir([](Durum& d) { d.TamEkrBaslat = false; });
+  EXPECT_FALSE(durumDegistir([](Durum& d) { d.TamEkrBaslat = false; }));
   const struct {
     const char* profil;
     bool kiosk, tamEkr, beklenenTam;
