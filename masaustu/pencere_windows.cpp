@@ -123,10 +123,7 @@ LRESULT CALLBACK wndProc(HWND h, UINT mesaj, WPARAM wp, LPARAM lp) {
         return 0;
       case WM_ENDSESSION:
         // Windows is really ending: that end is no crash of the window.
-        if (wp) {
-          gunluk("oturum sona eriyor, pencere kapatılıyor");
-          oturumSonuBildir();
-        }
+        if (wp) oturumSonuBildir();
         break;
       case WM_KEYDOWN:
         if (wp == VK_F11) {
