@@ -70,15 +70,24 @@ enum class Tur { Ortam, Denetleyici, Gorunum, Ayarlar, EskiAyarlar, Ileti, YeniP
 
 const char* turAdi(Tur t) {
   switch (t) {
-    case Tur::Ortam: return "ortam";
-    case Tur::Denetleyici: return "denetleyici";
-    case Tur::Gorunum: return "gorunum";
-    case Tur::Ayarlar: return "ayarlar";
-    case Tur::EskiAyarlar: return "ayarlar";
-    case Tur::Ileti: return "ileti";
-    case Tur::YeniPencere: return "yenipencere";
-    case Tur::Tus: return "tus";
-    case Tur::Bos: return "bos";
+    case Tur::Ortam:
+      return "ortam";
+    case Tur::Denetleyici:
+      return "denetleyici";
+    case Tur::Gorunum:
+      return "gorunum";
+    case Tur::Ayarlar:
+      return "ayarlar";
+    case Tur::EskiAyarlar:
+      return "ayarlar";
+    case Tur::Ileti:
+      return "ileti";
+    case Tur::YeniPencere:
+      return "yenipencere";
+    case Tur::Tus:
+      return "tus";
+    case Tur::Bos:
+      return "bos";
   }
   return "?";
 }
@@ -87,15 +96,24 @@ const char* turAdi(Tur t) {
 // beyond the end of the table (a runtime older than the call).
 int uzunluk(Tur t) {
   switch (t) {
-    case Tur::Ortam: return 7;
-    case Tur::Denetleyici: return 26;
-    case Tur::Gorunum: return 61;
-    case Tur::Ayarlar: return 25;
-    case Tur::EskiAyarlar: return 21;
-    case Tur::Ileti: return 6;
-    case Tur::YeniPencere: return 11;
-    case Tur::Tus: return 9;
-    case Tur::Bos: return 3;
+    case Tur::Ortam:
+      return 7;
+    case Tur::Denetleyici:
+      return 26;
+    case Tur::Gorunum:
+      return 61;
+    case Tur::Ayarlar:
+      return 25;
+    case Tur::EskiAyarlar:
+      return 21;
+    case Tur::Ileti:
+      return 6;
+    case Tur::YeniPencere:
+      return 11;
+    case Tur::Tus:
+      return 9;
+    case Tur::Bos:
+      return 3;
   }
   return 3;
 }
@@ -155,10 +173,9 @@ kelime yontem(Nesne* ben, unsigned konum, kelime a, kelime b) {
   }
   if (konum == 0) {  // QueryInterface
     auto* cikti = reinterpret_cast<kelime*>(b);
-    const bool ayarArayuzu = guidEsit(reinterpret_cast<const void*>(a),
-                                      "{ee9a0f68-f46c-4e32-ac23-ef8cac224d2a}") ||
-                             guidEsit(reinterpret_cast<const void*>(a),
-                                      "{fdb5ab74-af33-4854-84f0-0a631deb5eba}");
+    const bool ayarArayuzu =
+        guidEsit(reinterpret_cast<const void*>(a), "{ee9a0f68-f46c-4e32-ac23-ef8cac224d2a}") ||
+        guidEsit(reinterpret_cast<const void*>(a), "{fdb5ab74-af33-4854-84f0-0a631deb5eba}");
     const std::string hangi =
         guidEsit(reinterpret_cast<const void*>(a), "{ee9a0f68-f46c-4e32-ac23-ef8cac224d2a}")
             ? "Settings2"
@@ -221,7 +238,8 @@ kelime yontem(Nesne* ben, unsigned konum, kelime a, kelime b) {
     case Tur::Gorunum:
       if (konum == 3) {  // get_Settings
         kaydet(ad, 3, "");
-        *reinterpret_cast<kelime*>(a) = ayar("ayarlar_bos") ? 0 : reinterpret_cast<kelime>(ayarNesnesi);
+        *reinterpret_cast<kelime*>(a) =
+            ayar("ayarlar_bos") ? 0 : reinterpret_cast<kelime>(ayarNesnesi);
         return S_OK;
       }
       if (konum == 5 || konum == 27 || konum == 29) {  // Navigate, AddScript..., ExecuteScript
@@ -359,9 +377,10 @@ void olayGonder(UINT m, Nesne* a) {
 
 extern "C" {
 
-__declspec(dllexport) HRESULT __stdcall CreateCoreWebView2EnvironmentWithOptions(
-    const wchar_t* tarayiciKlasoru, const wchar_t* veriKlasoru, void* secenekler,
-    void* isleyici) {
+__declspec(dllexport) HRESULT
+    __stdcall CreateCoreWebView2EnvironmentWithOptions(const wchar_t* tarayiciKlasoru,
+                                                       const wchar_t* veriKlasoru, void* secenekler,
+                                                       void* isleyici) {
   wchar_t ek[1024] = L"";
   const DWORD n = GetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", ek, 1024);
   kaydet("yukleyici", 0,
