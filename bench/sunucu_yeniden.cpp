@@ -9,7 +9,8 @@
 #include <thread>
 
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
+#include "php_sunucu.hpp"
 #include "platform.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-// Folders, the monthly log, the state file and local ports.
+// Folders, the monthly log, the state file, the single-instance rule and local ports.
 #include "ortam.hpp"
 
 #include <cstdio>
@@ -6,8 +6,14 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "platform.hpp"
+#include "dosya.hpp"
+#include "http_istemci.hpp"
+#include "metin.hpp"
+#include "sistem_bilgisi.hpp"
+#include "surec.hpp"
+#include "tek_ornek.hpp"
 #include "urun.hpp"
+#include "yerel_port.hpp"
 
 namespace {
 
@@ -26,16 +32,6 @@ std::optional<std::string> doluDegisken(const char* ad) {
 
 // ---- Folders ----
 
-std::string yol(const std::string& a, const std::string& b) {
-  if (a.empty()) return yolMetni(fsYol(b).lexically_normal());
-  if (b.empty()) return yolMetni(fsYol(a).lexically_normal());
-  return yolMetni((fsYol(a) / fsYol(b)).lexically_normal());
-}
-
-std::string yol(const std::string& a, const std::string& b, const std::string& c) {
-  return yol(yol(a, b), c);
-}
-
 Hata klasorleriHazirla() {
   std::string exe;
   if (Hata h = calistirilabilirYolu(exe)) return h;
@@ -46,8 +42,11 @@ Hata klasorleriHazirla() {
   if (auto v = doluDegisken("VORLEK_VERI")) {
     veriYolu = *v;
   } else {
-    veriYolu = yol(veriKoku(), "Vorlek", urun().Klasor);
+    std::string kok;
+    if (Hata h = veriKoku(kok)) return h;
+    veriYolu = yol(kok, "Vorlek", urun().Klasor);
   }
+  httpAjaniAyarla(std::string("Vorlek/") + SURUM);
 
   if (auto s = doluDegisken("VORLEK_SUNUCU")) {
     std::string t = *s;
@@ -144,13 +143,6 @@ std::mutex durumKilidi;
 
 std::string durumYolu() { return yol(veriYolu, "durum.json"); }
 
-std::string kucukHarf(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 Durum durumOkuKilitsiz() {
   std::string metin;
   if (!dosyaOku(durumYolu(), metin)) return {};
@@ -227,6 +219,23 @@ Hata durumDegistir(const std::function<void(Durum&)>& degistir) {
   degistir(d);
   return durumYazKilitsiz(d);
 }
+
+// ---- Single instance ----
+
+namespace {
+
+std::string tekOrnekAdi() { return "Vorlek-" + urun().Kod; }
+
+std::string tekOrnekKlasoru() {
+  if (auto r = ortamDegiskeni("XDG_RUNTIME_DIR"); r && !r->empty()) return *r;
+  return veriKlasoru();
+}
+
+}  // namespace
+
+bool tekOrnek() { return tekOrnekAl(tekOrnekAdi(), tekOrnekKlasoru()); }
+
+bool baskaOrnekCalisiyor() { return tekOrnekBaskasinda(tekOrnekAdi(), tekOrnekKlasoru()); }
 
 // ---- Local ports ----
 

@@ -1,4 +1,4 @@
-// Folders, the monthly log, the state file and local ports.
+// Folders, the monthly log, the state file, the single-instance rule and local ports.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "dosya.hpp"
 #include "hata.hpp"
 
 // ---- Folders ----
@@ -24,9 +25,6 @@ std::string depoKlasoru();
 std::string configDosyasi();
 // Returns the maker's service base address without a trailing "/".
 std::string servisAdresi();
-// Joins path elements with the platform separator and cleans the result.
-std::string yol(const std::string& a, const std::string& b);
-std::string yol(const std::string& a, const std::string& b, const std::string& c);
 // Sets the folders directly, for tests that run without klasorleriHazirla.
 void klasorleriAyarla(const std::string& program, const std::string& veri);
 
@@ -73,6 +71,16 @@ Durum durumOku();
 Hata durumYaz(const Durum& d);
 // Reads, changes and writes the state as one step under the state lock.
 Hata durumDegistir(const std::function<void(Durum&)>& degistir);
+
+// ---- Single instance ----
+
+// Takes the product's single-instance object ("Vorlek-" + product code; its lock file in
+// XDG_RUNTIME_DIR, else the data folder) and returns true when this process is the first
+// instance in the logon session. The object stays held until the process ends.
+bool tekOrnek();
+// Returns true when another process holds that object: the product runs beside this process
+// (the service panel opened while the till is open). False in the process that holds it.
+bool baskaOrnekCalisiyor();
 
 // ---- Local ports ----
 

@@ -20,6 +20,7 @@
 #include "ortam.hpp"
 #include "pencere_tarayici.hpp"
 #include "platform.hpp"
+#include "surec_windows.hpp"
 #include "tam_ekran.hpp"
 #include "urun.hpp"
 #include "webview2_windows.hpp"

@@ -8,9 +8,11 @@
 #include <thread>
 
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
+#include "php_sunucu.hpp"
 #include "platform.hpp"
 #include "sihirbaz.hpp"
+#include "sihirbaz_islem.hpp"
 #include "test_ortak.hpp"
 #include "urun.hpp"
 

@@ -72,12 +72,12 @@ TEST_F(DurumTesti, HandWrittenKeysSurviveRewrites) {
 TEST_F(DurumTesti, TwoTasksChangingTwoFieldsKeepBoth) {
   constexpr int kTur = 100;
   std::thread a([] {
-    for (int i = 1; i <= kTur; ++i) durumDegistir([i](Durum& d) { d.Port = i; });
+    for (int i = 1; i <= kTur; ++i) EXPECT_FALSE(durumDegistir([i](Durum& d) { d.Port = i; }));
   });
   std::thread b([] {
     for (int i = 1; i <= kTur; ++i) {
-      durumDegistir(
-          [i](Durum& d) { d.SonGuncelleme = std::string("t").append(std::to_string(i)); });
+      EXPECT_FALSE(durumDegistir(
+          [i](Durum& d) { d.SonGuncelleme = std::string("t").append(std::to_string(i)); }));
     }
   });
   a.join();

@@ -294,6 +294,8 @@ TEST_F(SayfaIletisiTesti, BaskaSitelerinSayfalariYanitAlmaz) {
       {"https://kasa.brenza.com.tr/giris", "https://odeme.baskasi.com/", false},
       {"https://kasa.brenza.com.tr/giris", "https://kasa.brenza.com.tr:8443/", false},
       {"http://127.0.0.1:47811/", "https://ornek.com.tr/", false},
+      {"http://127.0.0.1:47811/", "http://ornek.com.tr\\@127.0.0.1:47811/", false},
+      {"http://127.0.0.1:47811/", "http://127.0.0.1:47811@ornek.com.tr/", false},
       {"http://127.0.0.1:47811/", "about:blank", false},
       {"http://127.0.0.1:47811/", "data:text/html,<p>x</p>", false},
       {"http://127.0.0.1:47811/", "file:///etc/passwd", false},
