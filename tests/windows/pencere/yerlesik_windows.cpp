@@ -969,6 +969,44 @@ TEST_F(YerlesikPencere, UnreadCountAndBalloonsInTheTray) {
   EXPECT_EQ(t.back().islem, static_cast<DWORD>(NIM_DELETE));
 }
 
+TEST_F(YerlesikPencere, BringingTheWindowBackKeepsItsState) {
+  // Without an embedded window the entries of other tasks do nothing.
+  bildirimGoster("Yeni ileti", "Merhaba");
+  okunmamisGoster(3);
+  pencereOne();
+  EXPECT_TRUE(tepsi().empty());
+
+  EXPECT_FALSE(calistir(ayar(), [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    const HWND h = pencere();
+    struct {
+      const char* ad;
+      int gizle;
+      bool tamEkran;
+    } const durumlar[] = {
+        {"hidden while maximized", SW_HIDE, false},
+        {"minimized", SW_MINIMIZE, false},
+        {"hidden in full screen", SW_HIDE, true},
+    };
+    for (const auto& d : durumlar) {
+      SCOPED_TRACE(d.ad);
+      if (d.tamEkran) SendMessageW(h, WM_KEYDOWN, VK_F11, 0);
+      uiDaBekle([&] { ShowWindow(h, d.gizle); });
+      yedek().ayar("sifirla", 0);
+      pencereOne();  // as a second start of the product asks
+      uiDaBekle([] {});
+      EXPECT_TRUE(IsWindowVisible(h));
+      EXPECT_FALSE(IsIconic(h));
+      if (d.tamEkran) {
+        EXPECT_TRUE(stil() & WS_POPUP);
+        EXPECT_TRUE(bekle([] { return betikVar(R"("v":true)"); }, 5s)) << "told again";
+      } else {
+        EXPECT_TRUE(IsZoomed(h));
+      }
+    }
+  }));
+}
+
 TEST_F(YerlesikPencere, TrayMenuItems) {
   EXPECT_FALSE(calistir(ayar(), [&] {
     ASSERT_TRUE(acilmasiniBekle());
