@@ -551,16 +551,16 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   MSG m{};
   const auto son = std::chrono::steady_clock::now() + beklemeSiniri();
   for (;;) {
-    if (p->hazir) {
-      Hata sinyal = *p->hazir;
-      if (sinyal) return basarisiz(sinyal);
-      break;
-    }
     if (p->bitti) {
       // Closed (pencereKapat) while the web view was still starting: the run ends as closed.
       p->mesajlariBosalt();
       temizle();
       return {};
+    }
+    if (p->hazir) {
+      Hata sinyal = *p->hazir;
+      if (sinyal) return basarisiz(sinyal);
+      break;
     }
     if (std::chrono::steady_clock::now() >= son) return basarisiz(bilesenYok());
     p->birMesaj(m, std::chrono::milliseconds(50));
