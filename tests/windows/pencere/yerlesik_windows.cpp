@@ -272,7 +272,14 @@ class YerlesikPencere : public VeriKlasoruTesti {
   }
   // Waits for the window to have opened and navigated.
   static bool acilmasiniBekle() {
-    return bekle([] { return acildi(); }, 15s);
+    if (bekle([] { return acildi(); }, 15s)) return true;
+    // What the stand-in saw, to tell where the start stopped.
+    std::string s;
+    for (const Cagri& c : yedek().cagrilar()) {
+      s += c.nesne + " " + std::to_string(c.konum) + " " + c.arg.substr(0, 60) + "\n";
+    }
+    ADD_FAILURE() << "the window did not open; the stand-in saw:\n" << s;
+    return false;
   }
   static LONG_PTR stil() { return GetWindowLongPtrW(pencere(), GWL_STYLE); }
   // Runs `is` on the UI thread and waits for it.

@@ -16,7 +16,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -165,6 +164,26 @@ void olay(kelime isleyici, kelime gonderen, Nesne* arguman) {
   if (isleyici) cagir(isleyici, 3, gonderen, reinterpret_cast<kelime>(arguman));
 }
 
+// Completions come as messages to the UI thread: at once, or when a timer runs out. A timer
+// that ran out while the UI thread was busy answers as soon as it pumps again, as a browser
+// process that started meanwhile does.
+struct Bekleyen {
+  UINT mesaj;
+  kelime isleyici;
+};
+std::map<UINT_PTR, Bekleyen> bekleyenler;  // UI thread only
+UINT_PTR zamanlayiciSayaci = 100;
+
+void zamanla(UINT mesaj, kelime isleyici, long long ms) {
+  if (ms <= 0) {
+    PostMessageW(yedekPencere, mesaj, isleyici, 0);
+    return;
+  }
+  const UINT_PTR kimlik = ++zamanlayiciSayaci;
+  bekleyenler[kimlik] = {mesaj, isleyici};
+  SetTimer(yedekPencere, kimlik, static_cast<UINT>(ms), nullptr);
+}
+
 kelime yontem(Nesne* ben, unsigned konum, kelime a, kelime b) {
   const char* ad = turAdi(ben->tur);
   if (static_cast<int>(konum) >= uzunluk(ben->tur)) {
@@ -200,13 +219,9 @@ kelime yontem(Nesne* ben, unsigned konum, kelime a, kelime b) {
         kaydet(ad, 3, sayiMetni(a));
         if (ayar("asama_hata") == 4) return E_FAIL_;
         cagir(b, 1);  // the runtime holds the handler until it completes
-        const long long gecikme = ayar("denetleyici_gecikme_ms");
-        const kelime isleyici = b;
-        std::thread([gecikme, isleyici] {
-          if (gecikme > 0) Sleep(static_cast<DWORD>(gecikme));
-          if (ayar("tamamlama_yok")) return;
-          PostMessageW(yedekPencere, WM_APP + 11, isleyici, 0);
-        }).detach();
+        if (!ayar("tamamlama_yok")) {
+          zamanla(WM_APP + 11, b, ayar("denetleyici_gecikme_ms"));
+        }
         return S_OK;
       }
       break;
@@ -364,6 +379,15 @@ LRESULT CALLBACK yedekWndProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
            gonderen, a);
       return 0;
     }
+    case WM_TIMER: {
+      KillTimer(h, wp);
+      auto it = bekleyenler.find(wp);
+      if (it != bekleyenler.end()) {
+        PostMessageW(h, it->second.mesaj, it->second.isleyici, 0);
+        bekleyenler.erase(it);
+      }
+      return 0;
+    }
     default:
       return DefWindowProcW(h, m, wp, lp);
   }
@@ -403,13 +427,8 @@ __declspec(dllexport) HRESULT
   ayarNesnesi = yeni(ayar("eski_ayarlar") ? Tur::EskiAyarlar : Tur::Ayarlar);
   const kelime h = reinterpret_cast<kelime>(isleyici);
   cagir(h, 1);
-  const long long gecikme = ayar("ortam_gecikme_ms");
   // The runtime starts its browser process meanwhile; its answer comes as a message.
-  std::thread([gecikme, h] {
-    if (gecikme > 0) Sleep(static_cast<DWORD>(gecikme));
-    if (ayar("tamamlama_yok")) return;
-    PostMessageW(yedekPencere, kOrtamTamam, h, 0);
-  }).detach();
+  if (!ayar("tamamlama_yok")) zamanla(kOrtamTamam, h, ayar("ortam_gecikme_ms"));
   return S_OK;
 }
 
