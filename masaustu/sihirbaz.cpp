@@ -1,6 +1,7 @@
 // The setup screen's request handling: page token, Host and token rules, the routes (page,
 // icon, operations), the page template, and sihirbazAc, which serves the screen and shows it
 // in the launcher's own window.
+#include "mesaj_kutusu.hpp"
 #include "sihirbaz.hpp"
 
 #include <chrono>

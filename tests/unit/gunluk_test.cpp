@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "ortam.hpp"
+#include "php_yolu.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
 #include "urun.hpp"
