@@ -29,7 +29,9 @@
 #include "kopru_port.hpp"
 #include "ortam.hpp"
 #include "platform.hpp"
+#include "sahte_terazi.hpp"
 #include "seri.hpp"
+#include "terazi_hid.hpp"
 #include "test_ortak.hpp"
 #include "urun.hpp"
 
@@ -410,6 +412,33 @@ class SysAgaci {
   GeciciKlasor klasor_;
   fs::path kok_;
 };
+
+TEST(LinuxSeri, TerazilerListeninSonundaVeAyniAcilisla) {
+  SahteUc uc;
+  auto kaynak = std::make_shared<SahteKaynak>();
+  HidArkaUcGeriAl geriAl;
+  hidArkaUcDegistir({[] { return std::vector<hidAygit>{{"/dev/hidraw3", "USB terazi — Tartı", 8}}; },
+                     [kaynak](const hidAygit&, std::shared_ptr<hidOkuyucu>& o) {
+                       o = kaynak;
+                       return Hata();
+                     }});
+  Hata yok;
+  std::vector<SeriBilgi> liste = seriPortlar(yok);
+  ASSERT_GE(liste.size(), 2u);
+  EXPECT_EQ(liste.back().Ad, "USB-TERAZI-1");
+  EXPECT_EQ(liste.back().Aciklama, "USB terazi — Tartı");
+  EXPECT_EQ(liste.end()[-2].Ad.rfind(PortAgaci::al().dev(), 0), 0u);
+  // The line settings do not matter to a scale.
+  std::shared_ptr<SeriPort> port;
+  ASSERT_FALSE(seriAc("USB-TERAZI-1", 0, 9, 3, "mark", port));
+  kaynak->ver({3, 4, 3, 0, 2, 0});
+  std::uint8_t b[32];
+  std::size_t n = 0;
+  EXPECT_FALSE(port->Read(b, n));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), n), "ST,GS,+    2.000kg\r\n");
+  EXPECT_FALSE(port->Close());
+  EXPECT_EQ(seriAc("usb-terazi-1", 9600, 8, 1, "none", port).metin(), "geçersiz port");
+}
 
 TEST(LinuxSeri, PortListesiSurucudenAciklama) {
   SysAgaci agac;
