@@ -94,6 +94,12 @@ class winSeri : public SeriPort {
     adet = n;
     if (kapandi && !ok) return Hata("kapalı");
     if (!ok) return sistemHatasi(e);
+    // The write time-out ends a write with fewer bytes and no error: that is a failure, not a
+    // success, for the caller.
+    if (n < veri.size()) {
+      return Hata("seri port yazma süresi doldu: " + std::to_string(n) + " / " +
+                  std::to_string(veri.size()) + " bayt gönderildi");
+    }
     return Hata();
   }
 

@@ -545,6 +545,21 @@ TEST_F(SeriSayfaTesti, SahteUcSayfayaBaglanirVeKopar) {
   EXPECT_EQ(urun().Kod, "orbeno");
 }
 
+TEST_F(SeriSayfaTesti, CihazinAlmadigiYazmaBasariSayilmaz) {
+  SahteUc uc;  // nobody reads the other side: the terminal's buffer fills up
+  gonder({{"t", "seri.ac"}, {"n", 1}, {"port", uc.ad()}});
+  nlohmann::json y = bekle([](const auto& j) { return j.value("n", 0) == 1; });
+  ASSERT_TRUE(y.value("ok", false)) << y.dump();
+  const auto bas = std::chrono::steady_clock::now();
+  gonder({{"t", "seri.yaz"}, {"n", 2}, {"k", y["veri"]}, {"b64", base64Kodla(std::string(1 << 20, 'x'))}});
+  y = bekle([](const auto& j) { return j.value("n", 0) == 2; });
+  const auto gecen = std::chrono::steady_clock::now() - bas;
+  EXPECT_FALSE(y.value("ok", true)) << y.dump();
+  EXPECT_EQ(y.value("hata", "").rfind("seri port yazma süresi doldu: ", 0), 0u) << y.dump();
+  EXPECT_NE(y.value("hata", "").find(" / 1048576 bayt gönderildi"), std::string::npos) << y.dump();
+  EXPECT_GT(gecen, 900ms);  // the one second that a write may take
+}
+
 TEST_F(SeriSayfaTesti, KapatilanPortAyniAnHizDegistirilerekAcilir) {
   SahteUc uc;
   uc.yaniKapat();
