@@ -79,7 +79,16 @@ class winSeri : public SeriPort {
         adet = n;
         return Hata();
       }
-      // 250 ms without data: ask again.
+      // 250 ms without data: ask again, unless the device has gone (a driver may answer an
+      // unplugged device's reads with nothing rather than an error; its state query fails).
+      DWORD hatalar = 0;
+      COMSTAT durum{};
+      HANDLE h2 = al();
+      if (!h2) return Hata("kapalı");
+      const BOOL var = ClearCommError(h2, &hatalar, &durum);
+      const DWORD e2 = var ? 0 : GetLastError();
+      if (ver()) return Hata("kapalı");
+      if (!var) return sistemHatasi(e2);
     }
   }
 

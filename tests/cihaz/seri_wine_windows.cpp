@@ -1,6 +1,7 @@
 // COM ports of the Windows edition under Wine, against a pseudo-terminal that the driver
 // (seri_wine.py) maps to a COM port through the prefix's dosdevices link and the SERIALCOMM
-// value. The driver plays the device: it answers every chunk it gets in upper case.
+// value. The driver plays the device: it answers every chunk it gets in upper case, and goes
+// away for good on "KOP" CR LF (so the test that sends it runs last).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,7 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "kopru_port.hpp"
+#include "ortam.hpp"
+#include "platform.hpp"
 #include "seri.hpp"
+#include "test_ortak.hpp"
 
 using namespace std::chrono_literals;
 
@@ -160,6 +165,52 @@ TEST_F(WineSeri, YalnizcaComVeRakamlarComPortudur) {
   Hata h = seriAc("COM250", 9600, 8, 1, "none", port);
   EXPECT_TRUE(h);
   EXPECT_NE(h.metin(), "geçersiz port");
+}
+
+// Last: the device goes away while the pump reads it.
+class WineSeriKopma : public VeriKlasoruTesti {
+ protected:
+  void SetUp() override {
+    com_ = ortam("VORLEK_TEST_COM");
+    if (com_.empty()) GTEST_SKIP() << "runs through seri_wine.py";
+    VeriKlasoruTesti::SetUp();
+    klasorOlustur(yol(veriKlasoru(), "gunluk"));
+  }
+  std::string com_;
+};
+
+TEST_F(WineSeriKopma, CihazGidinceBirKopmaVeBirGunlukSatiri) {
+  std::shared_ptr<SeriPort> port;
+  ASSERT_FALSE(seriAc(com_, 9600, 8, 1, "none", port));
+  std::mutex kilit;
+  std::vector<nlohmann::json> olaylar;
+  long long k = seriKaydet(port, [&](const nlohmann::json& o) {
+    std::lock_guard<std::mutex> kl(kilit);
+    olaylar.push_back(o);
+  });
+  std::thread pompa([k, port] { seriOku(k, port); });
+  const std::string kop = "KOP\r\n";
+  std::size_t n = 0;
+  EXPECT_FALSE(port->Write(std::span<const std::uint8_t>(
+                               reinterpret_cast<const std::uint8_t*>(kop.data()), kop.size()),
+                           n));
+  auto kopmaSayisi = [&] {
+    std::lock_guard<std::mutex> kl(kilit);
+    int s = 0;
+    for (const auto& o : olaylar) s += o.value("olay", "") == "seri.kopma";
+    return s;
+  };
+  const bool koptu = bekle([&] { return kopmaSayisi() > 0; }, std::chrono::seconds(10));
+  if (!koptu) seriHepsiniKapat();  // the pump ends, and the test fails instead of hanging
+  pompa.join();
+  EXPECT_TRUE(koptu);
+  EXPECT_EQ(kopmaSayisi(), 1);
+  EXPECT_FALSE(seriBul(k));
+  std::string g;
+  dosyaOku(gunlukDosyasi(), g);
+  std::size_t ilk = g.find("seri port koptu: ");
+  EXPECT_NE(ilk, std::string::npos) << g;
+  EXPECT_EQ(g.find("seri port koptu", ilk + 1), std::string::npos) << g;
 }
 
 }  // namespace
