@@ -15,6 +15,8 @@
 #include <system_error>
 #include <thread>
 
+#include "dosya.hpp"
+#include "guncelle.hpp"
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
 #include "php_sunucu.hpp"
@@ -93,40 +95,29 @@ std::string yedekYolu(const std::string& klasor, const std::string& onek) {
 
 }  // namespace
 
-Hata dosyaKopyala(const std::string& kaynak, const std::string& hedef) {
+Hata dosyaKopyala(const std::string& kaynak, const std::string& hedef,
+                  const std::function<Hata()>& yerlesmedenOnce) {
   std::ifstream g;
   if (Hata h = okumaIcinAc(kaynak, g)) return Hata(kaynak + " açılamadı: " + h.metin());
-  const std::string gecici = hedef + ".kopya";
-  std::ofstream c;
-  errno = 0;
-  c.open(fsYol(gecici), std::ios::binary | std::ios::trunc);
-  if (!c.is_open()) return Hata(gecici + " oluşturulamadı: " + hataNoMetni(errno));
+  AtomikDosya c;
+  if (Hata h = c.ac(hedef, 0666)) return Hata(hedef + " oluşturulamadı: " + h.metin());
   std::vector<char> tampon(64 * 1024);
-  auto temizle = [&](const std::string& metin) {
-    c.close();
-    std::error_code ec;
-    fs::remove(fsYol(gecici), ec);
-    return Hata(metin);
-  };
   while (g) {
     errno = 0;
     g.read(tampon.data(), static_cast<std::streamsize>(tampon.size()));
-    std::streamsize n = g.gcount();
-    if (g.bad()) return temizle(kaynak + " okunamadı: " + hataNoMetni(errno));
+    const std::streamsize n = g.gcount();
+    if (g.bad()) return Hata(kaynak + " okunamadı: " + hataNoMetni(errno));
     if (n > 0) {
-      errno = 0;
-      c.write(tampon.data(), n);
-      if (!c) return temizle(gecici + " yazılamadı: " + hataNoMetni(errno));
+      if (Hata h = c.yaz(std::string_view(tampon.data(), static_cast<std::size_t>(n)))) {
+        return Hata(hedef + " yazılamadı: " + h.metin());
+      }
     }
   }
-  errno = 0;
-  c.close();
-  if (c.fail()) {
-    std::error_code ec;
-    fs::remove(fsYol(gecici), ec);
-    return Hata(gecici + " yazılamadı: " + hataNoMetni(errno));
+  if (yerlesmedenOnce) {
+    if (Hata h = yerlesmedenOnce()) return h;
   }
-  return yenidenAdlandir(gecici, hedef);
+  if (Hata h = c.tamamla()) return Hata(hedef + " yerine konamadı: " + h.metin());
+  return {};
 }
 
 std::string sonGunluk(const std::string& klasor, const std::string& haric) {
@@ -178,17 +169,6 @@ std::string sonSatirlar(const std::string& dosya, std::size_t n) {
 
 namespace {
 
-// The update client is not part of this build yet: both update operations answer honestly that
-// there is nothing to offer.
-const char* const GUNCELLEME_YOK = "Güncelleme hizmeti bu sürümde henüz kullanılamıyor.";
-
-Hata guncellemeDenetle(json& guncelleme) {
-  guncelleme = json::object();
-  return Hata(GUNCELLEME_YOK);
-}
-
-Hata guncellemeUygula() { return Hata(GUNCELLEME_YOK); }
-
 // Asks the launcher to quit 1.5 s after an update installer started, so that the reply
 // reaches the page first. A full quit queue keeps its one request.
 void gecikmeliCikisIste() {
@@ -220,6 +200,7 @@ json bilgi() {
           {"sunucu", servisAdresi()},
           {"bilesen_hazir", bilesenHazirMi()},
           {"hazirlik", h},
+          {"indirme", indirmeDurumuJson()},
           {"kiosk", kioskAcik()}};
 }
 
@@ -290,14 +271,13 @@ json veriAktar(const json& a) {
   // The service panel also opens while the product runs in a process of its own. Its server
   // keeps the database open: replaced under it, it would go on writing into the old file and
   // those sales would be lost.
-  // The running product is known by its single-instance lock, and by an answer on its port
-  // (the saved one, else the product's preset port, which is not saved until it changes).
+  // The running product is known by its single-instance lock, and by an answer on the port
+  // it saved. Any program may hold the product's preset port (another user's till, say):
+  // an answer there tells nothing about this product.
   const auto portAciyor = [](long long p) {
     return p > 0 && p < 65536 && tcpBaglan(static_cast<int>(p), std::chrono::milliseconds(300));
   };
-  const long long kayitli = durumOku().Port;
-  if (baskaOrnekCalisiyor() || portAciyor(kayitli) ||
-      (kayitli <= 0 && portAciyor(onAyarliPort()))) {
+  if (baskaOrnekCalisiyor() || portAciyor(durumOku().Port)) {
     return basarisiz(
         "Program açıkken eski veri aktarılamaz. Programı kapatıp servis panelini yeniden açın.");
   }
@@ -358,7 +338,7 @@ json kiosk(const json& a) {
 }
 
 json bilesenHazirlaIslemi(const json&, IslemOrtami&) {
-  std::thread(bilesenHazirla).detach();
+  std::thread([] { bilesenHazirla(); }).detach();
   return {{"ok", true}};
 }
 
@@ -369,9 +349,9 @@ json baslatIslemi(const json&, IslemOrtami& o) {
 }
 
 json guncelleDenetleIslemi(const json&, IslemOrtami&) {
-  json g;
+  GuncellemeBilgisi g;
   if (Hata h = guncellemeDenetle(g)) return basarisiz(h.metin());
-  return {{"ok", true}, {"guncelleme", g}};
+  return {{"ok", true}, {"guncelleme", guncellemeJson(g)}};
 }
 
 json guncelleUygulaIslemi(const json&, IslemOrtami&) {

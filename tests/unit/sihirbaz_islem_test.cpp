@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "kopya_engeli.hpp"
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
 #include "php_sunucu.hpp"
@@ -174,9 +175,15 @@ TEST(SihirbazYardimci, CopyReplacesTheTargetWholeOrLeavesIt) {
   Hata h = dosyaKopyala(yol(k.yol(), "yok.db"), hedef);
   ASSERT_TRUE(h);
   EXPECT_NE(h.metin().find("yok.db"), std::string::npos) << h.metin();
-  fs::create_directories(fsYol(hedef + ".kopya"));
-  EXPECT_TRUE(dosyaKopyala(kaynak, hedef));
+  {
+    KopyaEngeli engel(hedef);
+    EXPECT_TRUE(dosyaKopyala(kaynak, hedef));
+  }
   EXPECT_EQ(oku(hedef), "eski");
+  // No temporary copy is left beside the target.
+  std::size_t adet = 0;
+  for (const auto& g : fs::directory_iterator(fsYol(k.yol()))) adet += g.is_regular_file();
+  EXPECT_EQ(adet, 2u);
   EXPECT_TRUE(dosyaKopyala(kaynak, yol(k.yol(), "klasor-yok/hedef.db")));
 }
 
@@ -327,8 +334,11 @@ TEST_F(SihirbazIslemTesti, ImportRefusalsChangeNothing) {
 
   // The copy over the live database fails: it is left as it was.
   yaz(canli, SQLITE_BASI + "canlı veri");
-  fs::create_directories(fsYol(canli + ".kopya"));
-  y = islem("veri-aktar", {{"yol", eski}});
+  yaz(eski, SQLITE_BASI + std::string(200 * 1024, 'e'));
+  {
+    KopyaEngeli engel(canli);
+    y = islem("veri-aktar", {{"yol", eski}});
+  }
   EXPECT_EQ(y["ok"], false);
   EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Aktarım başarısız, eski hâline döndürüldü: ", 0),
             0u)
@@ -352,11 +362,15 @@ TEST_F(SihirbazIslemTesti, LogsShowTheTailsOfThreeFiles) {
   EXPECT_EQ(y["uygulama"], "uygulama satırı");
 }
 
-TEST_F(SihirbazIslemTesti, UpdatesAreHonestlyNotAvailable) {
+TEST_F(SihirbazIslemTesti, UpdatesWithoutTheServiceFailWithItsText) {
+  // A loopback port that nobody listens on stands for a machine without network.
+  GeciciOrtam v("VORLEK_VERI", veri_.yol()), p("VORLEK_PROGRAM", program_.yol());
+  GeciciOrtam s("VORLEK_SUNUCU", "http://127.0.0.1:" + std::to_string(sistemPortu()));
+  ASSERT_FALSE(klasorleriHazirla());
   for (const char* ad : {"guncelle-denetle", "guncelle-uygula"}) {
     json y = islem(ad);
-    EXPECT_EQ(y["ok"], false) << ad;
-    EXPECT_FALSE(y["mesaj"].get<std::string>().empty()) << ad;
+    EXPECT_EQ(y, json({{"ok", false}, {"mesaj", "İnternete ya da VORLEK sunucusuna ulaşılamadı."}}))
+        << ad;
   }
 }
 
@@ -369,4 +383,23 @@ TEST_F(SihirbazIslemTesti, KioskThatCannotBeSavedSaysSo) {
     EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Tam ekran tercihi kaydedilemedi: ", 0), 0u)
         << y;
   }
+}
+
+TEST_F(SihirbazIslemTesti, AStrangerOnThePresetPortDoesNotStopTheImport) {
+  kurulumYap();
+  const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
+  const std::string eski = veri("eski.sqlite");
+  yaz(canli, SQLITE_BASI + "canlı veri");
+  yaz(eski, SQLITE_BASI + "eski veri");
+  // Nothing saved: whoever holds the preset port, this test's listener or a program that
+  // already had it, is no instance of this product.
+  const int onAyarli = onAyarliPort();
+  std::unique_ptr<TestDinleyici> yabanci;
+  for (int i = 0; i < 20 && !tcpBaglan(onAyarli, std::chrono::milliseconds(300)); ++i) {
+    yabanci = std::make_unique<TestDinleyici>(onAyarli);
+  }
+  ASSERT_TRUE(tcpBaglan(onAyarli, std::chrono::milliseconds(300)));
+  const json y = islem("veri-aktar", {{"yol", eski}});
+  EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Eski veri aktarıldı.", 0), 0u) << y;
+  EXPECT_EQ(oku(canli), SQLITE_BASI + "eski veri");
 }
