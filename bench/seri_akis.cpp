@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -95,10 +97,10 @@ double olayaKadar(const std::string& ad, int ana, std::size_t toplam) {
   // Each event is turned into its text, as the window's sender does, and its bytes counted.
   PortOlayi olay = [&](const nlohmann::json& j) {
     const std::string metin = j.dump();
-    const std::size_t b64 = j["b64"].get_ref<const std::string&>().size();
-    std::size_t n = b64 / 4 * 3;
-    if (metin.find("==\"") != std::string::npos) n -= 2;
-    else if (metin.find("=\"") != std::string::npos) n -= 1;
+    benchmark::DoNotOptimize(metin.data());
+    const std::string& b64 = j["b64"].get_ref<const std::string&>();
+    std::size_t n = b64.size() / 4 * 3;
+    if (!b64.empty() && b64.back() == '=') n -= b64.size() >= 2 && b64[b64.size() - 2] == '=' ? 2 : 1;
     std::lock_guard<std::mutex> k(kilit);
     alinan += n;
     if (alinan >= toplam) cv.notify_all();
