@@ -97,7 +97,8 @@ TEST_F(WineSeri, AcilirAyarlarYazilirBaytlarIkiYoneGider) {
   EXPECT_EQ(n, giden.size());
   EXPECT_EQ(okuKadar(*port, giden.size()), std::string("ABC\r\n\x01\xff", 7));
 
-  // No data: a read waits, and a close from another task ends it at once.
+  // No data: a read waits; a close from another task returns at once and ends the read
+  // (at the latest when its 250 ms wait ends).
   auto okuma = std::async(std::launch::async, [&] {
     std::uint8_t b[8];
     std::size_t m = 0;
@@ -106,8 +107,9 @@ TEST_F(WineSeri, AcilirAyarlarYazilirBaytlarIkiYoneGider) {
   std::this_thread::sleep_for(400ms);
   const auto bas = std::chrono::steady_clock::now();
   EXPECT_FALSE(port->Close());
+  EXPECT_LT(std::chrono::steady_clock::now() - bas, 100ms);
   ASSERT_EQ(okuma.wait_for(2s), std::future_status::ready);
-  EXPECT_LT(std::chrono::steady_clock::now() - bas, 200ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - bas, 600ms);
   EXPECT_EQ(okuma.get(), "kapalı");
   EXPECT_FALSE(port->Close());
   std::uint8_t b[4];
@@ -123,6 +125,32 @@ TEST_F(WineSeri, AcilirAyarlarYazilirBaytlarIkiYoneGider) {
   EXPECT_FALSE(d.fOutxCtsFlow || d.fOutxDsrFlow || d.fOutX || d.fInX || d.fParity);
   EXPECT_EQ(d.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
   EXPECT_EQ(d.fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
+
+  // Wherever the close falls within a read's 250 ms wait, it returns at once, and opening
+  // the port again right away works (it waits for the handle that the read still holds).
+  for (auto bekleme : {260ms, 330ms, 400ms}) {
+    std::shared_ptr<SeriPort> p2;
+    ASSERT_FALSE(seriAc(com_, 9600, 8, 1, "none", p2));
+    auto o2 = std::async(std::launch::async, [&] {
+      std::uint8_t b2[8];
+      std::size_t m = 0;
+      return p2->Read(b2, m).metin();
+    });
+    std::this_thread::sleep_for(bekleme);
+    const auto bas2 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(p2->Close());
+    EXPECT_LT(std::chrono::steady_clock::now() - bas2, 100ms) << bekleme.count();
+    std::shared_ptr<SeriPort> yeniden;
+    EXPECT_FALSE(seriAc(com_, 9600, 8, 1, "none", yeniden)) << bekleme.count();
+    EXPECT_EQ(o2.get(), "kapalı");
+    if (yeniden) {
+      EXPECT_FALSE(yeniden->Write(std::span<const std::uint8_t>(
+                                      reinterpret_cast<const std::uint8_t*>("x"), 1),
+                                  n));
+      EXPECT_EQ(okuKadar(*yeniden, 1), "X");
+      yeniden->Close();
+    }
+  }
 }
 
 TEST_F(WineSeri, AyarlarinSinirlariVeKucukHarfliAd) {
