@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "dosya.hpp"
 #include "guncelle.hpp"
 #include "ortam.hpp"
 #include "pencere.hpp"
@@ -33,20 +34,12 @@ struct BitisSinyali {
   }
 };
 
-// Writes a request file whole: a reader finds either nothing or all of it. Each writer has a
-// temporary file of its own, so that two starts at once cannot mix their texts.
+// Writes a request file whole: a reader finds either nothing or all of it. A failure is
+// logged only: the running instance is not told (the second start ends either way).
 void istekYaz(const std::string& ad, const std::string& icerik) {
-  const std::string hedef = yol(veriKlasoru(), ad);
-  unsigned char r[6] = {};
-  rastgeleBaytlar(r, sizeof r);
-  std::string ek;
-  for (unsigned char c : r) {
-    ek += "0123456789abcdef"[c >> 4];
-    ek += "0123456789abcdef"[c & 15];
+  if (Hata h = atomikYaz(yol(veriKlasoru(), ad), icerik, 0600)) {
+    gunluk("istek dosyası yazılamadı (%s): %v", ad, h);
   }
-  const std::string gecici = hedef + "." + ek + ".tmp";
-  if (dosyaYaz(gecici, icerik, 0600)) return;
-  if (yenidenAdlandir(gecici, hedef)) dosyaSil(gecici);
 }
 
 void istekYoklama() {
@@ -65,8 +58,16 @@ void postaDevri(std::string taban) {
   const std::string dosya = yol(veriKlasoru(), "mailto.istek");
   for (;;) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    std::string icerik;
-    if (!dosyaOku(dosya, icerik)) continue;
+    std::string icerik, neden;
+    const KucukDosyaSonucu okuma = kucukDosyaOku(dosya, icerik, &neden);
+    if (okuma == KucukDosyaSonucu::Uygunsuz) {
+      // A link, a folder or an oversized file in the request's place is no request; it is
+      // dropped once rather than tried every second.
+      gunluk("posta isteği okunamadı: %s", neden);
+      dosyaSil(dosya);
+      continue;
+    }
+    if (okuma != KucukDosyaSonucu::Okundu) continue;
     dosyaSil(dosya);
     const std::string adres = quendaYaz(taban, bosluklariKirp(icerik));
     betikCalistir("location.href=" + nlohmann::json(adres).dump());

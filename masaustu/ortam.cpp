@@ -9,7 +9,6 @@
 #include "dosya.hpp"
 #include "http_istemci.hpp"
 #include "metin.hpp"
-#include "pencere.hpp"
 #include "sistem_bilgisi.hpp"
 #include "surec.hpp"
 #include "tek_ornek.hpp"
@@ -265,15 +264,4 @@ bool portHazirMi(int port, std::chrono::milliseconds sure) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
-}
-
-bool tamEkranTercihi(const PencereAyar& ayar) {
-  if (ayar.Kiosk) return true;
-  if (ayar.Profil != "uygulama") return false;
-  if (auto t = durumOku().TamEkrBaslat) return *t;
-  return ayar.TamEkr;
-}
-
-void tamEkranKaydet(bool acik) {
-  durumDegistir([acik](Durum& d) { d.TamEkrBaslat = acik; });
 }

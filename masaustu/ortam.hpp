@@ -12,8 +12,6 @@
 #include "dosya.hpp"
 #include "hata.hpp"
 
-struct PencereAyar;
-
 // ---- Folders ----
 
 // Sets the program folder, the data folder and the service address, and creates the data
@@ -96,7 +94,3 @@ int sabitPort();
 int bosPort();
 // Returns true as soon as a TCP connection to 127.0.0.1:port succeeds within `sure`.
 bool portHazirMi(int port, std::chrono::milliseconds sure);
-// Returns whether a window that is about to open starts in full screen.
-bool tamEkranTercihi(const PencereAyar& ayar);
-// Saves the preference to open the application window in full screen.
-void tamEkranKaydet(bool acik);

@@ -4,12 +4,10 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <nlohmann/json.hpp>
 
 #include "ortam.hpp"
 #include "pencere_tarayici.hpp"
 #include "platform.hpp"
-#include "yerlesik.hpp"
 
 const Hata& bilesenYok() {
   static const Hata hata("yerleşik pencere bileşeni yok");
@@ -169,9 +167,16 @@ bool yerlesikDenenecek() {
   return true;
 }
 
-void tamEkranBildir(bool tamEkran, bool kiosk) {
-  tamEkranDurumuKaydet(tamEkran, kiosk);
-  sayfayaGonder(nlohmann::json{{"olay", "tamekran"}, {"v", tamEkran}, {"kiosk", kiosk}});
+SayfaIslevleri pencereSayfaIslevleri(std::function<void()> tamEkran) {
+  SayfaIslevleri f;
+  f.TamEkran = std::move(tamEkran);
+  f.Kapat = [] { pencereKapat(); };
+  f.DisAc = [](const std::string& adres) { disAc(adres); };
+  f.Bildirim = [](const std::string& baslik, const std::string& govde) {
+    bildirimGoster(baslik, govde);
+  };
+  f.Okunmamis = [](long long n) { okunmamisGoster(n); };
+  return f;
 }
 
 std::string utf16Kes(const std::string& metin, std::size_t birim) {
@@ -193,25 +198,4 @@ std::string utf16Kes(const std::string& metin, std::size_t birim) {
     i += uzunluk;
   }
   return metin.substr(0, i);
-}
-
-namespace {
-std::mutex betikKilidi;
-BetikCalistirici betikIslevi;
-}  // namespace
-
-void betikCalistiriciAyarla(BetikCalistirici calistirici) {
-  std::lock_guard<std::mutex> kilit(betikKilidi);
-  betikIslevi = std::move(calistirici);
-}
-
-bool betikCalistir(const std::string& betik) {
-  BetikCalistirici f;
-  {
-    std::lock_guard<std::mutex> kilit(betikKilidi);
-    f = betikIslevi;
-  }
-  if (!f) return false;
-  f(betik);
-  return true;
 }

@@ -17,13 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string kucuk(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 }  // namespace
 
 bool bilesenHazirMi() { return !phpYolu().empty(); }
@@ -96,10 +89,35 @@ std::string sistemMetni(int e) {
   return e ? std::generic_category().message(e) : std::string("bilinmeyen hata");
 }
 
+// Runs the PHP executable `php` once to see that it starts and has SQLite; logs its version
+// on success.
+Hata phpDogrula(const std::string& php) {
+  Komut komut = gizliKomut(
+      php, {"-r", "echo PHP_VERSION, extension_loaded('pdo_sqlite') ? ' sqlite' : ' SQLITE-YOK';"});
+  komut.Bagli = true;
+  // PHP says why it cannot start ("PHP Startup: Unable to load dynamic library …") on
+  // standard error: the user must see that with the rest of its output.
+  komut.HataCiktiya = true;
+  // A runtime that hangs must not keep the preparation running for ever.
+  KomutSonucu s = komutCalistir(komut, {}, 2min);
+  const std::string cikti = bosluklariKirp(s.Cikti);
+  if (s.hata || s.Durum != 0 || cikti.find("sqlite") == std::string::npos ||
+      cikti.find("YOK") != std::string::npos) {
+    std::string ne = cikti;
+    // With nothing written at all (the program could not start, or the system ended it
+    // before it wrote), the end itself is all there is to tell.
+    if (ne.empty() && s.hata) ne = s.hata.metin();
+    if (ne.empty()) ne = "çıkış kodu " + std::to_string(s.Durum);
+    return Hata("PHP çalıştırılamadı: " + ne);
+  }
+  gunluk("PHP hazır: %s", cikti);
+  return {};
+}
+
 }  // namespace
 
 bool indirmeAdresiUygun(const std::string& adres) {
-  const std::string a = kucuk(adres);
+  const std::string a = kucukHarf(adres);
   const bool guvenli = a.rfind("https://", 0) == 0;
   if (!guvenli && a.rfind("http://", 0) != 0) return false;
   const size_t bas = guvenli ? 8 : 7;
@@ -116,8 +134,8 @@ bool indirmeAdresiUygun(const std::string& adres) {
   return makine == "127.0.0.1" || makine == "localhost" || makine == "[::1]";
 }
 
-Hata phpSurumBul(std::string& adres, std::string& ozet) {
-  hazirlik().yaz("PHP sürümü denetleniyor", 2);
+Hata phpSurumBul(std::string& adres, std::string& ozet, Hazirlik& hz) {
+  hz.yaz("PHP sürümü denetleniyor", 2);
   const std::string site = phpIndirmeSitesi();
   if (site.empty()) return Hata(phpKaynakYokMetni());
   if (!indirmeAdresiUygun(site)) return Hata("PHP indirme adresi güvenli değil: " + site);
@@ -160,7 +178,7 @@ Hata phpSurumBul(std::string& adres, std::string& ozet) {
 }
 
 Hata indir(const std::string& adres, const std::string& hedef, const std::string& ozet,
-           const std::string& etiket, int ilk, int son) {
+           const std::string& etiket, int ilk, int son, Hazirlik& hz) {
   HttpIstek istek;
   istek.Adres = adres;
   istek.Sinir = 30min;
@@ -197,9 +215,8 @@ Hata indir(const std::string& adres, const std::string& hedef, const std::string
       const long long uz = *y.Uzunluk;
       const long long mb = 1048576;
       const int yuzde = static_cast<int>(ilk + (static_cast<long long>(son) - ilk) * alinan / uz);
-      hazirlik().yaz(
-          etiket + " (" + std::to_string(alinan / mb) + " / " + std::to_string(uz / mb) + " MB)",
-          yuzde);
+      hz.yaz(etiket + " (" + std::to_string(alinan / mb) + " / " + std::to_string(uz / mb) + " MB)",
+             yuzde);
     }
     return true;
   };
@@ -220,18 +237,29 @@ Hata indir(const std::string& adres, const std::string& hedef, const std::string
     dosya.close();
     if (!dosya) return Hata(hedef + ": " + sistemMetni(errno));
   }
-  if (!ozet.empty() && kucuk(sha.hex()) != kucuk(ozet)) {
+  if (!ozet.empty() && sha.hex() != kucukHarf(ozet)) {
     dosyaSil(hedef);
     return Hata(etiket + ": dosya doğrulanamadı (SHA-256 tutmadı)");
   }
   return {};
 }
 
-Hata phpKur() {
-  if (!phpYolu().empty()) return {};
-  if (Hata h = vcRuntimeDenetle()) return h;
+Hata phpKur(Hazirlik& hz) {
+  if (const std::string var = phpYolu(); !var.empty()) {
+    // A runtime found present may be one whose verification failed before: it is checked
+    // like a new one, or the product would start on a PHP that cannot run it.
+    hz.yaz("PHP denetleniyor", 95);
+    Hata h = phpDogrula(var);
+    const std::string bizim = yol(veriKlasoru(), "php");
+    if (h && var == yol(bizim, phpCalistirilabilirAdi())) {
+      // Ours to replace: the next preparation starts afresh instead of finding it again.
+      tumunuSil(bizim);
+      gunluk("çalışmayan php çalışma zamanı kaldırıldı: %s", bizim);
+    }
+    return h;
+  }
+  if (Hata h = vcRuntimeDenetle(hz)) return h;
 
-  Hazirlik& hz = hazirlik();
   std::string arsiv;
   SilinecekDosya indirilen;
   const std::vector<std::string> paketler = yanPaketler();
@@ -240,9 +268,9 @@ Hata phpKur() {
     hz.yaz("PHP paketi kurulum dosyasından alınıyor", 20);
   } else {
     std::string adres, ozet;
-    if (Hata h = phpSurumBul(adres, ozet)) return h;
+    if (Hata h = phpSurumBul(adres, ozet, hz)) return h;
     arsiv = yol(veriKlasoru(), "php-indirilen.zip");
-    if (Hata h = indir(adres, arsiv, ozet, "PHP indiriliyor", 5, 80)) return h;
+    if (Hata h = indir(adres, arsiv, ozet, "PHP indiriliyor", 5, 80, hz)) return h;
     indirilen.yol = arsiv;
   }
 
@@ -265,31 +293,10 @@ Hata phpKur() {
   if (Hata h = yenidenAdlandir(hazirlanan, phpKlasoru)) return h;
 
   hz.yaz("PHP denetleniyor", 95);
-  Komut komut = gizliKomut(
-      yol(phpKlasoru, phpCalistirilabilirAdi()),
-      {"-r", "echo PHP_VERSION, extension_loaded('pdo_sqlite') ? ' sqlite' : ' SQLITE-YOK';"});
-  komut.Bagli = true;
-  // PHP says why it cannot start ("PHP Startup: Unable to load dynamic library …") on
-  // standard error: the user must see that with the rest of its output.
-  komut.HataCiktiya = true;
-  // A runtime that hangs must not keep the preparation running for ever.
-  KomutSonucu s = komutCalistir(komut, {}, 2min);
-  const std::string cikti = bosluklariKirp(s.Cikti);
-  if (s.hata || s.Durum != 0 || cikti.find("sqlite") == std::string::npos ||
-      cikti.find("YOK") != std::string::npos) {
-    std::string ne = cikti;
-    // With nothing written at all (the program could not start, or the system ended it
-    // before it wrote), the end itself is all there is to tell.
-    if (ne.empty() && s.hata) ne = s.hata.metin();
-    if (ne.empty()) ne = "çıkış kodu " + std::to_string(s.Durum);
-    return Hata("PHP çalıştırılamadı: " + ne);
-  }
-  gunluk("PHP hazır: %s", cikti);
-  return {};
+  return phpDogrula(yol(phpKlasoru, phpCalistirilabilirAdi()));
 }
 
-void bilesenHazirla() {
-  Hazirlik& h = hazirlik();
+void bilesenHazirla(Hazirlik& h) {
   {
     std::lock_guard<std::mutex> k(h.kilit);
     if (h.calisiyor || h.tamam) return;
@@ -298,7 +305,7 @@ void bilesenHazirla() {
   }
   Hata sonuc;
   try {
-    sonuc = phpKur();
+    sonuc = phpKur(h);
   } catch (const std::exception& e) {
     // Nothing may leave the preparation task; a surprise becomes a failed preparation.
     sonuc = Hata(e.what());

@@ -25,27 +25,28 @@ struct Hazirlik {
 Hazirlik& hazirlik();
 // Runs the component preparation (Visual C++ runtime, PHP, php.ini, verification); the body
 // of the preparation task.
-void bilesenHazirla();
+void bilesenHazirla(Hazirlik& hz = hazirlik());
 // Writes "php.ini" into the PHP folder `klasor`.
 Hata phpIniYaz(const std::string& klasor);
 
 // ---- Provisioning steps (used by bilesenHazirla, and by tests one at a time) ----
+// Each writes its progress into `hz`, the process's record unless another is given.
 
 // Installs the PHP runtime into the data folder unless one is present.
-Hata phpKur();
+Hata phpKur(Hazirlik& hz = hazirlik());
 // Finds the archive address and its SHA-256 digest of the newest qualifying build in the
 // release index of the PHP download site.
-Hata phpSurumBul(std::string& adres, std::string& ozet);
+Hata phpSurumBul(std::string& adres, std::string& ozet, Hazirlik& hz = hazirlik());
 // Downloads `adres` into `hedef`, streaming, with progress between `ilk` and `son` percent
 // under `etiket`; checks the SHA-256 digest when `ozet` is not empty (file deleted on a
 // mismatch).
 Hata indir(const std::string& adres, const std::string& hedef, const std::string& ozet,
-           const std::string& etiket, int ilk, int son);
+           const std::string& etiket, int ilk, int son, Hazirlik& hz = hazirlik());
 
 // ---- Platform side (php_windows.cpp, php_linux.cpp) ----
 
 // Installs the Visual C++ runtime when it is missing; always present on Linux.
-Hata vcRuntimeDenetle();
+Hata vcRuntimeDenetle(Hazirlik& hz = hazirlik());
 // Returns the PHP download site without a trailing "/": VORLEK_PHP_SITE when set, else the
 // built-in one ("" on Linux, which has no download).
 std::string phpIndirmeSitesi();

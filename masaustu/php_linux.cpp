@@ -2,7 +2,7 @@
 #include "php_kurulum.hpp"
 #include "platform.hpp"
 
-Hata vcRuntimeDenetle() { return {}; }
+Hata vcRuntimeDenetle(Hazirlik&) { return {}; }
 
 std::string phpIndirmeSitesi() {
   std::string site = ortamDegiskeni("VORLEK_PHP_SITE").value_or("");

@@ -57,13 +57,6 @@ namespace {
 
 const char* const YASAK_GOVDE = "{\"ok\":false,\"mesaj\":\"Yetkisiz istek.\"}\n";
 
-std::string kucuk(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 // Compares in time that depends only on the lengths, so the token cannot be guessed byte by
 // byte from reply times.
 bool sabitZamanEsit(const std::string& a, const std::string& b) {
@@ -77,7 +70,7 @@ bool sabitZamanEsit(const std::string& a, const std::string& b) {
 
 bool hostUygun(const SihirbazIstek& istek, int port) {
   if (!istek.HostVar || port <= 0) return false;
-  const std::string h = kucuk(istek.Host);
+  const std::string h = kucukHarf(istek.Host);
   const std::string p = ":" + std::to_string(port);
   return h == "127.0.0.1" + p || h == "localhost" + p;
 }

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "dosya.hpp"
 #include "guncelle.hpp"
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
@@ -94,40 +95,29 @@ std::string yedekYolu(const std::string& klasor, const std::string& onek) {
 
 }  // namespace
 
-Hata dosyaKopyala(const std::string& kaynak, const std::string& hedef) {
+Hata dosyaKopyala(const std::string& kaynak, const std::string& hedef,
+                  const std::function<Hata()>& yerlesmedenOnce) {
   std::ifstream g;
   if (Hata h = okumaIcinAc(kaynak, g)) return Hata(kaynak + " açılamadı: " + h.metin());
-  const std::string gecici = hedef + ".kopya";
-  std::ofstream c;
-  errno = 0;
-  c.open(fsYol(gecici), std::ios::binary | std::ios::trunc);
-  if (!c.is_open()) return Hata(gecici + " oluşturulamadı: " + hataNoMetni(errno));
+  AtomikDosya c;
+  if (Hata h = c.ac(hedef, 0666)) return Hata(hedef + " oluşturulamadı: " + h.metin());
   std::vector<char> tampon(64 * 1024);
-  auto temizle = [&](const std::string& metin) {
-    c.close();
-    std::error_code ec;
-    fs::remove(fsYol(gecici), ec);
-    return Hata(metin);
-  };
   while (g) {
     errno = 0;
     g.read(tampon.data(), static_cast<std::streamsize>(tampon.size()));
-    std::streamsize n = g.gcount();
-    if (g.bad()) return temizle(kaynak + " okunamadı: " + hataNoMetni(errno));
+    const std::streamsize n = g.gcount();
+    if (g.bad()) return Hata(kaynak + " okunamadı: " + hataNoMetni(errno));
     if (n > 0) {
-      errno = 0;
-      c.write(tampon.data(), n);
-      if (!c) return temizle(gecici + " yazılamadı: " + hataNoMetni(errno));
+      if (Hata h = c.yaz(std::string_view(tampon.data(), static_cast<std::size_t>(n)))) {
+        return Hata(hedef + " yazılamadı: " + h.metin());
+      }
     }
   }
-  errno = 0;
-  c.close();
-  if (c.fail()) {
-    std::error_code ec;
-    fs::remove(fsYol(gecici), ec);
-    return Hata(gecici + " yazılamadı: " + hataNoMetni(errno));
+  if (yerlesmedenOnce) {
+    if (Hata h = yerlesmedenOnce()) return h;
   }
-  return yenidenAdlandir(gecici, hedef);
+  if (Hata h = c.tamamla()) return Hata(hedef + " yerine konamadı: " + h.metin());
+  return {};
 }
 
 std::string sonGunluk(const std::string& klasor, const std::string& haric) {
@@ -142,7 +132,7 @@ std::string sonGunluk(const std::string& klasor, const std::string& haric) {
   return *std::max_element(yollar.begin(), yollar.end());
 }
 
-std::string kuyruk(const std::string& dosya, std::size_t n) {
+std::string sonSatirlar(const std::string& dosya, std::size_t n) {
   // Only the file's end is read (at most 1 MiB): a log of hundreds of megabytes would
   // otherwise be read whole, and held twice, for its last lines.
   constexpr std::streamoff enCok = 1 << 20;
@@ -281,14 +271,13 @@ json veriAktar(const json& a) {
   // The service panel also opens while the product runs in a process of its own. Its server
   // keeps the database open: replaced under it, it would go on writing into the old file and
   // those sales would be lost.
-  // The running product is known by its single-instance lock, and by an answer on its port
-  // (the saved one, else the product's preset port, which is not saved until it changes).
+  // The running product is known by its single-instance lock, and by an answer on the port
+  // it saved. Any program may hold the product's preset port (another user's till, say):
+  // an answer there tells nothing about this product.
   const auto portAciyor = [](long long p) {
     return p > 0 && p < 65536 && tcpBaglan(static_cast<int>(p), std::chrono::milliseconds(300));
   };
-  const long long kayitli = durumOku().Port;
-  if (baskaOrnekCalisiyor() || portAciyor(kayitli) ||
-      (kayitli <= 0 && portAciyor(onAyarliPort()))) {
+  if (baskaOrnekCalisiyor() || portAciyor(durumOku().Port)) {
     return basarisiz(
         "Program açıkken eski veri aktarılamaz. Programı kapatıp servis panelini yeniden açın.");
   }
@@ -331,11 +320,11 @@ json veriAktar(const json& a) {
 json gunlukler() {
   const std::string loglar = yol(depoKlasoru(), "logs");
   return {{"ok", true},
-          {"program", kuyruk(sonGunluk(yol(veriKlasoru(), "gunluk")), 120)},
-          {"php", kuyruk(yol(loglar, "php-hata.log"), 120)},
+          {"program", sonSatirlar(sonGunluk(yol(veriKlasoru(), "gunluk")), 120)},
+          {"php", sonSatirlar(yol(loglar, "php-hata.log"), 120)},
           // PHP's own error log lives beside the application's logs and would sort after
           // names like "2026-12.log"; it has a block of its own, so it is not the newest here.
-          {"uygulama", kuyruk(sonGunluk(loglar, "php-hata.log"), 120)}};
+          {"uygulama", sonSatirlar(sonGunluk(loglar, "php-hata.log"), 120)}};
 }
 
 json kiosk(const json& a) {
@@ -349,7 +338,7 @@ json kiosk(const json& a) {
 }
 
 json bilesenHazirlaIslemi(const json&, IslemOrtami&) {
-  std::thread(bilesenHazirla).detach();
+  std::thread([] { bilesenHazirla(); }).detach();
   return {{"ok", true}};
 }
 

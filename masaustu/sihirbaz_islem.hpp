@@ -25,13 +25,15 @@ IslemIsleyici islemBul(std::string_view ad);
 nlohmann::json islemCalistir(std::string_view ad, const nlohmann::json& argumanlar,
                              IslemOrtami& ortam);
 
-// Copies `kaynak` to `hedef` through `hedef` + ".kopya" and a replacing rename, so `hedef` is
-// either left as it was or replaced whole.
-Hata dosyaKopyala(const std::string& kaynak, const std::string& hedef);
+// Copies `kaynak` to `hedef` through the atomic writer, so `hedef` is either left as it was or
+// replaced whole. `yerlesmedenOnce`, when given, runs once the copy is complete and before it
+// replaces `hedef`; its error stops the copy with `hedef` untouched.
+Hata dosyaKopyala(const std::string& kaynak, const std::string& hedef,
+                  const std::function<Hata()>& yerlesmedenOnce = {});
 // Returns the last "*.log" of `klasor` in byte order (the newest month), or "". A file named
 // `haric` is passed over.
 std::string sonGunluk(const std::string& klasor, const std::string& haric = "");
 // Returns the last `n` lines of the file (trailing line feeds dropped), or "".
-std::string kuyruk(const std::string& dosya, std::size_t n);
+std::string sonSatirlar(const std::string& dosya, std::size_t n);
 // Returns the local time as YYYYMMDD-hhmmss, for file names.
 std::string dosyaZamanDamgasi();

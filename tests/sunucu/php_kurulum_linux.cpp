@@ -62,6 +62,9 @@ class HazirlikTesti : public VeriKlasoruTesti {
 
   std::unique_ptr<GeciciOrtam> yol_, site_ortam_;
   std::unique_ptr<DenemeSite> site_;
+  // A progress record of the test's own: the process's one would carry one test's end into
+  // the next.
+  Hazirlik kayit_;
 };
 
 }  // namespace
@@ -69,8 +72,8 @@ class HazirlikTesti : public VeriKlasoruTesti {
 TEST_F(HazirlikTesti, DownloadsUnpacksWritesIniAndVerifies) {
   yayinla(phpArsivi("8.3.99 sqlite"));
   ASSERT_FALSE(bilesenHazirMi());
-  bilesenHazirla();
-  Hazirlik& h = hazirlik();
+  bilesenHazirla(kayit_);
+  Hazirlik& h = kayit_;
   {
     std::lock_guard<std::mutex> k(h.kilit);
     EXPECT_TRUE(h.tamam);
@@ -92,30 +95,51 @@ TEST_F(HazirlikTesti, DownloadsUnpacksWritesIniAndVerifies) {
 
   // Once done, later requests in the process do nothing.
   const size_t istek = site_->istekler().size();
-  bilesenHazirla();
+  bilesenHazirla(kayit_);
   EXPECT_EQ(site_->istekler().size(), istek);
 }
 
 TEST_F(HazirlikTesti, PhpWithoutSqliteFailsAndStaysForTheNextRun) {
   yayinla(phpArsivi("8.3.99 SQLITE-YOK"));
-  bilesenHazirla();
+  bilesenHazirla(kayit_);
   {
-    std::lock_guard<std::mutex> k(hazirlik().kilit);
-    EXPECT_FALSE(hazirlik().tamam);
-    EXPECT_FALSE(hazirlik().calisiyor);
-    EXPECT_EQ(hazirlik().hata, "PHP çalıştırılamadı: 8.3.99 SQLITE-YOK");
-    EXPECT_EQ(hazirlik().adim, "PHP denetleniyor");
-    EXPECT_EQ(hazirlik().yuzde, 95);
+    std::lock_guard<std::mutex> k(kayit_.kilit);
+    EXPECT_FALSE(kayit_.tamam);
+    EXPECT_FALSE(kayit_.calisiyor);
+    EXPECT_EQ(kayit_.hata, "PHP çalıştırılamadı: 8.3.99 SQLITE-YOK");
+    EXPECT_EQ(kayit_.adim, "PHP denetleniyor");
+    EXPECT_EQ(kayit_.yuzde, 95);
   }
   EXPECT_NE(
       gunlukMetni().find("bileşen hazırlığı başarısız: PHP çalıştırılamadı: 8.3.99 SQLITE-YOK"),
       std::string::npos);
   EXPECT_TRUE(dosyaVar(yol(phpKlasoru(), "php")));
-  // The folder is found present now: a new preparation succeeds without checking again.
-  bilesenHazirla();
-  std::lock_guard<std::mutex> k(hazirlik().kilit);
-  EXPECT_TRUE(hazirlik().tamam);
-  EXPECT_EQ(hazirlik().hata, "");
+  // Found present by the next try, it is checked again, fails again and, being ours, is
+  // removed: the try after that prepares it afresh.
+  bilesenHazirla(kayit_);
+  {
+    std::lock_guard<std::mutex> k(kayit_.kilit);
+    EXPECT_FALSE(kayit_.tamam);
+    EXPECT_EQ(kayit_.hata, "PHP çalıştırılamadı: 8.3.99 SQLITE-YOK");
+  }
+  EXPECT_FALSE(std::filesystem::exists(fsYol(phpKlasoru())));
+  EXPECT_FALSE(bilesenHazirMi());
+  yayinla(phpArsivi("8.3.99 sqlite"));
+  bilesenHazirla(kayit_);
+  std::lock_guard<std::mutex> k(kayit_.kilit);
+  EXPECT_TRUE(kayit_.tamam) << kayit_.hata;
+  EXPECT_EQ(kayit_.hata, "");
+  EXPECT_TRUE(dosyaVar(yol(phpKlasoru(), "php")));
+}
+
+TEST_F(HazirlikTesti, APresentPhpOfTheProgramFolderIsCheckedButNeverRemoved) {
+  const std::string php = yol(programKlasoru(), "php", "php");
+  ASSERT_FALSE(klasorOlustur(yol(programKlasoru(), "php")));
+  ASSERT_FALSE(dosyaYaz(php, sahtePhp("8.3.1 SQLITE-YOK"), 0755));
+  Hata h = phpKur(kayit_);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), "PHP çalıştırılamadı: 8.3.1 SQLITE-YOK");
+  EXPECT_TRUE(dosyaVar(php));
 }
 
 TEST_F(HazirlikTesti, PackageBesideTheProgramLastInByteOrderIsUsedAndKept) {
@@ -129,7 +153,7 @@ TEST_F(HazirlikTesti, PackageBesideTheProgramLastInByteOrderIsUsedAndKept) {
   for (const auto& [ad, cikti] : paketler) {
     ASSERT_FALSE(dosyaYaz(yol(bilesen, ad), phpArsivi(cikti), 0644));
   }
-  Hata h = phpKur();
+  Hata h = phpKur(kayit_);
   ASSERT_FALSE(h) << h.metin();
   EXPECT_NE(gunlukMetni().find("PHP hazır: 8.3.9 sqlite"), std::string::npos) << gunlukMetni();
   for (const auto& [ad, cikti] : paketler) EXPECT_TRUE(dosyaVar(yol(bilesen, ad)));
@@ -138,7 +162,7 @@ TEST_F(HazirlikTesti, PackageBesideTheProgramLastInByteOrderIsUsedAndKept) {
 
 TEST_F(HazirlikTesti, ArchiveWithAPathOutsideLeavesNoRuntime) {
   yayinla(phpArsivi("8.3.99 sqlite", "../x"));
-  Hata h = phpKur();
+  Hata h = phpKur(kayit_);
   ASSERT_TRUE(h);
   EXPECT_EQ(h.metin(), "zip içinde geçersiz yol");
   EXPECT_FALSE(std::filesystem::exists(fsYol(phpKlasoru())));
@@ -151,44 +175,45 @@ TEST_F(HazirlikTesti, PhpInTheProgramFolderNeedsNothing) {
   const std::string php = yol(programKlasoru(), "php", "php");
   ASSERT_FALSE(klasorOlustur(yol(programKlasoru(), "php")));
   ASSERT_FALSE(dosyaYaz(php, sahtePhp("8.3.1 sqlite"), 0755));
-  EXPECT_FALSE(phpKur());
+  EXPECT_FALSE(phpKur(kayit_));
   EXPECT_FALSE(std::filesystem::exists(fsYol(phpKlasoru())));
 }
 
 TEST_F(HazirlikTesti, WithoutAnySourceTheDistributionsPackagesAreNamed) {
-  bilesenHazirla();
-  std::lock_guard<std::mutex> k(hazirlik().kilit);
-  EXPECT_FALSE(hazirlik().tamam);
-  EXPECT_NE(hazirlik().hata.find("php-cli"), std::string::npos) << hazirlik().hata;
-  EXPECT_NE(hazirlik().hata.find("php-sqlite3"), std::string::npos) << hazirlik().hata;
+  bilesenHazirla(kayit_);
+  std::lock_guard<std::mutex> k(kayit_.kilit);
+  EXPECT_FALSE(kayit_.tamam);
+  EXPECT_NE(kayit_.hata.find("php-cli"), std::string::npos) << kayit_.hata;
+  EXPECT_NE(kayit_.hata.find("php-sqlite3"), std::string::npos) << kayit_.hata;
 }
 
 TEST_F(HazirlikTesti, ASecondRequestWhileOneRunsChangesNothing) {
   const std::string arsiv = phpArsivi("8.3.99 sqlite");
   yayinla(arsiv);
   site_->degistir([](auto& t) { t["/downloads/releases/php-8.3.99.zip"].BeklemeMs = 1500; });
-  std::thread ilk(bilesenHazirla);
+  // Joined on every way out of the test, a failed assertion included.
+  std::jthread ilk([this] { bilesenHazirla(kayit_); });
   bool basladi = false;
   for (int i = 0; i < 200 && !basladi; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::lock_guard<std::mutex> k(hazirlik().kilit);
-    basladi = hazirlik().calisiyor;
+    std::lock_guard<std::mutex> k(kayit_.kilit);
+    basladi = kayit_.calisiyor;
   }
   ASSERT_TRUE(basladi);
-  bilesenHazirla();  // returns at once
+  bilesenHazirla(kayit_);  // returns at once
   {
-    std::lock_guard<std::mutex> k(hazirlik().kilit);
-    EXPECT_TRUE(hazirlik().calisiyor);
+    std::lock_guard<std::mutex> k(kayit_.kilit);
+    EXPECT_TRUE(kayit_.calisiyor);
   }
   ilk.join();
-  std::lock_guard<std::mutex> k(hazirlik().kilit);
-  EXPECT_TRUE(hazirlik().tamam);
+  std::lock_guard<std::mutex> k(kayit_.kilit);
+  EXPECT_TRUE(kayit_.tamam);
   EXPECT_EQ(site_->istekler().size(), 2u);  // one index, one archive
 }
 
 TEST_F(HazirlikTesti, ARuntimeThatPrintsNothingIsToldByItsExitStatus) {
   yayinla(denemeZip({{"php", "#!/bin/sh\nexit 7\n"}}));
-  Hata h = phpKur();
+  Hata h = phpKur(kayit_);
   ASSERT_TRUE(h);
   EXPECT_EQ(h.metin(), "PHP çalıştırılamadı: çıkış kodu 7");
 }
@@ -214,7 +239,7 @@ TEST_F(HazirlikTesti, TheVerificationRunShowsWhatPhpWroteOnEitherStream) {
   for (const Durum& d : durumlar) {
     std::filesystem::remove_all(fsYol(phpKlasoru()));
     yayinla(denemeZip({{"php", d.betik}}));
-    Hata h = phpKur();
+    Hata h = phpKur(kayit_);
     ASSERT_TRUE(h) << d.ne;
     EXPECT_EQ(h.metin(), d.hata) << d.ne;
     // The runtime stays for the next start, which finds it present.

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "ortam.hpp"
-#include "pencere.hpp"
+#include "tam_ekran.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "kopya_engeli.hpp"
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
 #include "php_sunucu.hpp"
@@ -129,20 +130,20 @@ TEST(SihirbazYardimci, TailKeepsTheLastLines) {
   };
   for (const auto& t : tablo) {
     yaz(d, t.icerik);
-    EXPECT_EQ(kuyruk(d, t.n), t.beklenen) << t.icerik.substr(0, 30);
+    EXPECT_EQ(sonSatirlar(d, t.n), t.beklenen) << t.icerik.substr(0, 30);
   }
-  EXPECT_EQ(kuyruk(yol(k.yol(), "yok.log"), 10), "");
-  EXPECT_EQ(kuyruk("", 10), "");
+  EXPECT_EQ(sonSatirlar(yol(k.yol(), "yok.log"), 10), "");
+  EXPECT_EQ(sonSatirlar("", 10), "");
 
   // A large log is read from its end only: its last lines whole, never a cut line, and no
   // more than the end it reads even when the file is one endless line.
   std::string buyuk(3 << 20, 'x');
   buyuk += "\n" + satirlar(1, 120);
   yaz(d, buyuk);
-  EXPECT_EQ(kuyruk(d, 3), "satır 118\nsatır 119\nsatır 120");
-  EXPECT_EQ(kuyruk(d, 200), satirlar(1, 119) + "satır 120");
+  EXPECT_EQ(sonSatirlar(d, 3), "satır 118\nsatır 119\nsatır 120");
+  EXPECT_EQ(sonSatirlar(d, 200), satirlar(1, 119) + "satır 120");
   yaz(d, std::string(5 << 20, 'y'));
-  EXPECT_LE(kuyruk(d, 120).size(), std::size_t{1} << 20);
+  EXPECT_LE(sonSatirlar(d, 120).size(), std::size_t{1} << 20);
 }
 
 TEST(SihirbazYardimci, NewestLogIsTheLastNameInByteOrder) {
@@ -174,9 +175,15 @@ TEST(SihirbazYardimci, CopyReplacesTheTargetWholeOrLeavesIt) {
   Hata h = dosyaKopyala(yol(k.yol(), "yok.db"), hedef);
   ASSERT_TRUE(h);
   EXPECT_NE(h.metin().find("yok.db"), std::string::npos) << h.metin();
-  fs::create_directories(fsYol(hedef + ".kopya"));
-  EXPECT_TRUE(dosyaKopyala(kaynak, hedef));
+  {
+    KopyaEngeli engel(hedef);
+    EXPECT_TRUE(dosyaKopyala(kaynak, hedef));
+  }
   EXPECT_EQ(oku(hedef), "eski");
+  // No temporary copy is left beside the target.
+  std::size_t adet = 0;
+  for (const auto& g : fs::directory_iterator(fsYol(k.yol()))) adet += g.is_regular_file();
+  EXPECT_EQ(adet, 2u);
   EXPECT_TRUE(dosyaKopyala(kaynak, yol(k.yol(), "klasor-yok/hedef.db")));
 }
 
@@ -327,8 +334,11 @@ TEST_F(SihirbazIslemTesti, ImportRefusalsChangeNothing) {
 
   // The copy over the live database fails: it is left as it was.
   yaz(canli, SQLITE_BASI + "canlı veri");
-  fs::create_directories(fsYol(canli + ".kopya"));
-  y = islem("veri-aktar", {{"yol", eski}});
+  yaz(eski, SQLITE_BASI + std::string(200 * 1024, 'e'));
+  {
+    KopyaEngeli engel(canli);
+    y = islem("veri-aktar", {{"yol", eski}});
+  }
   EXPECT_EQ(y["ok"], false);
   EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Aktarım başarısız, eski hâline döndürüldü: ", 0),
             0u)
@@ -373,4 +383,23 @@ TEST_F(SihirbazIslemTesti, KioskThatCannotBeSavedSaysSo) {
     EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Tam ekran tercihi kaydedilemedi: ", 0), 0u)
         << y;
   }
+}
+
+TEST_F(SihirbazIslemTesti, AStrangerOnThePresetPortDoesNotStopTheImport) {
+  kurulumYap();
+  const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
+  const std::string eski = veri("eski.sqlite");
+  yaz(canli, SQLITE_BASI + "canlı veri");
+  yaz(eski, SQLITE_BASI + "eski veri");
+  // Nothing saved: whoever holds the preset port, this test's listener or a program that
+  // already had it, is no instance of this product.
+  const int onAyarli = onAyarliPort();
+  std::unique_ptr<TestDinleyici> yabanci;
+  for (int i = 0; i < 20 && !tcpBaglan(onAyarli, std::chrono::milliseconds(300)); ++i) {
+    yabanci = std::make_unique<TestDinleyici>(onAyarli);
+  }
+  ASSERT_TRUE(tcpBaglan(onAyarli, std::chrono::milliseconds(300)));
+  const json y = islem("veri-aktar", {{"yol", eski}});
+  EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Eski veri aktarıldı.", 0), 0u) << y;
+  EXPECT_EQ(oku(canli), SQLITE_BASI + "eski veri");
 }

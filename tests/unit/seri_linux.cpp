@@ -24,13 +24,14 @@
 #include <thread>
 #include <vector>
 
+#include "base64.hpp"
+#include "kopru.hpp"
+#include "kopru_port.hpp"
 #include "ortam.hpp"
-#include "pencere.hpp"
 #include "platform.hpp"
 #include "seri.hpp"
 #include "test_ortak.hpp"
 #include "urun.hpp"
-#include "yerlesik.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -371,7 +372,7 @@ class SeriSayfaTesti : public VeriKlasoruTesti {
     return bulunan;
   }
   void gonder(const nlohmann::json& m) {
-    sayfaIletisi(m.dump(), "http://127.0.0.1:47811/", "http://127.0.0.1:47811/", nullptr, nullptr);
+    sayfaIletisi(m.dump(), "http://127.0.0.1:47811/", "http://127.0.0.1:47811/", {});
   }
   std::mutex kilit_;
   std::condition_variable cv_;

@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "pencere.hpp"
-#include "yerlesik.hpp"
+#include "kopru.hpp"
 
 namespace {
 
@@ -14,8 +13,7 @@ void BM_SurumIletisi(benchmark::State& durum) {
   betikCalistiriciAyarla([&bayt](const std::string& betik) { bayt += betik.size(); });
   const std::string mesaj = R"({"t":"surum","n":12345})";
   for (auto _ : durum) {
-    sayfaIletisi(mesaj, "http://127.0.0.1:47811/satis.php", "http://127.0.0.1:47811/", nullptr,
-                 nullptr);
+    sayfaIletisi(mesaj, "http://127.0.0.1:47811/satis.php", "http://127.0.0.1:47811/", {});
   }
   betikCalistiriciAyarla(nullptr);
   benchmark::DoNotOptimize(bayt);
@@ -28,8 +26,7 @@ void BM_SurumIletisiMetin(benchmark::State& durum) {
   betikCalistiriciAyarla([](const std::string& betik) { benchmark::DoNotOptimize(betik.data()); });
   const std::string mesaj = R"("{\"t\":\"surum\",\"n\":12345}")";
   for (auto _ : durum) {
-    sayfaIletisi(mesaj, "http://127.0.0.1:47811/satis.php", "http://127.0.0.1:47811/", nullptr,
-                 nullptr);
+    sayfaIletisi(mesaj, "http://127.0.0.1:47811/satis.php", "http://127.0.0.1:47811/", {});
   }
   betikCalistiriciAyarla(nullptr);
   durum.SetItemsProcessed(durum.iterations());

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "base64.hpp"
+#include "kopru.hpp"
+#include "kopru_port.hpp"
 #include "ortam.hpp"
-#include "pencere.hpp"
 #include "platform.hpp"
+#include "tam_ekran.hpp"
 #include "test_ortak.hpp"
 #include "urun.hpp"
-#include "yerlesik.hpp"
 
 using json = nlohmann::json;
 using namespace std::chrono_literals;
@@ -149,32 +151,30 @@ class SayfaIletisiTesti : public VeriKlasoruTesti {
           return Hata();
         });
     // Nothing leaves the machine: addresses and balloons are only recorded.
-    sayfaHizmetleriDegistir({
-        [this](const std::string& adres) {
-          std::lock_guard<std::mutex> k(kilit_);
-          acilan_.push_back(adres);
-        },
-        [this](const std::string& baslik, const std::string& govde) {
-          std::lock_guard<std::mutex> k(kilit_);
-          balonlar_.push_back(baslik + "|" + govde);
-        },
-        [this](long long n) {
-          std::lock_guard<std::mutex> k(kilit_);
-          okunmamis_.push_back(n);
-        },
-    });
+    islevler_.TamEkran = [this] { ++tamEkran_; };
+    islevler_.Kapat = [this] { ++kapat_; };
+    islevler_.DisAc = [this](const std::string& adres) {
+      std::lock_guard<std::mutex> k(kilit_);
+      acilan_.push_back(adres);
+    };
+    islevler_.Bildirim = [this](const std::string& baslik, const std::string& govde) {
+      std::lock_guard<std::mutex> k(kilit_);
+      balonlar_.push_back(baslik + "|" + govde);
+    };
+    islevler_.Okunmamis = [this](long long n) {
+      std::lock_guard<std::mutex> k(kilit_);
+      okunmamis_.push_back(n);
+    };
   }
   void TearDown() override {
     seriHepsiniKapat();
     seriIslevleriDegistir(nullptr, nullptr);
-    sayfaHizmetleriDegistir({});
   }
 
   // Sends one message from the application's own page and returns what the page got.
   std::vector<std::string> gonder(const std::string& metin, std::size_t beklenen = 1) {
     yakala_.temizle();
-    sayfaIletisi(
-        metin, kGonderen, kBaslangic, [this] { ++tamEkran_; }, [this] { ++kapat_; });
+    sayfaIletisi(metin, kGonderen, kBaslangic, islevler_);
     return beklenen ? yakala_.bekle(beklenen) : yakala_.al();
   }
   long long ac(const std::string& govde) {
@@ -199,6 +199,7 @@ class SayfaIletisiTesti : public VeriKlasoruTesti {
   }
 
   Yakalayici yakala_;
+  SayfaIslevleri islevler_;
   int tamEkran_ = 0;
   int kapat_ = 0;
   std::mutex kilit_;
@@ -275,8 +276,8 @@ TEST_F(SayfaIletisiTesti, MesajlarVeYanitlari) {
 
 TEST_F(SayfaIletisiTesti, EksikIslevlerleKapatmaVeTamEkranCokmez) {
   yakala_.temizle();
-  sayfaIletisi(R"({"t":"pencere.tamekran","n":1})", kGonderen, kBaslangic, nullptr, nullptr);
-  sayfaIletisi(R"({"t":"pencere.kapat"})", kGonderen, kBaslangic, nullptr, nullptr);
+  sayfaIletisi(R"({"t":"pencere.tamekran","n":1})", kGonderen, kBaslangic, {});
+  sayfaIletisi(R"({"t":"pencere.kapat"})", kGonderen, kBaslangic, {});
   EXPECT_EQ(yakala_.bekle(1), std::vector<std::string>{R"({"n":1,"ok":true,"veri":true})"});
 }
 
@@ -293,6 +294,8 @@ TEST_F(SayfaIletisiTesti, BaskaSitelerinSayfalariYanitAlmaz) {
       {"https://kasa.brenza.com.tr/giris", "https://odeme.baskasi.com/", false},
       {"https://kasa.brenza.com.tr/giris", "https://kasa.brenza.com.tr:8443/", false},
       {"http://127.0.0.1:47811/", "https://ornek.com.tr/", false},
+      {"http://127.0.0.1:47811/", "http://ornek.com.tr\\@127.0.0.1:47811/", false},
+      {"http://127.0.0.1:47811/", "http://127.0.0.1:47811@ornek.com.tr/", false},
       {"http://127.0.0.1:47811/", "about:blank", false},
       {"http://127.0.0.1:47811/", "data:text/html,<p>x</p>", false},
       {"http://127.0.0.1:47811/", "file:///etc/passwd", false},
@@ -301,13 +304,13 @@ TEST_F(SayfaIletisiTesti, BaskaSitelerinSayfalariYanitAlmaz) {
   };
   for (const Durum& d : tablo) {
     yakala_.temizle();
-    sayfaIletisi(R"({"t":"surum","n":1})", d.gonderen, d.baslangic, nullptr, nullptr);
+    sayfaIletisi(R"({"t":"surum","n":1})", d.gonderen, d.baslangic, islevler_);
     EXPECT_EQ(yakala_.al().size(), d.yanit ? 1u : 0u) << d.baslangic << " ← " << d.gonderen;
   }
   // A dropped sender gets no port either.
   yakala_.temizle();
   sayfaIletisi(R"({"t":"seri.ac","n":1,"port":"COM3"})", "https://ornek.com.tr/", kBaslangic,
-               nullptr, nullptr);
+               islevler_);
   std::lock_guard<std::mutex> k(kilit_);
   EXPECT_TRUE(acilislar_.empty());
   EXPECT_TRUE(yakala_.al().empty());
