@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "kalici.hpp"
 #include "metin.hpp"
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
@@ -55,7 +56,8 @@ bool dogruMu(const json& o, const char* ad) {
 // Host names and system names may hold bytes that are no UTF-8; they go out replaced.
 std::string jsonMetni(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-std::string hataNoMetniOrtak(int no) {
+// Returns the Turkish text of a file error number; streams do not always set one.
+std::string errnoMetni(int no) {
   return no ? hataNoMetni(no) : std::string("bilinmeyen hata");
 }
 
@@ -64,7 +66,7 @@ struct IndirmeKaydi {
   IndirmeDurumu durum;
 };
 IndirmeKaydi& indirmeKaydi() {
-  static IndirmeKaydi* k = new IndirmeKaydi();  // read by screen tasks to the process's end
+  static Kalici<IndirmeKaydi> k;  // read by screen tasks to the process's end
   return *k;
 }
 
@@ -86,12 +88,15 @@ struct IndirmeSuruyor {
 };
 
 // One installation at a time: two would write the same installer file.
-std::mutex uygulamaKilidi;
+std::mutex& uygulamaKilidi() {
+  static Kalici<std::mutex> m;
+  return *m;
+}
 
 }  // namespace
 
 GuncelleAyar& guncelleAyar() {
-  static GuncelleAyar* a = new GuncelleAyar();
+  static Kalici<GuncelleAyar> a;  // the background check may still read it while we end
   return *a;
 }
 
@@ -243,7 +248,7 @@ json indirmeDurumuJson() {
 }
 
 Hata guncellemeUygula() {
-  std::unique_lock<std::mutex> tek(uygulamaKilidi, std::try_to_lock);
+  std::unique_lock<std::mutex> tek(uygulamaKilidi(), std::try_to_lock);
   if (!tek.owns_lock()) return Hata("Güncelleme zaten indiriliyor.");
 
   GuncellemeBilgisi b;
@@ -290,7 +295,7 @@ Hata guncellemeUygula() {
       errno = 0;
       dosya.open(fsYol(dosyaYolu), std::ios::binary | std::ios::trunc | std::ios::out);
       if (!dosya) {
-        yerelHata = Hata(dosyaYolu + ": " + hataNoMetniOrtak(errno));
+        yerelHata = Hata(dosyaYolu + ": " + errnoMetni(errno));
         return false;
       }
       acildi = true;
@@ -299,7 +304,7 @@ Hata guncellemeUygula() {
     errno = 0;
     dosya.write(p.data(), static_cast<std::streamsize>(p.size()));
     if (!dosya) {
-      yerelHata = Hata(dosyaYolu + ": " + hataNoMetniOrtak(errno));
+      yerelHata = Hata(dosyaYolu + ": " + errnoMetni(errno));
       return false;
     }
     ozet.ekle(p.data(), p.size());
@@ -334,7 +339,7 @@ Hata guncellemeUygula() {
   } else {
     errno = 0;
     dosya.close();
-    if (!dosya) return vazgec(Hata(dosyaYolu + ": " + hataNoMetniOrtak(errno)));
+    if (!dosya) return vazgec(Hata(dosyaYolu + ": " + errnoMetni(errno)));
   }
 
   const std::string hesaplanan = ozet.hex();
