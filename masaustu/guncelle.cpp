@@ -2,14 +2,12 @@
 // installer's download, verification and start, and the background check of a local start.
 #include "guncelle.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
+#include "dosya.hpp"
 #include "kalici.hpp"
 #include "metin.hpp"
 #include "ortam.hpp"
@@ -55,11 +53,6 @@ bool dogruMu(const json& o, const char* ad) {
 
 // Host names and system names may hold bytes that are no UTF-8; they go out replaced.
 std::string jsonMetni(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
-
-// Returns the Turkish text of a file error number; streams do not always set one.
-std::string errnoMetni(int no) {
-  return no ? hataNoMetni(no) : std::string("bilinmeyen hata");
-}
 
 struct IndirmeKaydi {
   std::mutex kilit;
@@ -274,7 +267,9 @@ Hata guncellemeUygula() {
   bool karar = false;   // whether the answer is a file is decided at its first piece
   bool dosyaMi = false;
   std::string ret;      // the body of a refusal, read up to the limit
-  std::ofstream dosya;
+  // The installer is written to a temporary file of its own (never inherited by a child
+  // that starts meanwhile, which would keep it busy) and takes its name only once verified.
+  AtomikDosya dosya;
   bool acildi = false;
   Hata yerelHata;
   Sha256 ozet;
@@ -292,19 +287,15 @@ Hata guncellemeUygula() {
       return true;
     }
     if (!acildi) {
-      errno = 0;
-      dosya.open(fsYol(dosyaYolu), std::ios::binary | std::ios::trunc | std::ios::out);
-      if (!dosya) {
-        yerelHata = Hata(dosyaYolu + ": " + errnoMetni(errno));
+      if (Hata h = dosya.ac(dosyaYolu, 0600)) {
+        yerelHata = Hata(dosyaYolu + ": " + h.metin());
         return false;
       }
       acildi = true;
     }
     if (p.empty()) return true;
-    errno = 0;
-    dosya.write(p.data(), static_cast<std::streamsize>(p.size()));
-    if (!dosya) {
-      yerelHata = Hata(dosyaYolu + ": " + errnoMetni(errno));
+    if (Hata h = dosya.yaz(p)) {
+      yerelHata = Hata(dosyaYolu + ": " + h.metin());
       return false;
     }
     ozet.ekle(p.data(), p.size());
@@ -326,20 +317,17 @@ Hata guncellemeUygula() {
     return Hata("Güncelleme indirilemedi: " + metinAl(j, "mesaj"));
   }
 
-  // Nothing half-written or unverified stays behind under the installer's name.
+  // On a failure no installer of this version stays behind: the temporary file goes with
+  // `dosya`, and an earlier download under the same name is removed as the new one replaces it.
   auto vazgec = [&](Hata h) {
-    if (acildi) dosya.close();
     dosyaSil(dosyaYolu);
     return h;
   };
   if (yerelHata) return vazgec(yerelHata);
   if (aktarim) return vazgec(Hata("Güncelleme indirme yarıda kesildi."));
   if (!acildi) {
-    if (Hata h = dosyaYaz(dosyaYolu, "", 0666)) return h;
-  } else {
-    errno = 0;
-    dosya.close();
-    if (!dosya) return vazgec(Hata(dosyaYolu + ": " + errnoMetni(errno)));
+    // An empty body still makes an (empty) file, which no digest but the empty one matches.
+    if (Hata h = dosya.ac(dosyaYolu, 0600)) return vazgec(Hata(dosyaYolu + ": " + h.metin()));
   }
 
   const std::string hesaplanan = ozet.hex();
@@ -347,6 +335,7 @@ Hata guncellemeUygula() {
   if (beklenen.empty()) beklenen = b.Sha256;
   // An installer without a digest is never started: downloaded code runs verified or not at all.
   if (beklenen.empty() || kucukHarf(beklenen) != hesaplanan) return vazgec(Hata(DOGRULANAMADI));
+  if (Hata h = dosya.tamamla()) return vazgec(Hata(dosyaYolu + ": " + h.metin()));
 
   gunluk("güncelleme indirildi %s %s", b.Surum, hesaplanan);
   if (Hata h = kurucuHazirla(dosyaYolu)) return h;
