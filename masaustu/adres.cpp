@@ -285,3 +285,13 @@ bool uygulamaSayfasiMi(const std::string& gonderen, const std::string& baslangic
   if (!g || (g->Sema != "http" && g->Sema != "https") || g->Konak.empty()) return false;
   return !disAdresMi(baslangic, gonderen);
 }
+
+YeniPencere yeniPencereKarari(const std::string& baslangic, const std::string& adres) {
+  if (adres.empty() || kucuk(adres) == "about:blank") return YeniPencere::Acilir;
+  if (disAdresMi(baslangic, adres)) return YeniPencere::Dis;
+  auto a = adresCoz(adres);
+  if (!a) return YeniPencere::Hicbiri;
+  if (a->Sema == "http" || a->Sema == "https") return YeniPencere::Acilir;
+  if (a->Sema == "mailto") return YeniPencere::Dis;
+  return YeniPencere::Hicbiri;
+}

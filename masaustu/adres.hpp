@@ -26,3 +26,12 @@ bool disAdresMi(const std::string& baslangic, const std::string& hedef);
 // Returns true when `gonderen` is an http or https page of the application that the window
 // opened at `baslangic`.
 bool uygulamaSayfasiMi(const std::string& gonderen, const std::string& baslangic);
+
+// What a page's request for a new window gets.
+enum class YeniPencere {
+  Acilir,  // a pop-up of the web view: the application's own pages and a blank window
+  Dis,     // the system's program: other sites and mail links
+  Hicbiri  // nothing: any other scheme (file:, data:, javascript:...)
+};
+// Returns what the window at `baslangic` does with a page's new window for `adres`.
+YeniPencere yeniPencereKarari(const std::string& baslangic, const std::string& adres);

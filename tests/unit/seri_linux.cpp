@@ -38,18 +38,66 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// One pseudo-terminal: the test talks on the master side, the launcher opens the slave.
+// The port list's folders for this test program: a sysfs tty class and a device folder of
+// its own, whose device nodes are links to the pseudo-terminals of the tests.
+class PortAgaci {
+ public:
+  static PortAgaci& al() {
+    static PortAgaci* a = new PortAgaci();
+    return *a;
+  }
+  // Lists a port whose device node links to `hedef`; returns its name in the list.
+  std::string ekle(const std::string& hedef) {
+    std::lock_guard<std::mutex> k(kilit_);
+    const std::string ad = "ttyVK" + std::to_string(sayac_++);
+    fs::create_directories(kok_ / "devices" / "virtual" / ad);
+    fs::create_directories(kok_ / "class" / "tty" / ad);
+    fs::create_directory_symlink(kok_ / "devices" / "virtual" / ad, kok_ / "class" / "tty" / ad / "device");
+    fs::create_symlink(hedef, kok_ / "dev" / ad);
+    return (kok_ / "dev" / ad).string();
+  }
+  void cikar(const std::string& ad) {
+    std::lock_guard<std::mutex> k(kilit_);
+    std::error_code e;
+    const std::string kisa = fs::path(ad).filename().string();
+    fs::remove_all(kok_ / "class" / "tty" / kisa, e);
+    fs::remove_all(kok_ / "devices" / "virtual" / kisa, e);
+    fs::remove(kok_ / "dev" / kisa, e);
+  }
+  std::string tty() const { return (kok_ / "class" / "tty").string(); }
+  std::string dev() const { return (kok_ / "dev").string(); }
+  void kur() { seriKokleriDegistir(tty(), dev()); }
+
+ private:
+  PortAgaci() : kok_(klasor_.yol()) {
+    fs::create_directories(kok_ / "dev");
+    fs::create_directories(kok_ / "class" / "tty");
+    kur();
+  }
+  GeciciKlasor klasor_;
+  fs::path kok_;
+  std::mutex kilit_;
+  int sayac_ = 0;
+};
+
+// One pseudo-terminal: the test talks on the master side, the launcher opens the slave
+// through its entry in the test's port list.
 class SahteUc {
  public:
   SahteUc() {
     EXPECT_EQ(::openpty(&ana_, &yan_, nullptr, nullptr, nullptr), 0);
-    ad_ = ::ttyname(yan_);
+    pts_ = ::ttyname(yan_);
+    ad_ = PortAgaci::al().ekle(pts_);
   }
   ~SahteUc() {
+    PortAgaci::al().cikar(ad_);
     anayiKapat();
     if (yan_ >= 0) ::close(yan_);
   }
+  // The name in the port list.
   const std::string& ad() const { return ad_; }
+  // The pseudo-terminal itself (/dev/pts/N).
+  const std::string& pts() const { return pts_; }
   int yan() const { return yan_; }
   void yaz(const std::string& s) {
     ASSERT_EQ(::write(ana_, s.data(), s.size()), (ssize_t)s.size());
@@ -79,7 +127,7 @@ class SahteUc {
 
  private:
   int ana_ = -1, yan_ = -1;
-  std::string ad_;
+  std::string pts_, ad_;
 };
 
 std::string okuPort(SeriPort& port, std::size_t adet) {
@@ -153,7 +201,7 @@ TEST(LinuxSeri, AdVeAyarReddi) {
       {"/dev/ptmx", 9600, "geçersiz port"},
       {"/dev/pts/", 9600, "geçersiz port"},
       {"/dev/pts/1x", 9600, "geçersiz port"},
-      {"/dev/pts/999999", 9600, nullptr},
+      {"/dev/pts/999999", 9600, "geçersiz port"},
       {"", 9600, "geçersiz port"},
   };
   for (const Durum& d : tablo) {
@@ -172,6 +220,54 @@ TEST(LinuxSeri, AdVeAyarReddi) {
               "desteklenmeyen hız: " + std::to_string(baud));
     EXPECT_FALSE(port);
   }
+}
+
+TEST(LinuxSeri, YalnizcaListedekiAdlarAcilir) {
+  SahteUc listede;
+  ASSERT_NE(listede.ad(), listede.pts());
+  int ana = -1, yan = -1;
+  ASSERT_EQ(::openpty(&ana, &yan, nullptr, nullptr, nullptr), 0);
+  const std::string disarida = ::ttyname(yan);  // a terminal that no list gives
+  GeciciKlasor baska;
+  const std::string bagAdi = (fs::path(baska.yol()) / "ttyVK0").string();
+  const std::string ptsBagi = (fs::path(baska.yol()) / "pts").string();
+  fs::create_symlink(listede.ad(), bagAdi);  // a link to a listed port, made elsewhere
+  fs::create_symlink(listede.pts(), ptsBagi);
+  const std::string kisa = fs::path(listede.ad()).filename().string();
+  const std::string dolambacli = PortAgaci::al().dev() + "/../dev/" + kisa;
+  const std::string sonEkli = listede.ad() + "/";
+  const std::string nulEkli = listede.ad() + std::string("\0x", 2);
+  const std::string nokta = PortAgaci::al().dev() + "/.";
+
+  auto ac = [](const std::string& ad) {
+    std::shared_ptr<SeriPort> port;
+    Hata h = seriAc(ad, 9600, 8, 1, "none", port);
+    if (port) port->Close();
+    return h ? h.metin() : std::string("açıldı");
+  };
+  // With the system's own folders a pseudo-terminal is no port, and the test's names are
+  // not listed.
+  seriKokleriDegistir("", "");
+  for (const std::string& ad : {disarida, listede.pts(), listede.ad()}) {
+    EXPECT_EQ(ac(ad), "geçersiz port") << ad;
+  }
+  Hata yok;
+  for (const SeriBilgi& b : seriPortlar(yok)) EXPECT_EQ(b.Ad.rfind("/dev/pts/", 0), std::string::npos);
+
+  PortAgaci::al().kur();
+  for (const std::string& ad :
+       {disarida, listede.pts(), bagAdi, ptsBagi, dolambacli, sonEkli, nulEkli, nokta}) {
+    EXPECT_EQ(ac(ad), "geçersiz port") << ad;
+  }
+  EXPECT_EQ(ac(listede.ad()), "açıldı");
+  bool listelendi = false;
+  for (const SeriBilgi& b : seriPortlar(yok)) listelendi |= b.Ad == listede.ad();
+  EXPECT_TRUE(listelendi);
+  // A port that left the list is refused by the same name.
+  PortAgaci::al().cikar(listede.ad());
+  EXPECT_EQ(ac(listede.ad()), "geçersiz port");
+  ::close(ana);
+  ::close(yan);
 }
 
 // The kernel's termios2, which tells the speeds as numbers (its own header cannot be included
@@ -237,8 +333,8 @@ TEST(LinuxSeri, KapatmaBekleyenleriBitirirVeAygitiHemenBirakir) {
   uc.yaniKapat();  // the port's descriptor is then the only one on the device
   std::shared_ptr<SeriPort> port;
   ASSERT_FALSE(seriAc(uc.ad(), 9600, 8, 1, "none", port));
-  EXPECT_EQ(acikTanimlayicilar(uc.ad()), 1);
-  EXPECT_EQ(yetkisizAc(uc.ad()), EBUSY);  // held exclusively while open
+  EXPECT_EQ(acikTanimlayicilar(uc.pts()), 1);
+  EXPECT_EQ(yetkisizAc(uc.pts()), EBUSY);  // held exclusively while open
 
   // A read that waits for data and a write that waits for room (nobody reads the other side).
   auto okuma = std::async(std::launch::async, [&] {
@@ -269,8 +365,8 @@ TEST(LinuxSeri, KapatmaBekleyenleriBitirirVeAygitiHemenBirakir) {
   EXPECT_LT(yazilan, cok.size());
 
   // Released as Close returns: no descriptor left, and the next opener gets the device.
-  EXPECT_EQ(acikTanimlayicilar(uc.ad()), 0);
-  EXPECT_EQ(yetkisizAc(uc.ad()), 0);
+  EXPECT_EQ(acikTanimlayicilar(uc.pts()), 0);
+  EXPECT_EQ(yetkisizAc(uc.pts()), 0);
   std::shared_ptr<SeriPort> ikinci;
   EXPECT_FALSE(seriAc(uc.ad(), 9600, 8, 1, "none", ikinci));
   ASSERT_TRUE(ikinci);
@@ -328,7 +424,7 @@ TEST(LinuxSeri, PortListesiSurucudenAciklama) {
   agac.aygitsiz("ptmx");
 
   std::vector<std::pair<std::string, std::string>> liste;
-  for (const SeriBilgi& b : seriPortlariTara(agac.tty())) liste.push_back({b.Ad, b.Aciklama});
+  for (const SeriBilgi& b : seriPortlariTara(agac.tty(), "/dev")) liste.push_back({b.Ad, b.Aciklama});
   const std::string usb = "USB-seri dönüştürücü (terazi olabilir)";
   const std::string yerlesik = "Bilgisayarın seri portu";
   std::vector<std::pair<std::string, std::string>> beklenen = {
@@ -336,7 +432,7 @@ TEST(LinuxSeri, PortListesiSurucudenAciklama) {
       {"/dev/ttyCH0", usb},     {"/dev/ttyUSB0", usb},    {"/dev/ttyACM10", usb},
   };
   EXPECT_EQ(liste, beklenen);
-  EXPECT_TRUE(seriPortlariTara(agac.tty() + "/yok").empty());
+  EXPECT_TRUE(seriPortlariTara(agac.tty() + "/yok", "/dev").empty());
 }
 
 // The whole way from the page message to the pseudo-terminal and back.
@@ -432,8 +528,8 @@ TEST_F(SeriSayfaTesti, KapatilanPortAyniAnHizDegistirilerekAcilir) {
   // As a page does: await port.close(); await port.open({baudRate: 14400}).
   gonder({{"t", "seri.kapat"}, {"n", 2}, {"k", k}});
   EXPECT_TRUE(bekle([](const auto& j) { return j.value("n", 0) == 2; }).value("ok", false));
-  EXPECT_EQ(acikTanimlayicilar(uc.ad()), 0);
-  EXPECT_EQ(yetkisizAc(uc.ad()), 0);
+  EXPECT_EQ(acikTanimlayicilar(uc.pts()), 0);
+  EXPECT_EQ(yetkisizAc(uc.pts()), 0);
   gonder({{"t", "seri.ac"}, {"n", 3}, {"port", uc.ad()}, {"baud", 14400}});
   y = bekle([](const auto& j) { return j.value("n", 0) == 3; });
   ASSERT_TRUE(y.value("ok", false)) << y.dump();

@@ -1,0 +1,52 @@
+// Stands in for a running product in the setup program's tests: holds the product's
+// single-instance mutex and a top-level window of the launcher's window class, like the
+// launcher does, until its time is up (exit code 0) or the window is asked to close (exit
+// code 7). Arguments: the product code and the lifetime in milliseconds.
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+LRESULT CALLBACK pencereIslemi(HWND h, UINT ileti, WPARAM w, LPARAM l) {
+  if (ileti == WM_CLOSE) {
+    PostQuitMessage(7);
+    return 0;
+  }
+  return DefWindowProcW(h, ileti, w, l);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE ornek, HINSTANCE, PWSTR, int) {
+  int n = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (!argv || n < 3) return 2;
+  const std::wstring ad = L"Local\\Vorlek-" + std::wstring(argv[1]);
+  const UINT sure = static_cast<UINT>(_wtoi(argv[2]));
+  HANDLE kilit = CreateMutexW(nullptr, FALSE, ad.c_str());
+  if (!kilit) return 3;
+
+  WNDCLASSEXW sinif{};
+  sinif.cbSize = sizeof sinif;
+  sinif.lpfnWndProc = pencereIslemi;
+  sinif.hInstance = ornek;
+  sinif.lpszClassName = L"VorlekUygulama";
+  RegisterClassExW(&sinif);
+  HWND pencere = CreateWindowExW(0, L"VorlekUygulama", argv[1], WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                 100, nullptr, nullptr, ornek, nullptr);
+  if (!pencere) return 4;
+  SetTimer(pencere, 1, sure, nullptr);
+
+  MSG m;
+  int sonuc = 0;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+    if (m.message == WM_TIMER) break;
+    DispatchMessageW(&m);
+  }
+  if (m.message == WM_QUIT) sonuc = static_cast<int>(m.wParam);
+  DestroyWindow(pencere);
+  CloseHandle(kilit);
+  return sonuc;
+}
