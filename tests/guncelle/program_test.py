@@ -198,9 +198,8 @@ class GuncellemeProgramda(unittest.TestCase):
         denetim = islem("guncelle-denetle")
         self.assertEqual(denetim, {"ok": True, "guncelleme": {
             "var": True, "surum": "3.3.0", "sha256": "0" * 64}})
-        # A browser window that comes back within 8 s counts as one that handed the page on;
-        # a user takes longer than that to read the notes and press the button.
-        time.sleep(max(0, 9 - (time.monotonic() - acildi)))
+        # Within 8 s of its opening the browser's end counts as one that handed the page on,
+        # after which the screen would go on serving: it ends all the same.
         self.assertEqual(islem("guncelle-uygula"),
                          {"ok": True, "mesaj": "Güncelleme kuruluyor; program yeniden açılacak."})
         self.assertTrue(bekle(lambda: os.path.exists(p.kurucu_kaydi), 20))
