@@ -37,7 +37,8 @@ const bool tarayiciKipi = [] {
     (void)dosyaYaz(*kayit + ".tmp", dar(GetCommandLineW()));
     (void)yenidenAdlandir(*kayit + ".tmp", *kayit);
   }
-  Sleep(60000);
+  // A browser that hands the page to one already running ends at once.
+  if (ortamDegiskeni("VORLEK_TEST_TARAYICI_BEKLE").value_or("") == "1") Sleep(60000);
   ExitProcess(0);
   return true;
 }();
@@ -73,7 +74,12 @@ HttpYanit gonder(const std::string& yontem, const std::string& adres, const std:
 
 }  // namespace
 
-TEST(GuncellemeWindows, TheServiceScreenStartsTheVerifiedInstallerAndTheLauncherEnds) {
+class GuncellemeWindows : public ::testing::TestWithParam<bool> {};
+
+// With a browser window that stays open until it is closed (the parameter true), and with one
+// that handed the page on at once, after which the screen serves on without a window.
+TEST_P(GuncellemeWindows, TheServiceScreenStartsTheVerifiedInstallerAndTheLauncherEnds) {
+  const bool pencereKalir = GetParam();
   ASSERT_FALSE(tarayiciKipi);
   GeciciKlasor kok;
   const std::string veri = yol(kok.yol(), "veri"), yerel = yol(kok.yol(), "yerel");
@@ -102,7 +108,8 @@ TEST(GuncellemeWindows, TheServiceScreenStartsTheVerifiedInstallerAndTheLauncher
                "ProgramFiles=" + bos,
                "ProgramFiles(x86)=" + bos,
                "VORLEK_TEST_TARAYICI=" + tarayiciKaydi,
-               "VORLEK_TEST_KAYIT=" + kurucuKaydi};
+               "VORLEK_TEST_KAYIT=" + kurucuKaydi,
+               std::string("VORLEK_TEST_TARAYICI_BEKLE=") + (pencereKalir ? "1" : "0")};
   std::shared_ptr<Surec> surec;
   ASSERT_FALSE(surecBaslat(k, surec));
   struct Bitir {
@@ -125,8 +132,9 @@ TEST(GuncellemeWindows, TheServiceScreenStartsTheVerifiedInstallerAndTheLauncher
 
   EXPECT_EQ(json::parse(gonder("POST", taban + "guncelle-denetle", jeton).Govde),
             json({{"ok", true}, {"guncelleme", {{"var", true}, {"surum", "3.3.0"}, {"sha256", ozet}}}}));
-  // A browser window that comes back within 8 s counts as one that handed the page on.
-  std::this_thread::sleep_until(acildi + 9s);
+  // A browser window that is closed within 8 s of its opening counts as one that handed the
+  // page on; a user takes longer to read the notes and press the button.
+  if (pencereKalir) std::this_thread::sleep_until(acildi + 9s);
   EXPECT_EQ(json::parse(gonder("POST", taban + "guncelle-uygula", jeton).Govde),
             json({{"ok", true}, {"mesaj", "Güncelleme kuruluyor; program yeniden açılacak."}}));
   EXPECT_TRUE(bekle([&] { return oku(kurucuKaydi) == "/S\n/GUNCELLEME\n--\n"; }, 30s))
@@ -138,3 +146,5 @@ TEST(GuncellemeWindows, TheServiceScreenStartsTheVerifiedInstallerAndTheLauncher
   ASSERT_TRUE(bekle([&] { return surec->bitti(); }, 30s));
   EXPECT_EQ(surec->bekle(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tarayici, GuncellemeWindows, ::testing::Bool());
