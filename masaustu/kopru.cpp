@@ -180,7 +180,9 @@ Sonuc isle(const std::string& t, const json& m, const SayfaIslevleri& islevler) 
   if (t == "seri.ac") return seriAcMesaji(m);
   if (t == "seri.yaz") return seriYazMesaji(m);
   if (t == "seri.kapat") {
-    if (auto port = seriCikar(sayiArg(m, "k", 0))) port->Close();
+    if (auto port = seriCikar(sayiArg(m, "k", 0))) {
+      if (Hata h = port->Close()) gunluk("seri port kapatılırken hata: %v", h.metin());
+    }
     return basari(true);
   }
   if (t == "bildirim") {
@@ -194,7 +196,7 @@ Sonuc isle(const std::string& t, const json& m, const SayfaIslevleri& islevler) 
   if (t == "ayar.oku") return ayarOkuMesaji();
   if (t == "ayar.yaz") {
     if (auto v = mantikArg(m, "tamEkranBaslat")) {
-      tamEkranKaydet(*v);
+      if (Hata h = tamEkranKaydet(*v)) return hataSonucu(h.metin());
       gunluk("ayar: tam ekranda başlat = %v", *v);
     }
     return basari(true);

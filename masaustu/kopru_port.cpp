@@ -108,7 +108,7 @@ void seriOku(long long anahtar, std::shared_ptr<SeriPort> port) {
     }
     if (!vardi) return;  // closed on request: nothing more to say
     gunluk("seri port koptu: %v", hata);
-    port->Close();
+    (void)port->Close();  // the device is gone; its close has nothing more to report
     olayGonder(olay, json{{"k", anahtar}, {"olay", "seri.kopma"}});
   } catch (const std::exception& e) {
     gunluk("seri port okunamadı: %s", std::string(e.what()));
@@ -120,7 +120,9 @@ void seriOku(long long anahtar, std::shared_ptr<SeriPort> port) {
 void seriHepsiniKapat() {
   PortTablosu& t = tablo();
   std::lock_guard<std::mutex> kilit(t.Kilit);
-  for (auto& [anahtar, acik] : t.Portlar) acik.Port->Close();
+  for (auto& [anahtar, acik] : t.Portlar) {
+    if (Hata h = acik.Port->Close()) gunluk("seri port kapatılırken hata: %v", h.metin());
+  }
   t.Portlar.clear();
 }
 

@@ -94,7 +94,7 @@ void bekci(Sunucu& sunucu, BitisSinyali& bitis, CikisKuyrugu& cikis) {
     if (!sunucu.calisiyor()) {
       gunluk("yerel sunucu yeniden başlatılıyor");
       std::string adres;
-      sunucu.baslat(true, adres);
+      if (Hata h = sunucu.baslat(true, adres)) gunluk("yerel sunucu başlatılamadı: %v", h.metin());
     }
     // A restart that took long does not make the ticks pile up.
     auto simdi = std::chrono::steady_clock::now();

@@ -251,7 +251,9 @@ int sabitPort() {
     return static_cast<int>(aday);
   }
   int yeni = bosPort();
-  durumDegistir([yeni](Durum& d) { d.Port = yeni; });
+  if (Hata h = durumDegistir([yeni](Durum& d) { d.Port = yeni; })) {
+    gunluk("port kaydedilemedi: %v", h.metin());  // this start still uses it
+  }
   return yeni;
 }
 

@@ -235,7 +235,7 @@ WebKitWebContext* baglam(const std::string& profil) {
   auto it = baglamlar.find(profil);
   if (it != baglamlar.end()) return it->second;
   const std::string klasor = yol(veriKlasoru(), "WebKit-" + profil);
-  klasorOlustur(klasor);
+  if (Hata h = klasorOlustur(klasor)) gunluk("%v", h.metin());
   const std::string onbellek = yol(klasor, "onbellek");
   WebKitWebsiteDataManager* veri = webkit_website_data_manager_new(
       "base-data-directory", klasor.c_str(), "base-cache-directory", onbellek.c_str(), nullptr);

@@ -436,7 +436,7 @@ void pencereHazirla(const std::string& profil) {
   if (!ortamOlustur) return;
   surecHazirla();
   const std::string veri = yol(veriKlasoru(), "WebView2-" + profil);
-  klasorOlustur(veri);
+  if (Hata h = klasorOlustur(veri)) gunluk("%v", h.metin());
   static Kalici<std::vector<std::unique_ptr<OnOrtam>>> hepsi;
   hepsi->push_back(std::make_unique<OnOrtam>());
   OnOrtam* o = hepsi->back().get();
@@ -495,7 +495,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   if (p->cikis) PostMessageW(h, WM_CLOSE, 0, 0);
 
   const std::string veri = yol(veriKlasoru(), "WebView2-" + ayar.Profil);
-  klasorOlustur(veri);
+  if (Hata h = klasorOlustur(veri)) gunluk("%v", h.metin());
 
   isleyici* denetleyiciIsleyici = yeniIsleyici([p](kelime hr, kelime denetleyici) -> kelime {
     if (hrHata(hr) || !denetleyici) {

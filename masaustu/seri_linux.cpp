@@ -19,6 +19,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ortam.hpp"
 #include "platform.hpp"
 #include "seri.hpp"
 #include "seri_hiz_linux.hpp"
@@ -131,7 +132,9 @@ class linuxSeri : public SeriPort {
   // Takes over the tty `fd` and the event descriptor `uyan`.
   linuxSeri(int fd, int uyan) : fd_(fd), uyan_(uyan) {}
   ~linuxSeri() override {
-    birak();  // nobody holds the port any more, so nobody is inside Read or Write
+    // Nobody holds the port any more, so nobody is inside Read or Write; a failed close of a
+    // port nobody uses has nobody to tell.
+    (void)birak();
     ::close(uyan_);
   }
 
@@ -256,7 +259,7 @@ class linuxSeri : public SeriPort {
     std::lock_guard<std::mutex> k(kilit_);
     if (--kullanan_ != 0) return;
     if (sonKullananKapatir_) {
-      birak();
+      if (Hata h = birak()) gunluk("seri port kapatılırken hata: %v", h.metin());
     } else {
       bos_.notify_all();
     }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "metin_windows.hpp"
+#include "ortam.hpp"
 #include "seri.hpp"
 #include "terazi_hid.hpp"
 
@@ -44,7 +45,8 @@ bool comAdi(const std::string& ad) {
 class winSeri : public SeriPort {
  public:
   explicit winSeri(HANDLE h) : h_(h) {}
-  ~winSeri() override { birak(); }
+  // Nobody holds the port any more; a failed close has nobody to tell.
+  ~winSeri() override { (void)birak(); }
 
   Hata Close() override {
     std::unique_lock<std::mutex> k(kilit_);
@@ -109,7 +111,9 @@ class winSeri : public SeriPort {
   bool ver() {
     std::lock_guard<std::mutex> k(kilit_);
     if (--kullanan_ == 0) {
-      if (sonKullananKapatir_) birak();
+      if (sonKullananKapatir_) {
+        if (Hata h = birak()) gunluk("seri port kapatılırken hata: %v", h.metin());
+      }
       bos_.notify_all();
     }
     return kapali_;

@@ -94,7 +94,7 @@ void hazirla() {
   static const bool hazir = [] {
     const std::string k = fuzzKlasoru("sayfa");
     klasorleriAyarla(k, k);
-    klasorOlustur(yol(k, "gunluk"));
+    if (klasorOlustur(yol(k, "gunluk"))) std::abort();
     betikCalistiriciAyarla([](const std::string& betik) {
       std::lock_guard<std::mutex> kilit(etkiler().kilit);
       etkiler().betikler.push_back(betik);

@@ -42,8 +42,7 @@ SayanSihirbaz& isleyici() {
   static SayanSihirbaz& s = [&]() -> SayanSihirbaz& {
     const std::string k = fuzzKlasoru("sihirbaz");
     klasorleriAyarla(k, k);
-    klasorOlustur(yol(k, "gunluk"));
-    klasorOlustur(yol(k, "depo"));
+    if (klasorOlustur(yol(k, "gunluk")) || klasorOlustur(yol(k, "depo"))) std::abort();
     // No PHP anywhere: the operations that would run it answer that it is missing.
 #ifdef _WIN32
     _putenv_s("PATH", "");

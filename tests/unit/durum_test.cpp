@@ -150,7 +150,7 @@ TEST_F(DurumTesti, FullScreenPreference) {
   };
   for (const auto& s : tablo) {
     ASSERT_FALSE(durumYaz(Durum{}));
-    if (s.kayitli) tamEkranKaydet(*s.kayitli);
+    if (s.kayitli) EXPECT_FALSE(tamEkranKaydet(*s.kayitli));
     PencereAyar a;
     a.Profil = s.profil;
     a.Kiosk = s.kiosk;

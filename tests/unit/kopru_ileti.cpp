@@ -134,7 +134,7 @@ class SayfaIletisiTesti : public VeriKlasoruTesti {
  protected:
   void SetUp() override {
     VeriKlasoruTesti::SetUp();
-    klasorOlustur(yol(veriKlasoru(), "gunluk"));
+    EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
     seriIslevleriDegistir(
         [] {
           return std::vector<SeriBilgi>{{"COM3", "Bilgisayarın seri portu"},

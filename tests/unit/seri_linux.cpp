@@ -242,7 +242,7 @@ TEST(LinuxSeri, YalnizcaListedekiAdlarAcilir) {
   auto ac = [](const std::string& ad) {
     std::shared_ptr<SeriPort> port;
     Hata h = seriAc(ad, 9600, 8, 1, "none", port);
-    if (port) port->Close();
+    if (port) EXPECT_FALSE(port->Close());
     return h ? h.metin() : std::string("açıldı");
   };
   // With the system's own folders a pseudo-terminal is no port, and the test's names are
@@ -440,7 +440,7 @@ class SeriSayfaTesti : public VeriKlasoruTesti {
  protected:
   void SetUp() override {
     VeriKlasoruTesti::SetUp();
-    klasorOlustur(yol(veriKlasoru(), "gunluk"));
+    EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
     betikCalistiriciAyarla([this](const std::string& betik) {
       static const std::string on = "window.__vorlekAl && window.__vorlekAl(";
       std::lock_guard<std::mutex> k(kilit_);

@@ -100,7 +100,7 @@ TEST(HidTerazi, RaporHemenVeSonSatir400msdeBirTekrarlanir) {
   std::size_t yazilan = 0;
   EXPECT_FALSE(terazi->Write(komut, yazilan));
   EXPECT_EQ(yazilan, 3u);
-  terazi->Close();
+  EXPECT_FALSE(terazi->Close());
 }
 
 TEST(HidTerazi, KuyrukOnAltiSatirdaDolarVeKaynakHatasiSondaGelir) {
@@ -186,7 +186,7 @@ TEST(HidTerazi, TabloAdlariVeYenidenTarama) {
   std::shared_ptr<SeriPort> port;
   EXPECT_FALSE(hidTeraziAc("USB-TERAZI-2", port));
   ASSERT_TRUE(port);
-  port->Close();
+  EXPECT_FALSE(port->Close());
   // A name never listed makes a fresh enumeration first.
   {
     std::lock_guard<std::mutex> k(arka->kilit);
@@ -196,7 +196,7 @@ TEST(HidTerazi, TabloAdlariVeYenidenTarama) {
   port.reset();
   EXPECT_FALSE(hidTeraziAc("USB-TERAZI-3", port));
   ASSERT_TRUE(port);
-  port->Close();
+  EXPECT_FALSE(port->Close());
   EXPECT_EQ(arka->tarama, onceki + 1);
   port.reset();
   EXPECT_EQ(hidTeraziAc("USB-TERAZI-9", port).metin(),

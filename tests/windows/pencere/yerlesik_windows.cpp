@@ -42,8 +42,8 @@ const bool tarayiciKipi = [] {
   if (argv) LocalFree(argv);
   if (!tarayici) return false;
   if (auto kayit = ortamDegiskeni("VORLEK_TEST_KAYIT")) {
-    dosyaYaz(*kayit + ".tmp", dar(GetCommandLineW()));
-    yenidenAdlandir(*kayit + ".tmp", *kayit);
+    EXPECT_FALSE(dosyaYaz(*kayit + ".tmp", dar(GetCommandLineW())));
+    EXPECT_FALSE(yenidenAdlandir(*kayit + ".tmp", *kayit));
   }
   ExitProcess(0);
   return true;
@@ -120,7 +120,7 @@ Yedek& yedek() {
     wchar_t gecici[MAX_PATH];
     GetTempPathW(MAX_PATH, gecici);
     s.klasor = dar(gecici) + "vorlek-yedek-" + std::to_string(GetCurrentProcessId());
-    klasorOlustur(s.klasor);
+    EXPECT_FALSE(klasorOlustur(s.klasor));
     const std::string hedef = yol(s.klasor, "WebView2Loader.dll");
     std::filesystem::copy_file(std::filesystem::u8path(yerelYol(VORLEK_WEBVIEW2_YEDEK)),
                                std::filesystem::u8path(hedef),
@@ -192,7 +192,7 @@ void ekranGoruntusu(const std::string& dosya) {
   std::string veri(reinterpret_cast<const char*>(&bf), sizeof bf);
   veri.append(reinterpret_cast<const char*>(&bi), sizeof bi);
   veri += piksel;
-  dosyaYaz(dosya, veri, 0644);
+  EXPECT_FALSE(dosyaYaz(dosya, veri, 0644));
 }
 
 // ---- The fixture ----
@@ -206,7 +206,7 @@ class YerlesikPencere : public VeriKlasoruTesti {
     ASSERT_TRUE(yedek().dll) << "stand-in loader";
     yedek().ayar("sifirla", 0);
     klasorleriAyarla(yedek().klasor, veri_.yol());
-    klasorOlustur(yol(veriKlasoru(), "gunluk"));
+    EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
     yerlesikBeklemeSiniri(0ms);
     {
       std::lock_guard<std::mutex> k(tepsiKilidi);
@@ -598,7 +598,7 @@ TEST_F(YerlesikPencere, AnEnvironmentAskedForAheadIsTakenOver) {
     Hata sonuc = calistir(ayar(), [&] {
       if (d.acilir) EXPECT_TRUE(acilmasiniBekle());
     });
-    EXPECT_EQ(sonuc.ayni(bilesenYok()), !d.acilir);
+    EXPECT_EQ((sonuc && sonuc.kod() == kHataBilesenYok), !d.acilir);
     EXPECT_EQ(yedek().var("gorunum", 5, ayar().Adres), d.acilir);
     EXPECT_EQ(yukleyiciCagrilari(), d.yukleyici);
     EXPECT_EQ(FindWindowW(L"VorlekUygulama", nullptr), nullptr);
@@ -611,7 +611,7 @@ TEST_F(YerlesikPencere, WithoutTheLoaderNothingStarts) {
   klasorleriAyarla(program_.yol(), veri_.yol());
   const auto bas = std::chrono::steady_clock::now();
   Hata sonuc = yerlesikCalistir(ayar());
-  EXPECT_TRUE(sonuc.ayni(bilesenYok()));
+  EXPECT_TRUE((sonuc && sonuc.kod() == kHataBilesenYok));
   EXPECT_LT(std::chrono::steady_clock::now() - bas, 2s);
   EXPECT_EQ(FindWindowW(L"VorlekUygulama", nullptr), nullptr);
   EXPECT_FALSE(ortamDegiskeni("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"));
