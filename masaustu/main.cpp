@@ -88,6 +88,7 @@ void servisCikisi(CikisKuyrugu& cikis, BitisSinyali& bitis) {
   cikis.istek = false;
   k.unlock();
   pencereKapat();
+  sihirbazBitir();  // a screen whose browser handed the page on has no window to close
 }
 
 PencereAyar uygulamaAyari(const std::string& adres) {
