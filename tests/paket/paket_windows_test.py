@@ -75,14 +75,17 @@ class KurulumProgrami(unittest.TestCase):
     def urunleri_bitir(cls):
         """Ends the products the setup programs started (and only those: other tests may run
         programs in the same prefix)."""
-        # Wine shows a process's executable by its Unix path.
+        # A process that Wine started from a Windows one shows its Windows path.
         for yol in glob.glob("/proc/[0-9]*"):
             try:
                 with open(os.path.join(yol, "cmdline"), "rb") as f:
                     komut = f.read().decode("utf-8", "replace")
+                with open(os.path.join(yol, "environ"), "rb") as f:
+                    ortam = f.read().split(b"\0")
             except OSError:
                 continue
-            if komut.startswith(PROGRAM_FILES + "/"):
+            if ("\\Program Files\\Vorlek\\" in komut or komut.startswith(PROGRAM_FILES + "/")) and \
+                    ("WINEPREFIX=" + PREFIX).encode() in ortam:
                 try:
                     os.kill(int(os.path.basename(yol)), signal.SIGKILL)
                 except OSError:
@@ -91,6 +94,13 @@ class KurulumProgrami(unittest.TestCase):
     def wine(self, *komut, sure=120, **ortam):
         return subprocess.run(["wine", *komut], env=dict(self.ortam, **ortam), capture_output=True,
                               timeout=sure)
+
+    def kur(self, *komut, **ortam):
+        """Runs a setup program or uninstaller and returns its exit code. No pipes: the product
+        it starts would hold them open."""
+        return subprocess.run(["wine", *komut], env=dict(self.ortam, **ortam),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=150).returncode
 
     def baslat(self, *komut, **ortam):
         p = subprocess.Popen(["wine", *komut], env=dict(self.ortam, **ortam),
@@ -154,8 +164,7 @@ class KurulumProgrami(unittest.TestCase):
     def test_2_sessiz_kurulum(self):
         for dosya, (ad, kod, yerel) in URUNLER.items():
             with self.subTest(urun=dosya):
-                sonuc = self.wine(kurulum(dosya), "/S")
-                self.assertEqual(sonuc.returncode, 0)
+                self.assertEqual(self.kur(kurulum(dosya), "/S"), 0)
                 self.assertTrue(os.path.isfile(kurulu(dosya, f"{dosya}.exe")))
                 self.assertTrue(os.path.isfile(kurulu(dosya, "kaldir.exe")))
                 self.assertEqual(os.path.isfile(kurulu(dosya, "app", "public", "kasa.js")), yerel)
@@ -215,8 +224,8 @@ class KurulumProgrami(unittest.TestCase):
         baslangic = len(gunluk(self.veri))
         urun = self.yerine_calistir("ORBENO", "orbeno", 120000)
         baska = self.yerine_calistir("TULVIK", "tulvik", 120000)
-        sonuc = self.wine(kurulum("ORBENO"), "/S", "/GUNCELLEME", VORLEK_GUNCELLEME_BEKLEME="2")
-        self.assertEqual(sonuc.returncode, 0)
+        self.assertEqual(self.kur(kurulum("ORBENO"), "/S", "/GUNCELLEME",
+                                  VORLEK_GUNCELLEME_BEKLEME="2"), 0)
         self.assertEqual(urun.wait(30), 7)  # closed through its window, as a user would
         self.assertIsNone(baska.poll())  # another product's window of the same class stays
         yeni = gunluk(self.veri)[baslangic:]
@@ -228,8 +237,8 @@ class KurulumProgrami(unittest.TestCase):
     def test_4b_askida_kalan_urunu_bitirir(self):
         baslangic = len(gunluk(self.veri))
         urun = self.yerine_calistir("ORBENO", "orbeno", -120000)
-        sonuc = self.wine(kurulum("ORBENO"), "/S", "/GUNCELLEME", VORLEK_GUNCELLEME_BEKLEME="1")
-        self.assertEqual(sonuc.returncode, 0)
+        self.assertEqual(self.kur(kurulum("ORBENO"), "/S", "/GUNCELLEME",
+                                  VORLEK_GUNCELLEME_BEKLEME="1"), 0)
         self.assertEqual(urun.wait(30), 1)  # ended by the setup after its window did not close
         self.assertIn("güncelleme kuruldu 3.2.0\n", gunluk(self.veri)[baslangic:])
         self.urunleri_bitir()
@@ -241,10 +250,10 @@ class KurulumProgrami(unittest.TestCase):
         with open(engel, "w") as f:
             f.write("engel")
         try:
-            sonuc = self.wine(kurulum("ORBENO"), "/S", "/GUNCELLEME")
+            sonuc = self.kur(kurulum("ORBENO"), "/S", "/GUNCELLEME")
         finally:
             os.remove(engel)
-        self.assertEqual(sonuc.returncode, 3)
+        self.assertEqual(sonuc, 3)
         self.assertEqual(oku(kurulu("ORBENO", "app", "README.md")), "ESKI")
         self.assertTrue(os.path.isfile(kurulu("ORBENO", "ORBENO.exe")))
         yeni = lambda: gunluk(self.veri)[baslangic:]  # noqa: E731
@@ -253,7 +262,7 @@ class KurulumProgrami(unittest.TestCase):
         self.assertTrue(bekle(lambda: "ORBENO 3.2.0 başlatıldı" in yeni(), 60), yeni())
         self.urunleri_bitir()
         # The next update goes through.
-        self.assertEqual(self.wine(kurulum("ORBENO"), "/S").returncode, 0)
+        self.assertEqual(self.kur(kurulum("ORBENO"), "/S"), 0)
         self.assertNotEqual(oku(kurulu("ORBENO", "app", "README.md")), "ESKI")
 
     def test_6_sessiz_kaldirma_verileri_birakir(self):
@@ -266,8 +275,7 @@ class KurulumProgrami(unittest.TestCase):
                 os.makedirs(veri, exist_ok=True)
                 with open(os.path.join(veri, "veritabani.sqlite"), "w") as f:
                     f.write("dükkânın verisi")
-                sonuc = self.wine(kurulu(dosya, "kaldir.exe"), "/S")
-                self.assertEqual(sonuc.returncode, 0)
+                self.assertEqual(self.kur(kurulu(dosya, "kaldir.exe"), "/S"), 0)
                 # The uninstaller goes on from a copy of itself: wait for its work.
                 self.assertTrue(bekle(lambda: not os.path.exists(kurulu(dosya)), 60),
                                 os.listdir(kurulu(dosya)) if os.path.exists(kurulu(dosya)) else "")
