@@ -9,7 +9,8 @@
 #include <thread>
 
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
+#include "php_sunucu.hpp"
 #include "platform.hpp"
 
 namespace {
@@ -27,7 +28,10 @@ void BM_OldurmedenYanitaKadar(benchmark::State& state) {
   ortamAyarla("VORLEK_UYGULAMA", kKaynak + "/app");
   Durum d;
   d.Port = bosPort();
-  durumYaz(d);
+  if (Hata h = durumYaz(d)) {
+    std::fprintf(stderr, "%s\n", h.metin().c_str());
+    std::abort();
+  }
   std::string adres;
   if (Hata h = sunucu().baslat(false, adres)) {
     state.SkipWithError(h.metin().c_str());

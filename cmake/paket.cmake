@@ -59,10 +59,10 @@ if(WIN32)
       "!define SURUM \"${VORLEK_SURUM}\""
       "!define SURUM4 \"${surum4}\""
       "!define PROGRAM \"$<TARGET_FILE:${dosya}>\""
-      "!define IKON \"${CMAKE_SOURCE_DIR}/masaustu/kaynak/ikon.ico\""
+      "!define IKON \"${VORLEK_IKON_KLASORU}/ikon.ico\""
       "!define CIKTI \"${cikti}\"")
     set(bagimliliklar ${dosya} "${VORLEK_PAKET_KAYNAK}/windows/kurulum.nsi"
-        "${VORLEK_PAKET_KAYNAK}/windows/metinler.nsh" "${CMAKE_SOURCE_DIR}/masaustu/kaynak/ikon.ico")
+        "${VORLEK_PAKET_KAYNAK}/windows/metinler.nsh" "${VORLEK_IKON_KLASORU}/ikon.ico")
     if(NOT VORLEK_PAKET_${kod}_KIP STREQUAL "bulut")
       list(APPEND tanimlar "!define APP \"${CMAKE_SOURCE_DIR}/app\"")
       list(APPEND bagimliliklar ${VORLEK_PAKET_APP_DOSYALARI})

@@ -8,49 +8,18 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "dosya.hpp"
 #include "guncelle.hpp"
 #include "ortam.hpp"
 #include "pencere.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
+#include "php_sunucu.hpp"
 #include "platform.hpp"
+#include "secenek.hpp"
 #include "sihirbaz.hpp"
 #include "urun.hpp"
 
 namespace {
-
-std::vector<std::string> argumanlar;
-
-// Folds the letters that can match an option: ASCII capitals, and the two non-ASCII letters
-// whose simple case folding is an ASCII letter (KELVIN SIGN to "k", LONG S to "s").
-std::string katla(const std::string& s) {
-  std::string sonuc;
-  for (size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 'A' && c <= 'Z') {
-      sonuc += static_cast<char>(c - 'A' + 'a');
-    } else if (s.compare(i, 3, "\xE2\x84\xAA") == 0) {  // U+212A
-      sonuc += 'k';
-      i += 2;
-    } else if (s.compare(i, 2, "\xC5\xBF") == 0) {  // U+017F
-      sonuc += 's';
-      i += 1;
-    } else {
-      sonuc += static_cast<char>(c);
-    }
-  }
-  return sonuc;
-}
-
-// A queue of capacity one for the quit request of an update.
-struct CikisKuyrugu {
-  std::mutex m;
-  std::condition_variable cv;
-  bool istek = false;
-};
-CikisKuyrugu& cikisKuyrugu() {
-  static CikisKuyrugu* k = new CikisKuyrugu();  // made before any task, lives to the end
-  return *k;
-}
 
 // Closed once to tell the watchdog that the run ends; closed under the quit queue's lock, on
 // whose condition the watchdog waits.
@@ -65,20 +34,12 @@ struct BitisSinyali {
   }
 };
 
-// Writes a request file whole: a reader finds either nothing or all of it. Each writer has a
-// temporary file of its own, so that two starts at once cannot mix their texts.
+// Writes a request file whole: a reader finds either nothing or all of it. A failure is
+// logged only: the running instance is not told (the second start ends either way).
 void istekYaz(const std::string& ad, const std::string& icerik) {
-  const std::string hedef = yol(veriKlasoru(), ad);
-  unsigned char r[6] = {};
-  rastgeleBaytlar(r, sizeof r);
-  std::string ek;
-  for (unsigned char c : r) {
-    ek += "0123456789abcdef"[c >> 4];
-    ek += "0123456789abcdef"[c & 15];
+  if (Hata h = atomikYaz(yol(veriKlasoru(), ad), icerik, 0600)) {
+    gunluk("istek dosyası yazılamadı (%s): %v", ad, h);
   }
-  const std::string gecici = hedef + "." + ek + ".tmp";
-  if (dosyaYaz(gecici, icerik, 0600)) return;
-  if (yenidenAdlandir(gecici, hedef)) dosyaSil(gecici);
 }
 
 void istekYoklama() {
@@ -97,8 +58,16 @@ void postaDevri(std::string taban) {
   const std::string dosya = yol(veriKlasoru(), "mailto.istek");
   for (;;) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    std::string icerik;
-    if (!dosyaOku(dosya, icerik)) continue;
+    std::string icerik, neden;
+    const KucukDosyaSonucu okuma = kucukDosyaOku(dosya, icerik, &neden);
+    if (okuma == KucukDosyaSonucu::Uygunsuz) {
+      // A link, a folder or an oversized file in the request's place is no request; it is
+      // dropped once rather than tried every second.
+      gunluk("posta isteği okunamadı: %s", neden);
+      dosyaSil(dosya);
+      continue;
+    }
+    if (okuma != KucukDosyaSonucu::Okundu) continue;
     dosyaSil(dosya);
     const std::string adres = quendaYaz(taban, bosluklariKirp(icerik));
     betikCalistir("location.href=" + nlohmann::json(adres).dump());
@@ -125,12 +94,24 @@ void bekci(Sunucu& sunucu, BitisSinyali& bitis, CikisKuyrugu& cikis) {
     if (!sunucu.calisiyor()) {
       gunluk("yerel sunucu yeniden başlatılıyor");
       std::string adres;
-      sunucu.baslat(true, adres);
+      if (Hata h = sunucu.baslat(true, adres)) gunluk("yerel sunucu başlatılamadı: %v", h.metin());
     }
     // A restart that took long does not make the ticks pile up.
     auto simdi = std::chrono::steady_clock::now();
     if (sonraki < simdi) sonraki = simdi + std::chrono::seconds(2);
   }
+}
+
+// Closes the service screen's window on a quit request: while the screen is the only window
+// of its process no watchdog takes one, and an update installer that has just started must
+// find the program ended, not still running from the files it replaces.
+void servisCikisi(CikisKuyrugu& cikis, BitisSinyali& bitis) {
+  std::unique_lock<std::mutex> k(cikis.m);
+  cikis.cv.wait(k, [&] { return cikis.istek || bitis.kapali; });
+  if (bitis.kapali) return;
+  cikis.istek = false;
+  k.unlock();
+  pencereKapat();
 }
 
 PencereAyar uygulamaAyari(const std::string& adres) {
@@ -197,40 +178,6 @@ void urunuCalistir() {
 
 }  // namespace
 
-void argumanlariAyarla(const std::vector<std::string>& a) { argumanlar = a; }
-
-bool arg(const std::string& secenek) {
-  const std::string aranan = katla(secenek);
-  for (size_t i = 1; i < argumanlar.size(); ++i) {
-    if (katla(argumanlar[i]) == aranan) return true;
-  }
-  return false;
-}
-
-std::string mailtoArg() {
-  for (size_t i = 1; i < argumanlar.size(); ++i) {
-    const std::string& a = argumanlar[i];
-    if (a.size() >= 7 && katla(a.substr(0, 7)) == "mailto:") return a;
-  }
-  return "";
-}
-
-bool kioskAcik() {
-  if (arg("--kiosk")) return true;
-  if (arg("--pencere")) return false;
-  if (auto k = durumOku().Kiosk) return *k;
-  return urun().Kiosk;
-}
-
-void cikisIste() {
-  CikisKuyrugu& k = cikisKuyrugu();
-  {
-    std::lock_guard<std::mutex> l(k.m);
-    k.istek = true;
-  }
-  k.cv.notify_all();
-}
-
 int girisNoktasi(const std::vector<std::string>& a) {
   argumanlariAyarla(a);
   cikisKuyrugu();
@@ -250,7 +197,12 @@ int girisNoktasi(const std::vector<std::string>& a) {
     gunluk("servis ekranı açıldı");
     // Opened while the till is open, the panel's window is no run of the product's window.
     yanSurecKipi(baskaOrnekCalisiyor());
-    if (!sihirbazAc("servis")) return 0;
+    BitisSinyali servisBitti;
+    std::thread cikisGorevi(servisCikisi, std::ref(cikisKuyrugu()), std::ref(servisBitti));
+    const bool baslasin = sihirbazAc("servis");
+    servisBitti.kapat(cikisKuyrugu());
+    cikisGorevi.join();
+    if (!baslasin) return 0;
     // "Programı aç" on the service panel: bring up the product, or the running one.
     yanSurecKipi(false);
     if (!tekOrnek()) {

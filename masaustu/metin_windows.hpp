@@ -1,18 +1,12 @@
-// Helpers shared by the Windows edition's platform files: UTF-8 to and from UTF-16, the
-// system's text for an error code, and a started process as a `Surec`.
+// Text helpers of the Windows edition: UTF-8 to and from UTF-16, and the Turkish text of a
+// system error code.
 #pragma once
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 
 #include "hata.hpp"
-#include "platform.hpp"
-
-// Takes over `surec` (a process handle from CreateProcessW) as a `Surec`: waiting, the exit
-// code, and ending with exit code 1, as TerminateProcess leaves it.
-std::shared_ptr<Surec> windowsSureci(HANDLE surec, DWORD kimlik);
 
 // Returns `s` (UTF-8) as UTF-16.
 inline std::wstring genis(const std::string& s) {

@@ -1,4 +1,4 @@
-// Folders, the monthly log, the state file and local ports.
+// Folders, the monthly log, the state file, the single-instance rule and local ports.
 #include "ortam.hpp"
 
 #include <cstdio>
@@ -6,9 +6,14 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "pencere.hpp"
-#include "platform.hpp"
+#include "dosya.hpp"
+#include "http_istemci.hpp"
+#include "metin.hpp"
+#include "sistem_bilgisi.hpp"
+#include "surec.hpp"
+#include "tek_ornek.hpp"
 #include "urun.hpp"
+#include "yerel_port.hpp"
 
 namespace {
 
@@ -27,16 +32,6 @@ std::optional<std::string> doluDegisken(const char* ad) {
 
 // ---- Folders ----
 
-std::string yol(const std::string& a, const std::string& b) {
-  if (a.empty()) return yolMetni(fsYol(b).lexically_normal());
-  if (b.empty()) return yolMetni(fsYol(a).lexically_normal());
-  return yolMetni((fsYol(a) / fsYol(b)).lexically_normal());
-}
-
-std::string yol(const std::string& a, const std::string& b, const std::string& c) {
-  return yol(yol(a, b), c);
-}
-
 Hata klasorleriHazirla() {
   std::string exe;
   if (Hata h = calistirilabilirYolu(exe)) return h;
@@ -47,8 +42,11 @@ Hata klasorleriHazirla() {
   if (auto v = doluDegisken("VORLEK_VERI")) {
     veriYolu = *v;
   } else {
-    veriYolu = yol(veriKoku(), "Vorlek", urun().Klasor);
+    std::string kok;
+    if (Hata h = veriKoku(kok)) return h;
+    veriYolu = yol(kok, "Vorlek", urun().Klasor);
   }
+  httpAjaniAyarla(std::string("Vorlek/") + SURUM);
 
   if (auto s = doluDegisken("VORLEK_SUNUCU")) {
     std::string t = *s;
@@ -145,13 +143,6 @@ std::mutex durumKilidi;
 
 std::string durumYolu() { return yol(veriYolu, "durum.json"); }
 
-std::string kucukHarf(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 Durum durumOkuKilitsiz() {
   std::string metin;
   if (!dosyaOku(durumYolu(), metin)) return {};
@@ -229,6 +220,23 @@ Hata durumDegistir(const std::function<void(Durum&)>& degistir) {
   return durumYazKilitsiz(d);
 }
 
+// ---- Single instance ----
+
+namespace {
+
+std::string tekOrnekAdi() { return "Vorlek-" + urun().Kod; }
+
+std::string tekOrnekKlasoru() {
+  if (auto r = ortamDegiskeni("XDG_RUNTIME_DIR"); r && !r->empty()) return *r;
+  return veriKlasoru();
+}
+
+}  // namespace
+
+bool tekOrnek() { return tekOrnekAl(tekOrnekAdi(), tekOrnekKlasoru()); }
+
+bool baskaOrnekCalisiyor() { return tekOrnekBaskasinda(tekOrnekAdi(), tekOrnekKlasoru()); }
+
 // ---- Local ports ----
 
 int onAyarliPort() {
@@ -243,7 +251,9 @@ int sabitPort() {
     return static_cast<int>(aday);
   }
   int yeni = bosPort();
-  durumDegistir([yeni](Durum& d) { d.Port = yeni; });
+  if (Hata h = durumDegistir([yeni](Durum& d) { d.Port = yeni; })) {
+    gunluk("port kaydedilemedi: %v", h.metin());  // this start still uses it
+  }
   return yeni;
 }
 
@@ -256,15 +266,4 @@ bool portHazirMi(int port, std::chrono::milliseconds sure) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
-}
-
-bool tamEkranTercihi(const PencereAyar& ayar) {
-  if (ayar.Kiosk) return true;
-  if (ayar.Profil != "uygulama") return false;
-  if (auto t = durumOku().TamEkrBaslat) return *t;
-  return ayar.TamEkr;
-}
-
-void tamEkranKaydet(bool acik) {
-  durumDegistir([acik](Durum& d) { d.TamEkrBaslat = acik; });
 }

@@ -1,4 +1,4 @@
-// Folders, the monthly log, the state file and local ports.
+// Folders, the monthly log, the state file, the single-instance rule and local ports.
 #pragma once
 
 #include <chrono>
@@ -9,9 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "dosya.hpp"
 #include "hata.hpp"
-
-struct PencereAyar;
 
 // ---- Folders ----
 
@@ -26,9 +25,6 @@ std::string depoKlasoru();
 std::string configDosyasi();
 // Returns the maker's service base address without a trailing "/".
 std::string servisAdresi();
-// Joins path elements with the platform separator and cleans the result.
-std::string yol(const std::string& a, const std::string& b);
-std::string yol(const std::string& a, const std::string& b, const std::string& c);
 // Sets the folders directly, for tests that run without klasorleriHazirla.
 void klasorleriAyarla(const std::string& program, const std::string& veri);
 
@@ -76,6 +72,16 @@ Hata durumYaz(const Durum& d);
 // Reads, changes and writes the state as one step under the state lock.
 Hata durumDegistir(const std::function<void(Durum&)>& degistir);
 
+// ---- Single instance ----
+
+// Takes the product's single-instance object ("Vorlek-" + product code; its lock file in
+// XDG_RUNTIME_DIR, else the data folder) and returns true when this process is the first
+// instance in the logon session. The object stays held until the process ends.
+bool tekOrnek();
+// Returns true when another process holds that object: the product runs beside this process
+// (the service panel opened while the till is open). False in the process that holds it.
+bool baskaOrnekCalisiyor();
+
 // ---- Local ports ----
 
 // The product's preset port (orbeno 47811, tulvik 47812), 0 for the cloud products.
@@ -88,7 +94,3 @@ int sabitPort();
 int bosPort();
 // Returns true as soon as a TCP connection to 127.0.0.1:port succeeds within `sure`.
 bool portHazirMi(int port, std::chrono::milliseconds sure);
-// Returns whether a window that is about to open starts in full screen.
-bool tamEkranTercihi(const PencereAyar& ayar);
-// Saves the preference to open the application window in full screen.
-void tamEkranKaydet(bool acik);

@@ -4,15 +4,13 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <nlohmann/json.hpp>
 
 #include "ortam.hpp"
 #include "pencere_tarayici.hpp"
 #include "platform.hpp"
-#include "yerlesik.hpp"
 
 const Hata& bilesenYok() {
-  static const Hata hata("yerleşik pencere bileşeni yok");
+  static const Hata hata("yerleşik pencere bileşeni yok", kHataBilesenYok);
   return hata;
 }
 
@@ -82,10 +80,14 @@ void kalintiyiSay() {
   const std::string cokme = yol(veriKlasoru(), kCokme);
   if (!dosyaVar(calisiyor)) return;
   const long long sayi = sayacOku(cokme) + 1;
-  dosyaYaz(cokme, std::to_string(sayi));
+  if (Hata h = dosyaYaz(cokme, std::to_string(sayi))) gunluk("%v", h.metin());
   dosyaSil(calisiyor);
   gunluk("yerleşik pencere önceki açılışta düzgün kapanmadı (%d. kez)", sayi);
-  if (sayi >= 2) dosyaYaz(yol(veriKlasoru(), kKapali), "art arda beklenmedik kapanma\n");
+  if (sayi >= 2) {
+    if (Hata h = dosyaYaz(yol(veriKlasoru(), kKapali), "art arda beklenmedik kapanma\n")) {
+      gunluk("%v", h.metin());
+    }
+  }
 }
 
 }  // namespace
@@ -115,7 +117,7 @@ void calisiyorIsaretiniSil() {
 bool yerlesikBaslat() {
   kalintiyiSay();
   if (!yerlesikDenenecek()) return false;
-  dosyaYaz(yol(veriKlasoru(), kCalisiyor), zamanDamgasi());
+  if (Hata h = dosyaYaz(yol(veriKlasoru(), kCalisiyor), zamanDamgasi())) gunluk("%v", h.metin());
   bitisteSil(yol(veriKlasoru(), kCalisiyor));
   isaretBizim = true;
   return true;
@@ -142,7 +144,7 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
   if (tarayici && *tarayici == "1") return tarayiciPenceresiIslevi(ayar);
 
   if (isaretler && !onceden) {
-    dosyaYaz(calisiyor, zamanDamgasi());
+    if (Hata h = dosyaYaz(calisiyor, zamanDamgasi())) gunluk("%v", h.metin());
     bitisteSil(calisiyor);
   }
   Hata sonuc = yerlesikCalistirIslevi(ayar);
@@ -150,8 +152,9 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
     dosyaSil(calisiyor);
     if (!sonuc) dosyaSil(cokme);
   }
-  sonYerlesik = !sonuc.ayni(bilesenYok());
-  if (sonuc.ayni(bilesenYok())) {
+  const bool bilesenYoksa = sonuc && sonuc.kod() == kHataBilesenYok;
+  sonYerlesik = !bilesenYoksa;
+  if (bilesenYoksa) {
     gunluk("yerleşik pencere açılamadı, Edge uygulama kipine geçiliyor");
     return tarayiciPenceresiIslevi(ayar);
   }
@@ -169,9 +172,16 @@ bool yerlesikDenenecek() {
   return true;
 }
 
-void tamEkranBildir(bool tamEkran, bool kiosk) {
-  tamEkranDurumuKaydet(tamEkran, kiosk);
-  sayfayaGonder(nlohmann::json{{"olay", "tamekran"}, {"v", tamEkran}, {"kiosk", kiosk}});
+SayfaIslevleri pencereSayfaIslevleri(std::function<void()> tamEkran) {
+  SayfaIslevleri f;
+  f.TamEkran = std::move(tamEkran);
+  f.Kapat = [] { pencereKapat(); };
+  f.DisAc = [](const std::string& adres) { disAc(adres); };
+  f.Bildirim = [](const std::string& baslik, const std::string& govde) {
+    bildirimGoster(baslik, govde);
+  };
+  f.Okunmamis = [](long long n) { okunmamisGoster(n); };
+  return f;
 }
 
 std::string utf16Kes(const std::string& metin, std::size_t birim) {
@@ -193,25 +203,4 @@ std::string utf16Kes(const std::string& metin, std::size_t birim) {
     i += uzunluk;
   }
   return metin.substr(0, i);
-}
-
-namespace {
-std::mutex betikKilidi;
-BetikCalistirici betikIslevi;
-}  // namespace
-
-void betikCalistiriciAyarla(BetikCalistirici calistirici) {
-  std::lock_guard<std::mutex> kilit(betikKilidi);
-  betikIslevi = std::move(calistirici);
-}
-
-bool betikCalistir(const std::string& betik) {
-  BetikCalistirici f;
-  {
-    std::lock_guard<std::mutex> kilit(betikKilidi);
-    f = betikIslevi;
-  }
-  if (!f) return false;
-  f(betik);
-  return true;
 }

@@ -6,17 +6,8 @@
 #include <string>
 
 #include "hata.hpp"
-
-// What a window is asked to open.
-struct PencereAyar {
-  std::string Adres;
-  std::string Profil;  // "uygulama" (the application) or "sihirbaz" (the setup screen)
-  std::string Baslik;  // empty: the product's Ad
-  bool TamEkr = false;
-  bool Kiosk = false;
-  int Genislik = 0;  // 0: 1366 x 820
-  int Yukseklik = 0;
-};
+#include "kopru.hpp"
+#include "pencere_ayar.hpp"
 
 // Returns the one error value by which the embedded window says that it cannot start.
 const Hata& bilesenYok();
@@ -37,12 +28,9 @@ void disAc(const std::string& adres);
 // Ends the browser of the fallback window, if one runs.
 void tarayiciKapat();
 
-// The script runner of the open embedded window: hands a script to the window's UI thread.
-using BetikCalistirici = std::function<void(const std::string& betik)>;
-// Sets (or with an empty function removes) the script runner, under its lock.
-void betikCalistiriciAyarla(BetikCalistirici calistirici);
-// Runs `betik` in the current page through the script runner; false when none is set.
-bool betikCalistir(const std::string& betik);
+// Returns what page messages of an embedded window may ask of it: `tamEkran` (the toggle,
+// queued to the window's UI thread), pencereKapat, disAc, bildirimGoster and okunmamisGoster.
+SayfaIslevleri pencereSayfaIslevleri(std::function<void()> tamEkran);
 
 // ---- Embedded window (pencere_linux / pencere_windows) ----
 
@@ -64,12 +52,6 @@ bool yerlesikDenenecek();
 // running marker at once, so that a death while the web view starts counts too, and returns
 // true. The next uygulamaPenceresi then takes that marker as its own.
 bool yerlesikBaslat();
-
-// ---- Full screen state reported to the application page ----
-
-// Records the state for "ayar.oku" (tamEkranDurumuKaydet) and sends the page
-// {"olay": "tamekran", "v": ..., "kiosk": ...}.
-void tamEkranBildir(bool tamEkran, bool kiosk);
 
 // ---- Markers of the embedded window's runs, in the data folder ----
 

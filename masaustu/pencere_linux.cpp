@@ -11,25 +11,30 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "adres.hpp"
 #include "gomulu.hpp"
+#include "kalici.hpp"
+#include "kopru.hpp"
+#include "kopru_port.hpp"
 #include "ortam.hpp"
 #include "pencere.hpp"
 #include "pencere_tarayici.hpp"
 #include "platform.hpp"
+#include "tam_ekran.hpp"
 #include "tepsi.hpp"
 #include "urun.hpp"
-#include "yerlesik.hpp"
 
 namespace {
 
-// The embedded window of one run. Records are never freed: a queued item or a late signal
-// may still reach one after its window has gone.
+// The embedded window of one run. Records are kept to the end of the process (kayitlar): a
+// queued item or a late signal may still reach one after its window has gone.
 struct Pencere {
   PencereAyar ayar;
   GtkWidget* pencere = nullptr;
@@ -51,6 +56,12 @@ struct Pencere {
 
 std::mutex aktifKilidi;
 Pencere* aktifPencere = nullptr;
+
+// Makes the record of a new run; it stays reachable to the end of the process.
+Pencere* yeniPencere() {
+  static Kalici<std::deque<Pencere>> kayitlar;
+  return &kayitlar->emplace_back();
+}
 
 Pencere* aktif() {
   std::lock_guard<std::mutex> k(aktifKilidi);
@@ -219,11 +230,12 @@ void indirmeBasladi(WebKitWebContext*, WebKitDownload* d, gpointer) {
 // One web context per profile for the life of the process: its website data (local storage
 // with the port permissions, cookies, cache) lives in the data folder's "WebKit-" + profile.
 WebKitWebContext* baglam(const std::string& profil) {
-  static std::map<std::string, WebKitWebContext*> baglamlar;
+  static Kalici<std::map<std::string, WebKitWebContext*>> baglamTablosu;
+  auto& baglamlar = *baglamTablosu;
   auto it = baglamlar.find(profil);
   if (it != baglamlar.end()) return it->second;
   const std::string klasor = yol(veriKlasoru(), "WebKit-" + profil);
-  klasorOlustur(klasor);
+  if (Hata h = klasorOlustur(klasor)) gunluk("%v", h.metin());
   const std::string onbellek = yol(klasor, "onbellek");
   WebKitWebsiteDataManager* veri = webkit_website_data_manager_new(
       "base-data-directory", klasor.c_str(), "base-cache-directory", onbellek.c_str(), nullptr);
@@ -312,12 +324,11 @@ void tamEkranUygula(Pencere* p, bool acik) {
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(p->tamEkranOgesi), acik);
     g_signal_handler_unblock(p->tamEkranOgesi, p->tamEkranSinyali);
   }
-  if (p->ayar.Profil == "uygulama") tamEkranBildir(acik, p->ayar.Kiosk);
+  if (tamEkranBildirilir(p->ayar)) tamEkranBildir(acik, p->ayar.Kiosk);
 }
 
 void tamEkranDegistir(Pencere* p) {
-  if (p->ayar.Kiosk) return;
-  tamEkranUygula(p, !p->tamEkran);
+  if (auto yeni = tamEkranGecisi(p->ayar, p->tamEkran)) tamEkranUygula(p, *yeni);
 }
 
 // The window manager may change full screen by itself (its own key, a monitor change): the
@@ -330,11 +341,7 @@ gboolean pencereDurumu(GtkWidget*, GdkEventWindowState* e, gpointer veri) {
     if (p->bitti || !(e->changed_mask & GDK_WINDOW_STATE_FULLSCREEN)) return FALSE;
     if (g_get_monotonic_time() - p->tamEkranIstegi < G_USEC_PER_SEC) return FALSE;
     const bool tam = (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-    if (p->ayar.Kiosk) {
-      if (!tam) tamEkranUygula(p, true);
-    } else if (tam != p->tamEkran) {
-      tamEkranUygula(p, tam);
-    }
+    if (auto yeni = sistemTamEkrani(p->ayar, p->tamEkran, tam)) tamEkranUygula(p, *yeni);
   } catch (...) {
   }
   return FALSE;
@@ -469,9 +476,8 @@ void iletiGeldi(WebKitUserContentManager*, WebKitJavascriptResult* sonuc, gpoint
     std::thread([p, metin = std::move(metin), gonderen = std::move(gonderen),
                  baslangic = std::move(baslangic)] {
       try {
-        sayfaIletisi(
-            metin, gonderen, baslangic, [p] { uiDa(p, [p] { tamEkranDegistir(p); }); },
-            [] { pencereKapat(); });
+        sayfaIletisi(metin, gonderen, baslangic,
+                     pencereSayfaIslevleri([p] { uiDa(p, [p] { tamEkranDegistir(p); }); }));
       } catch (...) {
       }
     }).detach();
@@ -676,7 +682,7 @@ void pencereHazirla(const std::string& profil) {
 Hata yerlesikCalistir(const PencereAyar& ayar) {
   if (!gtkHazir()) return bilesenYok();
   const Urun u = urun();
-  Pencere* p = new Pencere();
+  Pencere* p = yeniPencere();
   p->ayar = ayar;
   aktifAyarla(p);
   // From here a session end (SIGTERM) is a clean end; it is acted on once the loop runs.

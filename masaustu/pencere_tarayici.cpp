@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "ortam.hpp"
+#include "tam_ekran.hpp"
 #include "urun.hpp"
 
 namespace {

@@ -1,8 +1,8 @@
 // Provisioning on Linux: the distribution provides PHP, and no Visual C++ runtime is needed.
-#include "php.hpp"
+#include "php_kurulum.hpp"
 #include "platform.hpp"
 
-Hata vcRuntimeDenetle() { return {}; }
+Hata vcRuntimeDenetle(Hazirlik&) { return {}; }
 
 std::string phpIndirmeSitesi() {
   std::string site = ortamDegiskeni("VORLEK_PHP_SITE").value_or("");

@@ -11,8 +11,9 @@
 
 #include "metin_windows.hpp"
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
 #include "platform.hpp"
+#include "tutamac_windows.hpp"
 
 namespace {
 
@@ -82,10 +83,10 @@ long kurucuCalistir(const std::string& yol) {
   bilgi.lpParameters = L"/install /quiet /norestart";
   bilgi.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&bilgi) || !bilgi.hProcess) return -1;
-  WaitForSingleObject(bilgi.hProcess, INFINITE);
+  const Tutamac surec(bilgi.hProcess);
+  WaitForSingleObject(surec.al(), INFINITE);
   DWORD kod = 1;
-  if (!GetExitCodeProcess(bilgi.hProcess, &kod)) kod = 1;
-  CloseHandle(bilgi.hProcess);
+  if (!GetExitCodeProcess(surec.al(), &kod)) kod = 1;
   return static_cast<long>(kod);
 }
 
@@ -97,17 +98,17 @@ std::string phpKaynakYokMetni() { return "PHP indirme adresi ayarlı değil"; }
 
 std::string phpCalistirilabilirAdi() { return "php.exe"; }
 
-Hata vcRuntimeDenetle() {
+Hata vcRuntimeDenetle(Hazirlik& hz) {
   const std::string kok = ortamDegiskeni("SystemRoot").value_or("C:\\Windows");
   if (dosyaVar(yol(kok, "System32", "vcruntime140.dll"))) return {};
 
-  hazirlik().yaz("Visual C++ çalışma zamanı indiriliyor", 2);
+  hz.yaz("Visual C++ çalışma zamanı indiriliyor", 2);
   const std::string servis = ayarliSite("VORLEK_VC_ADRES", kVcBaglantiHizmeti);
   if (!indirmeAdresiUygun(servis))
     return Hata("Visual C++ indirme adresi güvenli değil: " + servis);
   const std::string kurucu = yol(geciciKlasor(), "vc_redist.x64.exe");
   if (Hata h = indir(servis + "/vs/17/release/vc_redist.x64.exe", kurucu, "",
-                     "Visual C++ indiriliyor", 2, 15)) {
+                     "Visual C++ indiriliyor", 2, 15, hz)) {
     return h;
   }
   // No digest is published for the always-latest installer: its signature is the check.
@@ -116,7 +117,7 @@ Hata vcRuntimeDenetle() {
     gunluk("visual c++ kurucusunun imzası geçersiz");
     return Hata(kVcHatasi);
   }
-  hazirlik().yaz("Visual C++ kuruluyor (yönetici izni istenebilir)", 16);
+  hz.yaz("Visual C++ kuruluyor (yönetici izni istenebilir)", 16);
   const long kod = kurucuCalistir(kurucu);
   // 3010 is the installer's "done, restart needed": the runtime is in place.
   if (kod != 0 && kod != ERROR_SUCCESS_REBOOT_REQUIRED) return Hata(kVcHatasi);

@@ -38,7 +38,10 @@ std::vector<SeriBilgi> seriPortlar(Hata& hata);
 Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const std::string& parite,
             std::shared_ptr<SeriPort>& port);
 
-// Lists the tty devices of a sysfs class folder (Linux edition: "/sys/class/tty"; tests pass
-// a tree of their own): entries with a device, named by their /dev path, described by the
-// driver of the device or of its nearest parent with a known driver, shortest names first.
-std::vector<SeriBilgi> seriPortlariTara(const std::string& sysKoku);
+// Linux edition: lists the tty devices of a sysfs class folder (normally "/sys/class/tty"):
+// entries with a device, named by their path in `devKoku` (normally "/dev"), described by
+// the driver of the device or of its nearest parent with a known driver, shortest names first.
+std::vector<SeriBilgi> seriPortlariTara(const std::string& sysKoku, const std::string& devKoku);
+// Linux edition: points the port list, and so what may be opened, at other folders (tests
+// bring a tree whose device nodes link to pseudo-terminals); "" restores the system's.
+void seriKokleriDegistir(const std::string& ttyKoku, const std::string& devKoku);

@@ -19,9 +19,11 @@
 #include <system_error>
 #include <utility>
 
+#include "ortam.hpp"
 #include "platform.hpp"
 #include "seri.hpp"
 #include "seri_hiz_linux.hpp"
+#include "terazi_hid.hpp"
 
 namespace fs = std::filesystem;
 
@@ -55,23 +57,36 @@ bool bosYuva(const fs::path& tty) {
   return f && (f >> tur) && tur == 0;
 }
 
-bool ptsAdi(const std::string& ad) {
-  const std::string on = "/dev/pts/";
-  return ad.size() > on.size() && ad.rfind(on, 0) == 0 &&
-         std::all_of(ad.begin() + on.size(), ad.end(), [](char c) { return c >= '0' && c <= '9'; });
+// Returns whether the sysfs tty entry `tty` is a port of the list: one with a device behind
+// it, other than an empty slot.
+bool listelenir(const fs::path& tty) {
+  std::error_code e;
+  return fs::exists(tty / "device", e) && !bosYuva(tty);
 }
 
-// Only serial devices may be opened (those with a device behind them, as listed, and
-// pseudo-terminals such as the virtual ports that socat makes): a name from a page must not
-// reach other files, nor the virtual consoles.
-bool ttyAdi(const std::string& ad, const std::string& sysKoku) {
-  if (ptsAdi(ad)) return true;
-  const std::string on = "/dev/";
-  if (ad.size() <= on.size() || ad.rfind(on, 0) != 0) return false;
-  std::string kisa = ad.substr(on.size());
-  if (kisa.find('/') != std::string::npos || kisa == "." || kisa == "..") return false;
-  std::error_code e;
-  return fs::exists(fs::path(sysKoku) / kisa / "device", e);
+// The folders that the port list reads: the tty class of sysfs and the device folder.
+std::mutex kokKilidi;
+std::string ttyKoku = "/sys/class/tty";
+std::string devKoku = "/dev";
+
+std::pair<std::string, std::string> kokler() {
+  std::lock_guard<std::mutex> k(kokKilidi);
+  return {ttyKoku, devKoku};
+}
+
+// Only a name that the list gives may be opened: a name from a page must reach neither
+// other files nor terminals that are no serial port (the user's own pseudo-terminals, the
+// virtual consoles), nor a link to a listed device made somewhere else.
+bool listedeMi(const std::string& ad) {
+  auto [tty, dev] = kokler();
+  const std::string on = dev + "/";
+  if (ad.size() <= on.size() || ad.compare(0, on.size(), on) != 0) return false;
+  const std::string kisa = ad.substr(on.size());
+  // A NUL would cut the name short for the system calls below.
+  if (kisa.find_first_of(std::string("/\0", 2)) != std::string::npos || kisa == "." ||
+      kisa == "..")
+    return false;
+  return listelenir(fs::path(tty) / kisa);
 }
 
 bool hizBul(int baud, speed_t& hiz) {
@@ -117,7 +132,9 @@ class linuxSeri : public SeriPort {
   // Takes over the tty `fd` and the event descriptor `uyan`.
   linuxSeri(int fd, int uyan) : fd_(fd), uyan_(uyan) {}
   ~linuxSeri() override {
-    birak();  // nobody holds the port any more, so nobody is inside Read or Write
+    // Nobody holds the port any more, so nobody is inside Read or Write; a failed close of a
+    // port nobody uses has nobody to tell.
+    (void)birak();
     ::close(uyan_);
   }
 
@@ -144,6 +161,13 @@ class linuxSeri : public SeriPort {
     int fd = al();
     if (fd < 0) return Hata("kapalı");
     Hata hata;
+    // While data streams in, a read finds bytes waiting: take them without a poll first.
+    ssize_t hemen = ::read(fd, tampon.data(), tampon.size());
+    if (hemen > 0) {
+      adet = static_cast<std::size_t>(hemen);
+      ver();
+      return hata;
+    }
     for (;;) {
       pollfd p[2] = {{fd, POLLIN, 0}, {uyan_, POLLIN, 0}};
       int r = ::poll(p, 2, 250);
@@ -235,7 +259,7 @@ class linuxSeri : public SeriPort {
     std::lock_guard<std::mutex> k(kilit_);
     if (--kullanan_ != 0) return;
     if (sonKullananKapatir_) {
-      birak();
+      if (Hata h = birak()) gunluk("seri port kapatılırken hata: %v", h.metin());
     } else {
       bos_.notify_all();
     }
@@ -265,14 +289,13 @@ Hata hizHatasi(int baud) { return Hata("desteklenmeyen hız: " + std::to_string(
 
 }  // namespace
 
-std::vector<SeriBilgi> seriPortlariTara(const std::string& sysKoku) {
+std::vector<SeriBilgi> seriPortlariTara(const std::string& sysKoku, const std::string& devKoku) {
   std::vector<SeriBilgi> liste;
   std::error_code e;
   for (fs::directory_iterator it(sysKoku, e), son; !e && it != son; it.increment(e)) {
     const fs::path tty = it->path();
-    std::error_code e2;
-    if (!fs::exists(tty / "device", e2) || bosYuva(tty)) continue;
-    liste.push_back({"/dev/" + tty.filename().string(), aciklamaBul(tty / "device")});
+    if (!listelenir(tty)) continue;
+    liste.push_back({devKoku + "/" + tty.filename().string(), aciklamaBul(tty / "device")});
   }
   std::sort(liste.begin(), liste.end(), [](const SeriBilgi& a, const SeriBilgi& b) {
     if (a.Ad.size() != b.Ad.size()) return a.Ad.size() < b.Ad.size();
@@ -283,13 +306,22 @@ std::vector<SeriBilgi> seriPortlariTara(const std::string& sysKoku) {
 
 std::vector<SeriBilgi> seriPortlar(Hata& hata) {
   hata = Hata();
-  return seriPortlariTara("/sys/class/tty");
+  auto [tty, dev] = kokler();
+  std::vector<SeriBilgi> liste = seriPortlariTara(tty, dev);
+  for (SeriBilgi& b : hidTeraziler()) liste.push_back(std::move(b));
+  return liste;
+}
+
+void seriKokleriDegistir(const std::string& tty, const std::string& dev) {
+  std::lock_guard<std::mutex> k(kokKilidi);
+  ttyKoku = tty.empty() ? "/sys/class/tty" : tty;
+  devKoku = dev.empty() ? "/dev" : dev;
 }
 
 Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const std::string& parite,
             std::shared_ptr<SeriPort>& port) {
-  if (ad.rfind("USB-TERAZI-", 0) == 0) return Hata("USB terazi bu yapıda henüz açılamıyor.");
-  if (!ttyAdi(ad, "/sys/class/tty")) return Hata("geçersiz port");
+  if (ad.rfind("USB-TERAZI-", 0) == 0) return hidTeraziAc(ad, port);
+  if (!listedeMi(ad)) return Hata("geçersiz port");
   // 0 would hang the line up; rates outside the B-constants are set as plain numbers below.
   if (baud <= 0) return hizHatasi(baud);
   speed_t hiz = B0;

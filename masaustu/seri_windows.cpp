@@ -1,11 +1,203 @@
-// Serial ports of the Windows edition. COM ports are not reachable from this build yet.
+// Serial ports of the Windows edition: the COM ports of the registry, opened as \\.\COMn
+// with a device control block and time-outs.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "metin_windows.hpp"
+#include "ortam.hpp"
 #include "seri.hpp"
+#include "terazi_hid.hpp"
+
+namespace {
+
+std::string aciklamaBul(const std::wstring& aygitAdi) {
+  std::wstring k = aygitAdi;
+  for (wchar_t& c : k) c = static_cast<wchar_t>(towlower(c));
+  for (const wchar_t* s : {L"usbser", L"vcp", L"ch34", L"prolific", L"silab", L"ftdi"}) {
+    if (k.find(s) != std::wstring::npos) return "USB-seri dönüştürücü (terazi olabilir)";
+  }
+  if (k.find(L"serial") != std::wstring::npos) return "Bilgisayarın seri portu";
+  return "Seri port";
+}
+
+// A port name reaches CreateFileW as "\\.\" + name, and Windows normalises such a path
+// ("COM1\..\PhysicalDrive0" names a disk, "COM1:" a stream): only "COM" and digits, in any
+// letter case, name a COM port.
+bool comAdi(const std::string& ad) {
+  if (ad.size() < 4 || ad.size() > 12) return false;
+  for (int i = 0; i < 3; ++i) {
+    if (std::toupper(static_cast<unsigned char>(ad[i])) != "COM"[i]) return false;
+  }
+  return std::all_of(ad.begin() + 3, ad.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An open COM port. `Close` marks it closed, cancels a read or write in progress on the
+// handle and closes the handle only once neither is inside the system any more, so a read
+// never meets a handle value that the system has handed out again, and the port is free for
+// the next opener as soon as `Close` returns.
+class winSeri : public SeriPort {
+ public:
+  explicit winSeri(HANDLE h) : h_(h) {}
+  // Nobody holds the port any more; a failed close has nobody to tell.
+  ~winSeri() override { (void)birak(); }
+
+  Hata Close() override {
+    std::unique_lock<std::mutex> k(kilit_);
+    if (kapali_) return Hata();
+    kapali_ = true;
+    // A call that was about to start when the first cancel went out is caught by the next.
+    for (int i = 0; i < 40 && kullanan_ > 0; ++i) {
+      CancelIoEx(h_, nullptr);
+      bos_.wait_for(k, std::chrono::milliseconds(50), [this] { return kullanan_ == 0; });
+    }
+    if (kullanan_ > 0) {
+      sonKullananKapatir_ = true;  // a call that never returns closes the handle itself
+      return Hata();
+    }
+    return birak();
+  }
+
+  Hata Read(std::span<std::uint8_t> tampon, std::size_t& adet) override {
+    adet = 0;
+    for (;;) {
+      HANDLE h = al();
+      if (!h) return Hata("kapalı");
+      DWORD n = 0;
+      const BOOL ok = ReadFile(h, tampon.data(), static_cast<DWORD>(std::min<std::size_t>(
+                                                     tampon.size(), 0x7fffffff)),
+                               &n, nullptr);
+      const DWORD e = ok ? 0 : GetLastError();
+      const bool kapandi = ver();
+      if (kapandi) return Hata("kapalı");
+      if (!ok) return sistemHatasi(e);
+      if (n > 0) {
+        adet = n;
+        return Hata();
+      }
+      // 250 ms without data: ask again.
+    }
+  }
+
+  Hata Write(std::span<const std::uint8_t> veri, std::size_t& adet) override {
+    adet = 0;
+    HANDLE h = al();
+    if (!h) return Hata("kapalı");
+    DWORD n = 0;
+    const BOOL ok = WriteFile(h, veri.data(), static_cast<DWORD>(veri.size()), &n, nullptr);
+    const DWORD e = ok ? 0 : GetLastError();
+    const bool kapandi = ver();
+    adet = n;
+    if (kapandi && !ok) return Hata("kapalı");
+    if (!ok) return sistemHatasi(e);
+    return Hata();
+  }
+
+ private:
+  // Returns the handle and counts one more user, or nullptr once the port is closed.
+  HANDLE al() {
+    std::lock_guard<std::mutex> k(kilit_);
+    if (kapali_ || !h_) return nullptr;
+    ++kullanan_;
+    return h_;
+  }
+  // Counts one user less; returns whether the port was closed meanwhile.
+  bool ver() {
+    std::lock_guard<std::mutex> k(kilit_);
+    if (--kullanan_ == 0) {
+      if (sonKullananKapatir_) {
+        if (Hata h = birak()) gunluk("seri port kapatılırken hata: %v", h.metin());
+      }
+      bos_.notify_all();
+    }
+    return kapali_;
+  }
+  Hata birak() {
+    if (!h_) return Hata();
+    const BOOL ok = CloseHandle(h_);
+    const DWORD e = ok ? 0 : GetLastError();
+    h_ = nullptr;
+    return ok ? Hata() : sistemHatasi(e);
+  }
+
+  std::mutex kilit_;
+  std::condition_variable bos_;
+  HANDLE h_;
+  bool kapali_ = false;
+  bool sonKullananKapatir_ = false;
+  int kullanan_ = 0;
+};
+
+}  // namespace
 
 std::vector<SeriBilgi> seriPortlar(Hata& hata) {
   hata = Hata();
-  return {};
+  std::vector<SeriBilgi> liste;
+  HKEY anahtar = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
+                    &anahtar) == ERROR_SUCCESS) {
+    for (DWORD i = 0; i < 256; ++i) {
+      wchar_t ad[256];
+      DWORD adBoyu = 256;
+      wchar_t veri[257] = {};
+      DWORD veriBoyu = 512;
+      DWORD tur = 0;
+      if (RegEnumValueW(anahtar, i, ad, &adBoyu, nullptr, &tur, reinterpret_cast<BYTE*>(veri),
+                        &veriBoyu) != ERROR_SUCCESS)
+        break;
+      veri[std::min<DWORD>(veriBoyu / 2, 256)] = 0;
+      std::wstring port(veri);  // up to its first zero unit
+      if (port.empty()) continue;
+      liste.push_back({dar(port), aciklamaBul(std::wstring(ad, adBoyu))});
+    }
+    RegCloseKey(anahtar);
+    std::sort(liste.begin(), liste.end(), [](const SeriBilgi& a, const SeriBilgi& b) {
+      if (a.Ad.size() != b.Ad.size()) return a.Ad.size() < b.Ad.size();
+      return a.Ad < b.Ad;
+    });
+  }
+  for (SeriBilgi& b : hidTeraziler()) liste.push_back(std::move(b));
+  return liste;
 }
 
-Hata seriAc(const std::string&, int, int, int, const std::string&, std::shared_ptr<SeriPort>&) {
-  return Hata("Seri port bu yapıda henüz açılamıyor.");
+Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const std::string& parite,
+            std::shared_ptr<SeriPort>& port) {
+  if (ad.rfind("USB-TERAZI-", 0) == 0) return hidTeraziAc(ad, port);
+  if (!comAdi(ad)) return Hata("geçersiz port");
+  HANDLE h = CreateFileW(genis("\\\\.\\" + ad).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return sistemHatasi(GetLastError());
+  DCB dcb{};
+  dcb.DCBlength = sizeof(DCB);  // 28
+  if (!GetCommState(h, &dcb)) {
+    const DWORD e = GetLastError();
+    CloseHandle(h);
+    return sistemHatasi(e);
+  }
+  dcb.BaudRate = static_cast<DWORD>(baud);
+  dcb.ByteSize = static_cast<BYTE>(veriBiti >= 5 && veriBiti <= 8 ? veriBiti : 8);
+  dcb.Parity = parite == "odd" ? ODDPARITY : parite == "even" ? EVENPARITY : NOPARITY;
+  dcb.StopBits = durBiti == 2 ? TWOSTOPBITS : ONESTOPBIT;
+  // Binary mode with DTR and RTS on (0x1011); no flow control, no replacement, no aborts.
+  const DWORD bayraklar = 0x1011;
+  static_assert(sizeof(DCB) == 28);
+  std::memcpy(reinterpret_cast<char*>(&dcb) + 8, &bayraklar, sizeof bayraklar);
+  if (!SetCommState(h, &dcb)) {
+    const DWORD e = GetLastError();
+    CloseHandle(h);
+    return sistemHatasi(e);
+  }
+  // A read returns what has arrived, or waits at most 250 ms for the first byte; a write
+  // takes at most one second.
+  COMMTIMEOUTS sure{0xFFFFFFFF, 0xFFFFFFFF, 250, 0, 1000};
+  SetCommTimeouts(h, &sure);
+  PurgeComm(h, PURGE_TXCLEAR | PURGE_RXCLEAR);
+  port = std::make_shared<winSeri>(h);
+  return Hata();
 }

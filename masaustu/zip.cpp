@@ -259,6 +259,10 @@ std::string yolTemizle(const std::string& yol, char ayirac) {
 }
 
 std::string zipHedefi(const std::string& hedef, const std::string& ad, char ayirac) {
+  // The system ends a name at NUL, so the file opened would not be the one checked here; on
+  // Windows ":" names an alternate data stream of a file, or a drive.
+  if (ad.find('\0') != std::string::npos) return "";
+  if (ayirac == '\\' && ad.find(':') != std::string::npos) return "";
   std::string isim = ad;
   if (ayirac == '\\') std::replace(isim.begin(), isim.end(), '/', '\\');
   const std::string kok = yolTemizle(hedef, ayirac);

@@ -43,7 +43,8 @@ class ZipArsiv {
 // separators, "." and ".." resolved, no trailing separator; "." for nothing.
 std::string yolTemizle(const std::string& yol, char ayirac);
 // Returns the target of an entry named `ad` inside folder `hedef`, or "" when the name leads
-// outside the folder (or to the folder itself).
+// outside the folder (or to the folder itself), holds a NUL, or with the Windows separator
+// holds ":".
 std::string zipHedefi(const std::string& hedef, const std::string& ad, char ayirac);
 // Unpacks every entry of the archive at `arsiv` into folder `hedef`; stops at the first
 // failure, and at a name that leads outside with "zip içinde geçersiz yol".

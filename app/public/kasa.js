@@ -542,6 +542,10 @@
       return;
     }
     terazi.port = port;
+    // The same panel reads a serial scale and a USB scale: only the port's name tells them apart.
+    const bilgi = (port.getInfo && port.getInfo()) || {};
+    $('terazi-port').textContent = 'Port: ' + (bilgi.vorlekPort || 'bilinmiyor');
+    $('terazi-port').hidden = false;
     $('terazi-baglan').textContent = 'Bağlantıyı kes';
     $('terazi-baglan').disabled = false;
     teraziDurumu('Bağlı', 'bagli', 'Terazi bağlı; ağırlık bekleniyor.');
@@ -558,6 +562,7 @@
 
   function teraziKoptu(metin) {
     terazi.port = null;
+    $('terazi-port').hidden = true;
     terazi.sabitBinde = 0;
     $('terazi-deger').textContent = '0,000';
     $('terazi-agirlik').classList.add('hareketli');

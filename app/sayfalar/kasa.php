@@ -46,6 +46,7 @@ require __DIR__ . '/bas.php';
         <button type="button" class="dugme ikincil" id="terazi-baglan">Teraziye bağlan</button>
       </div>
       <p class="terazi-durum" id="terazi-durum">Terazi durumu denetleniyor…</p>
+      <p class="terazi-port" id="terazi-port" hidden></p>
     </section>
 
     <section class="panel sepet" aria-label="Sepet">

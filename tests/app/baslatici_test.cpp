@@ -8,7 +8,8 @@
 #include <string>
 
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
+#include "php_sunucu.hpp"
 #include "test_ortak.hpp"
 
 namespace fs = std::filesystem;

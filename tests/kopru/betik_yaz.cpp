@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "yerlesik.hpp"
+#include "kopru.hpp"
 
 int main() {
   std::string betik = kopruBetigiUret();

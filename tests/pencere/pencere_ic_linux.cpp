@@ -25,7 +25,7 @@ const std::string& indirmeKlasoru() {
                           .string();
     std::filesystem::create_directories(kok + "/ayar");
     std::filesystem::create_directories(kok + "/İndirilenler");
-    dosyaYaz(kok + "/ayar/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + kok + "/İndirilenler\"\n");
+    EXPECT_FALSE(dosyaYaz(kok + "/ayar/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + kok + "/İndirilenler\"\n"));
     ::setenv("XDG_CONFIG_HOME", (kok + "/ayar").c_str(), 1);
     return kok + "/İndirilenler";
   }();
@@ -46,7 +46,7 @@ class IcPencere : public VeriKlasoruTesti {
     const auto ekran = ortamDegiskeni("DISPLAY");
     if (!ekran || ekran->empty()) GTEST_SKIP() << "no display";
     VeriKlasoruTesti::SetUp();
-    klasorOlustur(yol(veriKlasoru(), "gunluk"));
+    EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
     port_ = sistemPortu();
     Komut k = gizliKomut("php", {"-S", "127.0.0.1:" + std::to_string(port_),
                                  kaynakKlasoru() + "/tests/pencere/sunucu.php"});
@@ -229,7 +229,7 @@ TEST_F(IcPencere, WindowFollowsFullScreenChangedByTheWindowManager) {
 
 TEST_F(IcPencere, DownloadIsSavedBesideAnExistingFile) {
   const std::string klasor = indirmeKlasoru();
-  dosyaYaz(klasor + "/rapor.pdf", "eski");
+  EXPECT_FALSE(dosyaYaz(klasor + "/rapor.pdf", "eski"));
   dosyaSil(klasor + "/rapor (1).pdf");
   EXPECT_FALSE(calistir(ayar("uygulama", "?indir=1"), [&](GtkWindow*) {
     std::string g;

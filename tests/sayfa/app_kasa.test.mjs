@@ -242,6 +242,8 @@ test('the weighing panel reads a scale through the page bridge and fills weighed
   await sayfa.getByText('ağırlık bekleniyor').waitFor();
   const ac = await sayfa.evaluate(() => window.__gonderilen.filter((m) => m.t === 'seri.ac'));
   assert.deepEqual(ac.map((m) => [m.port, m.baud]), [['USB-TERAZI-1', 9600]]);
+  assert.equal(await sayfa.textContent('#terazi-port'), 'Port: USB-TERAZI-1');
+  assert.equal(await sayfa.isVisible('#terazi-port'), true);
 
   // Lines arrive cut anywhere, as a serial line delivers them.
   await sayfa.evaluate(() => window.__teraziGonder('US,GS,+    0.48'));
@@ -272,6 +274,7 @@ test('the weighing panel reads a scale through the page bridge and fills weighed
 
   await sayfa.evaluate(() => window.__vorlekAl({ olay: 'seri.kopma', k: 7 }));
   await sayfa.getByText('Terazi bağlantısı koptu').waitFor();
+  assert.equal(await sayfa.isVisible('#terazi-port'), false);
   assert.equal(await sayfa.textContent('#terazi-baglan'), 'Teraziye bağlan');
   assert.equal(await sayfa.isDisabled('#terazi-baglan'), false);
 

@@ -2,6 +2,7 @@
 // sample application behind it (php-cli) and a stand-in PHP download site on 127.0.0.1.
 import assert from "node:assert/strict";
 import {mkdirSync, writeFileSync} from "node:fs";
+import {createServer} from "node:net";
 import path from "node:path";
 import {after, before, test} from "node:test";
 
@@ -40,6 +41,16 @@ async function mesajBekle(sayfa, ton, metin) {
   }, [ton, metin], {timeout: 60000});
 }
 
+// Returns the address of a loopback port that nobody listens on: the maker's service of a
+// machine without network.
+async function kapaliAdres() {
+  const s = createServer();
+  await new Promise((coz) => s.listen(0, "127.0.0.1", coz));
+  const port = s.address().port;
+  await new Promise((coz) => s.close(coz));
+  return "http://127.0.0.1:" + port;
+}
+
 async function bekle(kosul, aciklama, sinir = 30000) {
   const son = Date.now() + sinir;
   while (Date.now() < son) {
@@ -53,7 +64,8 @@ test("first run: components with a retry, the company form, the ready screen and
     async () => {
   const site = await sahtePhpSitesiAc({bozukIstek: 1});
   // No PHP on the search path: the screen must provide it from the download site.
-  const ekran = await ekranAc("kurulum", {ortam: {PATH: "/nonexistent", VORLEK_PHP_SITE: site.adres}});
+  const ekran = await ekranAc("kurulum", {ortam: {
+    PATH: "/nonexistent", VORLEK_PHP_SITE: site.adres, VORLEK_SUNUCU: await kapaliAdres()}});
   try {
     const sayfa = await sayfaAc(ekran.adres);
     assert.equal(await sayfa.title(), "ORBENO · Kurulum ve Servis");
@@ -110,7 +122,7 @@ test("first run: components with a retry, the company form, the ready screen and
     await ekranGoruntusu(sayfa, "sihirbaz-hazir");
 
     await sayfa.click("#ekran-hazir [data-eylem=denetle]");
-    await mesajBekle(sayfa, "hata", "Güncelleme hizmeti");
+    await mesajBekle(sayfa, "hata", "İnternete ya da VORLEK sunucusuna ulaşılamadı.");
 
     await sayfa.click("#ekran-hazir [data-eylem=baslat]");
     await sayfa.waitForFunction(() => document.body.innerText.trim() === "ORBENO açılıyor…");
@@ -125,6 +137,7 @@ test("first run: components with a retry, the company form, the ready screen and
 
 test("service panel: tabs, logs as text, checks, backup, full screen and import", async () => {
   const ekran = await ekranAc("servis", {
+    ortam: {VORLEK_SUNUCU: await kapaliAdres()},
     hazirla: (veri) => {
       mkdirSync(path.join(veri, "gunluk"), {recursive: true});
       writeFileSync(path.join(veri, "gunluk", "2026-12.log"),
@@ -189,7 +202,7 @@ test("service panel: tabs, logs as text, checks, backup, full screen and import"
     assert.equal(await sayfa.locator("#guncelleme-kutu").innerText(),
                  "Güncelleme bilgisi için “Denetle”ye basın.");
     await sayfa.click("#bolme-guncelleme [data-eylem=denetle]");
-    await mesajBekle(sayfa, "hata", "Güncelleme hizmeti");
+    await mesajBekle(sayfa, "hata", "İnternete ya da VORLEK sunucusuna ulaşılamadı.");
     assert.equal(await sayfa.locator("#uygula").isHidden(), true);
 
     // With the server gone, a call fails visibly and its button comes back.

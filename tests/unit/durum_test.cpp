@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "ortam.hpp"
-#include "pencere.hpp"
+#include "tam_ekran.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
 
@@ -72,12 +72,12 @@ TEST_F(DurumTesti, HandWrittenKeysSurviveRewrites) {
 TEST_F(DurumTesti, TwoTasksChangingTwoFieldsKeepBoth) {
   constexpr int kTur = 100;
   std::thread a([] {
-    for (int i = 1; i <= kTur; ++i) durumDegistir([i](Durum& d) { d.Port = i; });
+    for (int i = 1; i <= kTur; ++i) EXPECT_FALSE(durumDegistir([i](Durum& d) { d.Port = i; }));
   });
   std::thread b([] {
     for (int i = 1; i <= kTur; ++i) {
-      durumDegistir(
-          [i](Durum& d) { d.SonGuncelleme = std::string("t").append(std::to_string(i)); });
+      EXPECT_FALSE(durumDegistir(
+          [i](Durum& d) { d.SonGuncelleme = std::string("t").append(std::to_string(i)); }));
     }
   });
   a.join();
@@ -150,7 +150,7 @@ TEST_F(DurumTesti, FullScreenPreference) {
   };
   for (const auto& s : tablo) {
     ASSERT_FALSE(durumYaz(Durum{}));
-    if (s.kayitli) tamEkranKaydet(*s.kayitli);
+    if (s.kayitli) EXPECT_FALSE(tamEkranKaydet(*s.kayitli));
     PencereAyar a;
     a.Profil = s.profil;
     a.Kiosk = s.kiosk;

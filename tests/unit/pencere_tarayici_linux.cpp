@@ -21,14 +21,14 @@ class TarayiciPenceresi : public VeriKlasoruTesti {
     VeriKlasoruTesti::SetUp();
     eskiPath_ = ortamDegiskeni("PATH");
     // Writes its arguments, one a line, then behaves as VORLEK_TEST_CIKIS says.
-    dosyaYaz(yol(bin_.yol(), "chromium"),
+    EXPECT_FALSE(dosyaYaz(yol(bin_.yol(), "chromium"),
              "#!/bin/sh\n"
              ": > \"$VORLEK_TEST_KAYIT.tmp\"\n"
              "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$VORLEK_TEST_KAYIT.tmp\"; done\n"
              "mv \"$VORLEK_TEST_KAYIT.tmp\" \"$VORLEK_TEST_KAYIT\"\n"
              "[ \"$VORLEK_TEST_CIKIS\" = bekle ] && exec sleep 60\n"
              "exit \"$VORLEK_TEST_CIKIS\"\n",
-             0755);
+             0755));
     ortamAyarla("PATH", bin_.yol() + ":/usr/bin:/bin");
     ortamAyarla("VORLEK_TEST_KAYIT", kayit());
     ortamAyarla("VORLEK_TEST_CIKIS", std::string("0"));
@@ -65,7 +65,7 @@ class TarayiciPenceresi : public VeriKlasoruTesti {
 };
 
 TEST_F(TarayiciPenceresi, ArgumentsFollowKioskAndTheStoredPreference) {
-  durumDegistir([](Durum& d) { d.TamEkrBaslat = false; });
+  EXPECT_FALSE(durumDegistir([](Durum& d) { d.TamEkrBaslat = false; }));
   const struct {
     const char* profil;
     bool kiosk, tamEkr, beklenenTam;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "../sunucu/deneme_http.hpp"
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
 
@@ -32,6 +32,8 @@ class KurulumTesti : public VeriKlasoruTesti {
 
   std::unique_ptr<DenemeSite> site_;
   std::unique_ptr<GeciciOrtam> ortam_;
+  // A progress record of the test's own, whichever way the tests are run.
+  Hazirlik kayit_;
 };
 
 std::string yapi(const std::string& ad, const std::string& path, const std::string& sha) {
@@ -70,7 +72,7 @@ TEST_F(KurulumTesti, ReleaseIndexPicksTheFirstQualifyingBranch) {
   for (const Durum& d : durumlar) {
     dizin(d.dizin);
     std::string adres, ozet;
-    Hata h = phpSurumBul(adres, ozet);
+    Hata h = phpSurumBul(adres, ozet, kayit_);
     if (d.hata.empty()) {
       ASSERT_FALSE(h) << d.ne << ": " << h.metin();
       EXPECT_EQ(adres, site_->adres() + "/downloads/releases/" + d.yol) << d.ne;
@@ -83,10 +85,10 @@ TEST_F(KurulumTesti, ReleaseIndexPicksTheFirstQualifyingBranch) {
   // Whatever the status, the body is read as the index.
   dizin("{\"8.3\":{" + yapi("nts-x-x64", "s.zip", "5") + "}}", 404);
   std::string adres, ozet;
-  EXPECT_FALSE(phpSurumBul(adres, ozet));
-  std::lock_guard<std::mutex> k(hazirlik().kilit);
-  EXPECT_EQ(hazirlik().adim, "PHP sürümü denetleniyor");
-  EXPECT_EQ(hazirlik().yuzde, 2);
+  EXPECT_FALSE(phpSurumBul(adres, ozet, kayit_));
+  std::lock_guard<std::mutex> k(kayit_.kilit);
+  EXPECT_EQ(kayit_.adim, "PHP sürümü denetleniyor");
+  EXPECT_EQ(kayit_.yuzde, 2);
 }
 
 TEST_F(KurulumTesti, AnIndexWhoseBodyBreaksOffIsAnAnswerThatCannotBeRead) {
@@ -98,7 +100,7 @@ TEST_F(KurulumTesti, AnIndexWhoseBodyBreaksOffIsAnAnswerThatCannotBeRead) {
     y.Kesme = kesme;
     koy("/downloads/releases/releases.json", y);
     std::string adres, ozet;
-    Hata h = phpSurumBul(adres, ozet);
+    Hata h = phpSurumBul(adres, ozet, kayit_);
     ASSERT_TRUE(h) << kesme;
     EXPECT_EQ(h.metin(), "PHP sürüm listesi okunamadı") << kesme;
   }
@@ -108,14 +110,14 @@ TEST_F(KurulumTesti, UnreachableOrUnsafeSites) {
   std::string adres, ozet;
   {
     GeciciOrtam kapali("VORLEK_PHP_SITE", "http://127.0.0.1:" + std::to_string(sistemPortu()));
-    Hata h = phpSurumBul(adres, ozet);
+    Hata h = phpSurumBul(adres, ozet, kayit_);
     ASSERT_TRUE(h);
     EXPECT_EQ(h.metin(), "PHP indirme sunucusuna ulaşılamadı. İnternet bağlantısını denetleyin.");
   }
   {
     // Code is fetched over https, or plain http only from this machine.
     GeciciOrtam acik("VORLEK_PHP_SITE", std::string("http://ayna.example.com"));
-    EXPECT_TRUE(phpSurumBul(adres, ozet));
+    EXPECT_TRUE(phpSurumBul(adres, ozet, kayit_));
   }
   EXPECT_TRUE(indirmeAdresiUygun("https://windows.php.net"));
   EXPECT_TRUE(indirmeAdresiUygun("HTTP://127.0.0.1:8080"));
@@ -138,26 +140,27 @@ TEST_F(KurulumTesti, DownloadStreamsChecksAndReportsProgress) {
   for (char& c : buyukOzet) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
   ASSERT_FALSE(dosyaYaz(dosya(), "eski ve daha uzun bir içerik olan dosya" + govde));
-  Hata h = indir(site_->adres() + "/arsiv.zip", dosya(), buyukOzet, "PHP indiriliyor", 5, 80);
+  Hata h =
+      indir(site_->adres() + "/arsiv.zip", dosya(), buyukOzet, "PHP indiriliyor", 5, 80, kayit_);
   ASSERT_FALSE(h) << h.metin();
   std::string okunan;
   ASSERT_TRUE(dosyaOku(dosya(), okunan));
   EXPECT_TRUE(okunan == govde);  // truncated first, then written whole
   {
-    std::lock_guard<std::mutex> k(hazirlik().kilit);
-    EXPECT_EQ(hazirlik().adim, "PHP indiriliyor (2 / 2 MB)");
-    EXPECT_EQ(hazirlik().yuzde, 80);
+    std::lock_guard<std::mutex> k(kayit_.kilit);
+    EXPECT_EQ(kayit_.adim, "PHP indiriliyor (2 / 2 MB)");
+    EXPECT_EQ(kayit_.yuzde, 80);
   }
 
   // No announced length: no progress steps at all.
   y.UzunlukYok = true;
   koy("/uzunluksuz.zip", y);
-  hazirlik().yaz("önceki adım", 1);
+  kayit_.yaz("önceki adım", 1);
   ASSERT_FALSE(indir(site_->adres() + "/uzunluksuz.zip", dosya(), sha256Hex(govde),
-                     "PHP indiriliyor", 5, 80));
-  std::lock_guard<std::mutex> k(hazirlik().kilit);
-  EXPECT_EQ(hazirlik().adim, "önceki adım");
-  EXPECT_EQ(hazirlik().yuzde, 1);
+                     "PHP indiriliyor", 5, 80, kayit_));
+  std::lock_guard<std::mutex> k(kayit_.kilit);
+  EXPECT_EQ(kayit_.adim, "önceki adım");
+  EXPECT_EQ(kayit_.yuzde, 1);
 }
 
 TEST_F(KurulumTesti, DownloadFailures) {

@@ -41,6 +41,15 @@ TEST(ZipYolu, EntriesMustStayInsideTheTarget) {
       {'\\', "C:\\t\\h", "a/..\\..\\x", ""},
       {'\\', "C:\\t\\h", "./", ""},
       {'\\', "C:/t/h", "a\\b", "C:\\t\\h\\a\\b"},
+      // The system call ends a name at NUL, so such a name means another file than the one
+      // checked; on Windows ":" names an alternate data stream or a drive.
+      {'/', "/t/h", std::string("a\0b", 3), ""},
+      {'/', "/t/h", std::string("..\0/x", 5), ""},
+      {'\\', "C:\\t\\h", std::string("a\0b", 3), ""},
+      {'\\', "C:\\t\\h", "a.txt:gizli", ""},
+      {'\\', "C:\\t\\h", "a/C:x", ""},
+      {'\\', "C:\\t\\h", "C:x", ""},
+      {'/', "/t/h", "a:b", "/t/h/a:b"},  // an ordinary name on Linux
   };
   for (const Durum& d : durumlar) {
     EXPECT_EQ(zipHedefi(d.hedef, d.ad, d.ayirac), d.beklenen) << d.hedef << " + " << d.ad;
@@ -93,6 +102,21 @@ TEST_F(ZipAcma, NameLeadingOutsideStopsAndKeepsEarlierEntries) {
     EXPECT_TRUE(dosyaVar(yol(hedef(), "once.txt")));
     EXPECT_FALSE(dosyaVar(yol(hedef(), "sonra.txt")));
     EXPECT_FALSE(dosyaVar(yol(klasor_.yol(), "x")));
+  }
+}
+
+TEST_F(ZipAcma, NamesTheSystemWouldReadOtherwiseAreRefused) {
+  std::vector<std::string> kotuler = {std::string("a\0b.txt", 7), std::string("..\0", 3)};
+  if (yolAyraci() == '\\') kotuler.push_back("a.txt:gizli");
+  for (const std::string& kotu : kotuler) {
+    const std::string arsiv = arsivYaz({{"once.txt", "1"}, {kotu, "kötü"}, {"sonra.txt", "2"}});
+    Hata h = zipAc(arsiv, hedef());
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h.metin(), "zip içinde geçersiz yol");
+    EXPECT_TRUE(dosyaVar(yol(hedef(), "once.txt")));
+    EXPECT_FALSE(dosyaVar(yol(hedef(), "a")));
+    EXPECT_FALSE(dosyaVar(yol(hedef(), "a.txt")));
+    EXPECT_FALSE(dosyaVar(yol(hedef(), "sonra.txt")));
   }
 }
 

@@ -30,8 +30,8 @@ const bool tarayiciKipi = [] {
   if (argv) LocalFree(argv);
   if (!tarayici) return false;
   if (auto kayit = ortamDegiskeni("VORLEK_TEST_KAYIT")) {
-    dosyaYaz(*kayit + ".tmp", dar(GetCommandLineW()));
-    yenidenAdlandir(*kayit + ".tmp", *kayit);
+    EXPECT_FALSE(dosyaYaz(*kayit + ".tmp", dar(GetCommandLineW())));
+    EXPECT_FALSE(yenidenAdlandir(*kayit + ".tmp", *kayit));
   }
   const std::string cikis = ortamDegiskeni("VORLEK_TEST_CIKIS").value_or("0");
   if (cikis == "bekle") Sleep(60000);
@@ -55,9 +55,9 @@ class WindowsTarayici : public VeriKlasoruTesti {
     VeriKlasoruTesti::SetUp();
     // A data folder with a blank and a non-ASCII letter, so the profile argument is quoted.
     veriKlasoru_ = yol(veri_.yol(), "veri klasörü");
-    klasorOlustur(veriKlasoru_);
+    EXPECT_FALSE(klasorOlustur(veriKlasoru_));
     klasorleriAyarla(program_.yol(), veriKlasoru_);
-    for (const char* ad : {"x86", "pf", "yerel"}) klasorOlustur(kok(ad));
+    for (const char* ad : {"x86", "pf", "yerel"}) EXPECT_FALSE(klasorOlustur(kok(ad)));
   }
   std::string kok(const std::string& ad) { return yol(veri_.yol(), ad); }
   std::string koy(const std::string& kokAdi, const std::string& kalan, bool program = false) {
@@ -69,7 +69,7 @@ class WindowsTarayici : public VeriKlasoruTesti {
       std::filesystem::copy_file(ben, std::filesystem::u8path(hedef),
                                  std::filesystem::copy_options::overwrite_existing);
     } else {
-      dosyaYaz(hedef, "");
+      EXPECT_FALSE(dosyaYaz(hedef, ""));
     }
     return hedef;
   }

@@ -10,7 +10,7 @@
 #include "../sunucu/deneme_http.hpp"
 #include "../sunucu/deneme_zip.hpp"
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
 
@@ -45,17 +45,19 @@ class WindowsHazirlik : public VeriKlasoruTesti {
 
   std::unique_ptr<DenemeSite> site_;
   std::unique_ptr<GeciciOrtam> php_, vc_;
+  // A progress record of the test's own, whichever way the tests are run.
+  Hazirlik kayit_;
 };
 
 }  // namespace
 
 TEST_F(WindowsHazirlik, DownloadsUnpacksAndVerifiesTheRuntime) {
   yayinla();
-  bilesenHazirla();
+  bilesenHazirla(kayit_);
   {
-    std::lock_guard<std::mutex> k(hazirlik().kilit);
-    EXPECT_TRUE(hazirlik().tamam) << hazirlik().hata;
-    EXPECT_EQ(hazirlik().adim, "Bileşenler hazır");
+    std::lock_guard<std::mutex> k(kayit_.kilit);
+    EXPECT_TRUE(kayit_.tamam) << kayit_.hata;
+    EXPECT_EQ(kayit_.adim, "Bileşenler hazır");
   }
   const std::string klasor = yol(veriKlasoru(), "php");
   EXPECT_EQ(phpYolu(), yol(klasor, "php.exe"));
@@ -75,17 +77,31 @@ TEST_F(WindowsHazirlik, APhpThatCannotLoadIsToldByWhatItWroteOnStandardError) {
   GeciciOrtam hata("VORLEK_YERINE_HATA", uyari);
   yayinla();
   // phpKur itself: the tests of this program share one process, and so its progress record.
-  Hata h = phpKur();
+  Hata h = phpKur(kayit_);
   ASSERT_TRUE(h);
   EXPECT_EQ(h.metin(), "PHP çalıştırılamadı: " + uyari);
   EXPECT_TRUE(dosyaVar(yol(veriKlasoru(), "php", "php.exe")));
+}
+
+TEST_F(WindowsHazirlik, APresentRuntimeWithoutSqliteIsCheckedAgainAndRemoved) {
+  GeciciOrtam cikti("VORLEK_YERINE_CIKTI", std::string("8.3.99 SQLITE-YOK"));
+  yayinla();
+  const std::string exe = yol(veriKlasoru(), "php", "php.exe");
+  for (int deneme = 0; deneme < 2; ++deneme) {
+    Hata h = phpKur(kayit_);
+    ASSERT_TRUE(h) << deneme;
+    EXPECT_EQ(h.metin(), "PHP çalıştırılamadı: 8.3.99 SQLITE-YOK") << deneme;
+  }
+  // The first try installed it and left it; the second found it, checked it and removed it.
+  EXPECT_FALSE(dosyaVar(exe));
+  EXPECT_EQ(site_->istekler().size(), 2u);  // one index, one archive: the second downloaded nothing
 }
 
 TEST_F(WindowsHazirlik, UnsignedVisualCppInstallerIsDeletedAndNeverRun) {
   GeciciKlasor sistem;  // a system folder without vcruntime140.dll
   GeciciOrtam kok("SystemRoot", sistem.yol());
   koy("/vs/17/release/vc_redist.x64.exe", "MZ imzasız bir kurucu");
-  Hata h = vcRuntimeDenetle();
+  Hata h = vcRuntimeDenetle(kayit_);
   ASSERT_TRUE(h);
   EXPECT_EQ(h.metin(), "Visual C++ çalışma zamanı kurulamadı. Yönetici izni verip tekrar deneyin.");
   EXPECT_EQ(site_->istekler().size(), 1u);
@@ -95,7 +111,7 @@ TEST_F(WindowsHazirlik, UnsignedVisualCppInstallerIsDeletedAndNeverRun) {
 
   // A missing installer is a download error with its label.
   site_->degistir([](auto& t) { t.clear(); });
-  h = vcRuntimeDenetle();
+  h = vcRuntimeDenetle(kayit_);
   ASSERT_TRUE(h);
   EXPECT_EQ(h.metin(), "Visual C++ indiriliyor: sunucu 404 döndürdü");
 }
@@ -105,6 +121,6 @@ TEST_F(WindowsHazirlik, PresentRuntimeNeedsNoDownload) {
   ASSERT_FALSE(klasorOlustur(yol(sistem.yol(), "System32")));
   ASSERT_FALSE(dosyaYaz(yol(sistem.yol(), "System32", "vcruntime140.dll"), "dll"));
   GeciciOrtam kok("SystemRoot", sistem.yol());
-  EXPECT_FALSE(vcRuntimeDenetle());
+  EXPECT_FALSE(vcRuntimeDenetle(kayit_));
   EXPECT_TRUE(site_->istekler().empty());
 }

@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "ortam.hpp"
-#include "php.hpp"
+#include "php_kurulum.hpp"
+#include "php_sunucu.hpp"
 #include "platform.hpp"
+#include "sunucu_ortak.hpp"
 #include "test_ortak.hpp"
 
 namespace {
@@ -42,42 +44,20 @@ class WindowsSunucu : public VeriKlasoruTesti {
 TEST_F(WindowsSunucu, StartsKilledFromOutsideComesBackAndInheritedNamesLose) {
   // Windows compares names without regard to case: the launcher's value must win.
   GeciciOrtam miras("tulvik_urun", std::string("yanlis"));
-  std::string adres;
-  Hata h = sunucu().baslat(false, adres);
-  ASSERT_FALSE(h) << h.metin();
-  EXPECT_EQ(adres, "http://127.0.0.1:" + std::to_string(sunucu().port()) + "/");
+  olenSunucuAyniPortaDoner([](long long pid) {
+    HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    ASSERT_NE(p, nullptr);
+    TerminateProcess(p, 9);
+    CloseHandle(p);
+  });
+  std::string adres = "http://127.0.0.1:" + std::to_string(sunucu().port()) + "/";
   nlohmann::json j = getJson(adres);
   ASSERT_TRUE(j.is_object());
-  EXPECT_EQ(j["urun"], "orbeno");
   EXPECT_EQ(std::filesystem::path(j["cwd"].get<std::string>()), fsYol(uygulama_));
-
-  const long long eski = sunucu().surecKimligi();
-  HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(eski));
-  ASSERT_NE(p, nullptr);
-  TerminateProcess(p, 9);
-  CloseHandle(p);
-  EXPECT_TRUE(bekle([] { return !sunucu().calisiyor(); }));
-  std::string yeni;
-  h = sunucu().baslat(true, yeni);
-  ASSERT_FALSE(h) << h.metin();
-  EXPECT_EQ(yeni, adres);
-  EXPECT_NE(sunucu().surecKimligi(), eski);
-  EXPECT_EQ(getJson(adres)["pid"], sunucu().surecKimligi());
 }
 
 TEST_F(WindowsSunucu, PortTakenByAnotherProgramFailsEveryRestart) {
-  std::string adres;
-  ASSERT_FALSE(sunucu().baslat(false, adres));
-  const int port = sunucu().port();
-  sunucu().durdur();
-  TestDinleyici baska(port);
-  ASSERT_EQ(baska.port(), port);
-  for (int i = 0; i < 2; ++i) {
-    Hata h = sunucu().baslat(true, adres);
-    ASSERT_TRUE(h);
-    EXPECT_EQ(h.metin(), "Yerel sunucu başlatılamadı");
-    EXPECT_EQ(sunucu().port(), port);
-  }
+  alinanPortHerYenidenBaslatmadaBasarisiz();
 }
 
 TEST_F(WindowsSunucu, CommandChannel) {

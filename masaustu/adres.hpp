@@ -1,0 +1,37 @@
+// Address rules: parsing web addresses, the application's own pages and other sites.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The parts of an address that the window's and the bridge's rules look at.
+struct Adres {
+  std::string Sema;   // lower case; empty for a relative address
+  std::string Konak;  // host with port, as written; empty without an authority
+  std::string Yol;
+};
+
+// Splits an address into scheme, host and path. Like the usual parsers of web addresses it
+// accepts relative addresses (no scheme, no host) and refuses control characters, bad
+// escapes and malformed hosts.
+std::optional<Adres> adresCoz(std::string_view s);
+
+// Returns the host name of `konak` (host with port) without port and brackets.
+std::string konakAdi(const std::string& konak);
+
+// Returns true when `hedef` is an external web address with respect to `baslangic`.
+bool disAdresMi(const std::string& baslangic, const std::string& hedef);
+
+// Returns true when `gonderen` is an http or https page of the application that the window
+// opened at `baslangic`.
+bool uygulamaSayfasiMi(const std::string& gonderen, const std::string& baslangic);
+
+// What a page's request for a new window gets.
+enum class YeniPencere {
+  Acilir,  // a pop-up of the web view: the application's own pages and a blank window
+  Dis,     // the system's program: other sites and mail links
+  Hicbiri  // nothing: any other scheme (file:, data:, javascript:...)
+};
+// Returns what the window at `baslangic` does with a page's new window for `adres`.
+YeniPencere yeniPencereKarari(const std::string& baslangic, const std::string& adres);

@@ -1,0 +1,50 @@
+// Files and folders, the portable half: joining paths, the atomic writer built on the
+// platform's file calls, and the Turkish texts of C library error numbers.
+#include "dosya.hpp"
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+std::string yol(const std::string& a, const std::string& b) {
+  if (a.empty()) return yolMetni(fsYol(b).lexically_normal());
+  if (b.empty()) return yolMetni(fsYol(a).lexically_normal());
+  return yolMetni((fsYol(a) / fsYol(b)).lexically_normal());
+}
+
+std::string yol(const std::string& a, const std::string& b, const std::string& c) {
+  return yol(yol(a, b), c);
+}
+
+Hata atomikYaz(const std::string& hedef, std::string_view veri, int mod) {
+  AtomikDosya d;
+  if (Hata h = d.ac(hedef, mod)) return h;
+  if (Hata h = d.yaz(veri)) return h;
+  return d.tamamla();
+}
+
+std::string hataNoMetni(int e) {
+  switch (e) {
+    case ENOENT:
+      return "böyle bir dosya yok";
+    case EACCES:
+    case EPERM:
+      return "erişim izni yok";
+    case EISDIR:
+      return "bu bir klasör, dosya değil";
+    case ENOSPC:
+      return "diskte yer kalmadı";
+    case EROFS:
+      return "disk salt okunur";
+    case EBUSY:
+      return "dosya başka bir program tarafından kullanılıyor";
+    case ENAMETOOLONG:
+      return "yol çok uzun";
+    case ENOTDIR:
+      return "yoldaki klasörlerden biri yok";
+    case 0:
+      return "bilinmeyen bir dosya hatası";
+    default:
+      return std::generic_category().message(e);
+  }
+}

@@ -1,0 +1,154 @@
+// USB HID scales of the Linux edition through hidapi's hidraw backend.
+#include <hidapi/hidapi.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cwchar>
+#include <mutex>
+#include <string>
+
+#include "hid.hpp"
+#include "platform.hpp"
+
+namespace {
+
+constexpr unsigned short kTeraziSayfasi = 0x8D;  // the scale page of the HID usage tables
+
+bool hidHazir() {
+  static const bool hazir = hid_init() == 0;
+  return hazir;
+}
+
+// Returns a wide text of hidapi (UTF-32 on Linux) as UTF-8.
+std::string utf8(const wchar_t* w) {
+  std::string s;
+  for (; w && *w; ++w) {
+    auto c = static_cast<char32_t>(*w);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      s += static_cast<char>(c);
+    } else if (c < 0x800) {
+      s += static_cast<char>(0xC0 | (c >> 6));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      s += static_cast<char>(0xE0 | (c >> 12));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      s += static_cast<char>(0xF0 | (c >> 18));
+      s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return s;
+}
+
+// An open hidraw device. Reads wait at most 250 ms at a time, so `Kapat` can wait for the
+// reader to leave hidapi before it closes the device (hidapi is not safe to close under a
+// read of another task).
+class linuxHid : public hidOkuyucu {
+ public:
+  linuxHid(hid_device* aygit, int uzunluk) : aygit_(aygit), uzunluk_(uzunluk) {}
+  ~linuxHid() override {
+    if (aygit_) hid_close(aygit_);
+  }
+
+  Hata Kapat() override {
+    std::unique_lock<std::mutex> k(kilit_);
+    if (kapali_) return Hata();
+    kapali_ = true;
+    if (!bos_.wait_for(k, std::chrono::seconds(2), [this] { return !okuyor_; })) {
+      sonOkuyanKapatir_ = true;  // a read that hangs closes the device when it returns
+      return Hata();
+    }
+    hid_close(aygit_);
+    aygit_ = nullptr;
+    return Hata();
+  }
+
+  Hata RaporOku(std::vector<std::uint8_t>& rapor) override {
+    {
+      std::lock_guard<std::mutex> k(kilit_);
+      if (kapali_ || !aygit_) return Hata("kapalı");
+      okuyor_ = true;
+    }
+    rapor.assign(static_cast<std::size_t>(uzunluk_), 0);
+    Hata hata;
+    for (;;) {
+      int n = hid_read_timeout(aygit_, rapor.data(), rapor.size(), 250);
+      std::lock_guard<std::mutex> k(kilit_);
+      if (kapali_) {
+        hata = Hata("kapalı");
+        break;
+      }
+      if (n < 0) {
+        hata = Hata("terazi bağlantısı kesildi");
+        break;
+      }
+      if (n > 0) {
+        rapor.resize(static_cast<std::size_t>(n));
+        break;
+      }
+    }
+    std::lock_guard<std::mutex> k(kilit_);
+    okuyor_ = false;
+    if (sonOkuyanKapatir_) {
+      hid_close(aygit_);
+      aygit_ = nullptr;
+    }
+    bos_.notify_all();
+    if (hata) rapor.clear();
+    return hata;
+  }
+
+ private:
+  std::mutex kilit_;
+  std::condition_variable bos_;
+  hid_device* aygit_;
+  const int uzunluk_;
+  bool kapali_ = false;
+  bool okuyor_ = false;
+  bool sonOkuyanKapatir_ = false;
+};
+
+}  // namespace
+
+std::vector<hidAygit> hidAygitlariTara() {
+  std::vector<hidAygit> liste;
+  if (!hidHazir()) return liste;
+  // The hidraw backend reads sysfs here and opens no device, so scales that this user may
+  // not open are listed too (and refused with the reason when opened).
+  hid_device_info* bas = hid_enumerate(0, 0);
+  for (hid_device_info* d = bas; d; d = d->next) {
+    if (d->usage_page != kTeraziSayfasi || !d->path) continue;
+    std::string urunAdi = utf8(d->product_string);
+    hidAygit a;
+    a.yol = d->path;
+    a.ad = urunAdi.empty() ? "USB terazi" : "USB terazi — " + urunAdi;
+    liste.push_back(a);
+  }
+  hid_free_enumeration(bas);
+  return liste;
+}
+
+Hata hidAygitAc(const hidAygit& aygit, std::shared_ptr<hidOkuyucu>& okuyucu) {
+  if (!hidHazir()) return Hata("USB aygıt kitaplığı başlatılamadı");
+  if (::access(aygit.yol.c_str(), R_OK | W_OK) != 0) {
+    const int no = errno;
+    if (no == EACCES || no == EPERM) {
+      return Hata("bu kullanıcının USB teraziye (" + aygit.yol +
+                  ") erişim izni yok. Erişimi Vorlek paketinin getirdiği udev kuralı verir: "
+                  "paketi kurun ya da yeniden kurun, sonra terazinin USB kablosunu çıkarıp "
+                  "yeniden takın.");
+    }
+    if (no == ENOENT) return Hata("terazi bulunamadı — USB kablosunu çıkarıp takın");
+    return Hata(hataNoMetni(no));
+  }
+  hid_device* d = hid_open_path(aygit.yol.c_str());
+  if (!d) return Hata("USB terazi açılamadı (" + aygit.yol + ")");
+  okuyucu = std::make_shared<linuxHid>(d, aygit.girdiU >= 6 ? aygit.girdiU : 64);
+  return Hata();
+}

@@ -1,0 +1,146 @@
+// The HTTP client of the Linux edition, through libcurl: one deadline for the exchange,
+// redirects (never from https down to http), the body whole or in pieces.
+#include <curl/curl.h>
+
+#include <mutex>
+#include <string>
+
+#include "http_istemci.hpp"
+
+namespace {
+
+// Frees an easy handle and its header list on every way out.
+struct CurlIstek {
+  CURL* c = nullptr;
+  curl_slist* basliklar = nullptr;
+  ~CurlIstek() {
+    if (basliklar) curl_slist_free_all(basliklar);
+    if (c) curl_easy_cleanup(c);
+  }
+};
+
+struct CurlAktarim {
+  CURL* c = nullptr;
+  HttpYanit* yanit = nullptr;
+  const HttpParca* parca = nullptr;
+  bool basladi = false;     // the piece function has seen the headers
+  bool durduruldu = false;  // the piece function asked to stop
+};
+
+// Fills the status and length of the final answer (after redirects) once.
+void yanitBasi(CurlAktarim& a) {
+  if (a.basladi) return;
+  a.basladi = true;
+  long kod = 0;
+  curl_easy_getinfo(a.c, CURLINFO_RESPONSE_CODE, &kod);
+  a.yanit->Durum = static_cast<int>(kod);
+  curl_off_t uz = -1;
+  curl_easy_getinfo(a.c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &uz);
+  if (uz >= 0) a.yanit->Uzunluk = static_cast<long long>(uz);
+}
+
+size_t curlBaslik(char* veri, size_t boyut, size_t adet, void* kullanici) {
+  auto& a = *static_cast<CurlAktarim*>(kullanici);
+  std::string satir(veri, boyut * adet);
+  while (!satir.empty() && (satir.back() == '\n' || satir.back() == '\r')) satir.pop_back();
+  // Every answer of a redirect chain starts with its status line; keep the last one's.
+  if (satir.rfind("HTTP/", 0) == 0) {
+    a.yanit->Basliklar.clear();
+  } else if (size_t i = satir.find(':'); i != std::string::npos) {
+    std::string deger = satir.substr(i + 1);
+    const size_t bas = deger.find_first_not_of(" \t");
+    deger = bas == std::string::npos ? "" : deger.substr(bas);
+    a.yanit->Basliklar.emplace_back(satir.substr(0, i), deger);
+  }
+  return boyut * adet;
+}
+
+size_t curlGovde(char* veri, size_t boyut, size_t adet, void* kullanici) {
+  auto& a = *static_cast<CurlAktarim*>(kullanici);
+  const size_t n = boyut * adet;
+  if (!a.parca || !*a.parca) {
+    a.yanit->Govde.append(veri, n);
+    return n;
+  }
+  if (!a.basladi) {
+    yanitBasi(a);
+    if (!(*a.parca)(*a.yanit, std::string_view())) {
+      a.durduruldu = true;
+      return 0;
+    }
+  }
+  if (!(*a.parca)(*a.yanit, std::string_view(veri, n))) {
+    a.durduruldu = true;
+    return 0;
+  }
+  return n;
+}
+
+Hata curlGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca) {
+  static std::once_flag hazir;
+  std::call_once(hazir, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  yanit = HttpYanit{};
+  CurlIstek ci;
+  ci.c = curl_easy_init();
+  if (!ci.c) return Hata("HTTP istemcisi başlatılamadı");
+  CurlAktarim a;
+  a.c = ci.c;
+  a.yanit = &yanit;
+  a.parca = &parca;
+
+  CURL* c = ci.c;
+  curl_easy_setopt(c, CURLOPT_URL, istek.Adres.c_str());
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  // Like any browser the client follows redirects (the Visual C++ link is one), but never
+  // from https down to plain http.
+  const bool guvenli = istek.Adres.rfind("https://", 0) == 0;
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, guvenli ? "https" : "http,https");
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(istek.Sinir.count()));
+  curl_easy_setopt(c, CURLOPT_USERAGENT, httpAjani().c_str());
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, curlBaslik);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &a);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, curlGovde);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &a);
+  if (!istek.Govde.empty() || istek.Yontem == "POST" || istek.Yontem == "PUT") {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(istek.Govde.size()));
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, istek.Govde.data());
+  }
+  // GET and POST follow from the body; a custom method word would also be sent to every
+  // address of a redirect, so only other methods get one.
+  if (istek.Yontem == "HEAD") {
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  } else if (istek.Yontem != "GET" && istek.Yontem != "POST") {
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, istek.Yontem.c_str());
+  }
+  // No "Expect: 100-continue" round trip for bodies.
+  ci.basliklar = curl_slist_append(ci.basliklar, "Expect:");
+  for (const auto& [ad, deger] : istek.Basliklar) {
+    ci.basliklar = curl_slist_append(ci.basliklar, (ad + ": " + deger).c_str());
+  }
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, ci.basliklar);
+
+  const CURLcode r = curl_easy_perform(c);
+  if (r == CURLE_OK) {
+    if (parca && !a.basladi) {
+      yanitBasi(a);
+      if (!parca(yanit, std::string_view())) return Hata("HTTP aktarımı durduruldu");
+    }
+    if (!a.basladi) yanitBasi(a);
+    return {};
+  }
+  // A status that arrived stays in the answer, so callers tell a broken body from no answer.
+  long kod = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &kod);
+  if (!a.basladi && kod > 0) yanitBasi(a);
+  if (a.durduruldu) return Hata("HTTP aktarımı durduruldu");
+  return Hata(std::string("HTTP isteği başarısız: ") + curl_easy_strerror(r));
+}
+
+}  // namespace
+
+Hata httpGonderSistem(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca) {
+  return curlGonder(istek, yanit, parca);
+}

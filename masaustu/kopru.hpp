@@ -1,0 +1,46 @@
+// The page bridge: the bridge script text, page message dispatch, and the way out to the
+// page (the script runner that replies and events take).
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+// Returns the script that the embedded window runs at document start:
+// "window.__vorlekUrun=" + the product descriptor + ";\n" + the fixed bridge script.
+std::string kopruBetigiUret();
+
+// What a page message may ask of the window that received it. The window fills these with
+// its own functions; tests put recorders in. An empty member does nothing.
+struct SayfaIslevleri {
+  // "pencere.tamekran": toggles full screen (queued to the window's UI thread).
+  std::function<void()> TamEkran;
+  // "pencere.kapat": closes the window.
+  std::function<void()> Kapat;
+  // "dis": opens an external address with the desktop's default program.
+  std::function<void(const std::string& adres)> DisAc;
+  // "bildirim": shows a balloon notification.
+  std::function<void(const std::string& baslik, const std::string& govde)> Bildirim;
+  // "okunmamis": shows the unread count.
+  std::function<void(long long n)> Okunmamis;
+};
+
+// Handles one message that a page posted. `gonderen` is the address of the document that
+// sent it and `baslangic` the window's start address: a message whose sender is not a page
+// of the window's own application is dropped without a reply. Runs on a task of its own.
+void sayfaIletisi(const std::string& metin, const std::string& gonderen,
+                  const std::string& baslangic, const SayfaIslevleri& islevler);
+
+// Sends one reply or event object to the page through the script runner (dropped without).
+void sayfayaGonder(const nlohmann::json& nesne);
+
+// Records the full-screen and kiosk states for "ayar.oku" and sends the page
+// {"olay": "tamekran", "v": ..., "kiosk": ...}.
+void tamEkranBildir(bool tamEkran, bool kiosk);
+
+// The script runner of the open embedded window: hands a script to the window's UI thread.
+using BetikCalistirici = std::function<void(const std::string& betik)>;
+// Sets (or with an empty function removes) the script runner, under its lock.
+void betikCalistiriciAyarla(BetikCalistirici calistirici);
+// Runs `betik` in the current page through the script runner; false when none is set.
+bool betikCalistir(const std::string& betik);

@@ -1,0 +1,155 @@
+// The open-port table of the page bridge and the read pumps of open ports.
+#include "kopru_port.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#include "base64.hpp"
+#include "kalici.hpp"
+#include "ortam.hpp"
+
+using json = nlohmann::json;
+
+namespace {
+
+struct AcikPort {
+  std::shared_ptr<SeriPort> Port;
+  PortOlayi Olay;
+};
+
+// The open-port table: one lock guards the map and the key counter. It lives to the end of
+// the process: read pumps on their own tasks may still take a port out of it while the
+// process ends.
+struct PortTablosu {
+  std::mutex Kilit;
+  std::map<long long, AcikPort> Portlar;
+  long long Sayac = 0;
+};
+
+PortTablosu& tablo() {
+  static Kalici<PortTablosu> t;
+  return *t;
+}
+
+struct Islevler {
+  std::mutex Kilit;
+  SeriListeIslevi Liste;
+  SeriAcIslevi Ac;
+};
+
+Islevler& islevler() {
+  static Kalici<Islevler> i;
+  return *i;
+}
+
+void olayGonder(const PortOlayi& olay, const json& nesne) {
+  if (olay) olay(nesne);
+}
+
+}  // namespace
+
+long long seriKaydet(std::shared_ptr<SeriPort> port, PortOlayi olay) {
+  PortTablosu& t = tablo();
+  std::lock_guard<std::mutex> kilit(t.Kilit);
+  long long anahtar = ++t.Sayac;
+  t.Portlar[anahtar] = AcikPort{std::move(port), std::move(olay)};
+  return anahtar;
+}
+
+std::shared_ptr<SeriPort> seriBul(long long anahtar) {
+  PortTablosu& t = tablo();
+  std::lock_guard<std::mutex> kilit(t.Kilit);
+  auto it = t.Portlar.find(anahtar);
+  return it == t.Portlar.end() ? nullptr : it->second.Port;
+}
+
+std::shared_ptr<SeriPort> seriCikar(long long anahtar) {
+  PortTablosu& t = tablo();
+  std::lock_guard<std::mutex> kilit(t.Kilit);
+  auto it = t.Portlar.find(anahtar);
+  if (it == t.Portlar.end()) return nullptr;
+  auto port = std::move(it->second.Port);
+  t.Portlar.erase(it);
+  return port;
+}
+
+void seriOku(long long anahtar, std::shared_ptr<SeriPort> port) {
+  // Runs on a task of its own: nothing may escape it.
+  try {
+    PortTablosu& t = tablo();
+    PortOlayi olay;
+    {
+      std::lock_guard<std::mutex> kilit(t.Kilit);
+      auto it = t.Portlar.find(anahtar);
+      if (it != t.Portlar.end()) olay = it->second.Olay;
+    }
+    std::array<std::uint8_t, 512> tampon{};
+    Hata hata;
+    for (;;) {
+      std::size_t adet = 0;
+      hata = port->Read(tampon, adet);
+      adet = std::min(adet, tampon.size());
+      if (adet > 0) {
+        std::string_view parca(reinterpret_cast<const char*>(tampon.data()), adet);
+        olayGonder(olay, json{{"b64", base64Kodla(parca)}, {"k", anahtar}, {"olay", "seri.veri"}});
+      }
+      if (hata) break;
+    }
+    bool vardi = false;
+    {
+      std::lock_guard<std::mutex> kilit(t.Kilit);
+      vardi = t.Portlar.erase(anahtar) > 0;
+    }
+    if (!vardi) return;  // closed on request: nothing more to say
+    gunluk("seri port koptu: %v", hata);
+    (void)port->Close();  // the device is gone; its close has nothing more to report
+    olayGonder(olay, json{{"k", anahtar}, {"olay", "seri.kopma"}});
+  } catch (const std::exception& e) {
+    gunluk("seri port okunamadı: %s", std::string(e.what()));
+  } catch (...) {
+    gunluk("seri port okunamadı");
+  }
+}
+
+void seriHepsiniKapat() {
+  PortTablosu& t = tablo();
+  std::lock_guard<std::mutex> kilit(t.Kilit);
+  for (auto& [anahtar, acik] : t.Portlar) {
+    if (Hata h = acik.Port->Close()) gunluk("seri port kapatılırken hata: %v", h.metin());
+  }
+  t.Portlar.clear();
+}
+
+std::vector<SeriBilgi> seriListele() {
+  SeriListeIslevi f;
+  {
+    std::lock_guard<std::mutex> kilit(islevler().Kilit);
+    f = islevler().Liste;
+  }
+  if (f) return f();
+  Hata yok;
+  return seriPortlar(yok);
+}
+
+Hata seriPortuAc(const std::string& ad, int baud, int veri, int dur, const std::string& parite,
+                 std::shared_ptr<SeriPort>& port) {
+  SeriAcIslevi f;
+  {
+    std::lock_guard<std::mutex> kilit(islevler().Kilit);
+    f = islevler().Ac;
+  }
+  if (f) return f(ad, baud, veri, dur, parite, port);
+  return seriAc(ad, baud, veri, dur, parite, port);
+}
+
+void seriIslevleriDegistir(SeriListeIslevi liste, SeriAcIslevi ac) {
+  std::lock_guard<std::mutex> kilit(islevler().Kilit);
+  islevler().Liste = std::move(liste);
+  islevler().Ac = std::move(ac);
+}

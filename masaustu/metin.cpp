@@ -1,0 +1,46 @@
+// Text helpers shared by every layer: ASCII case folding, trimming, hexadecimal digits and
+// cutting UTF-8 text without splitting a character.
+#include "metin.hpp"
+
+namespace {
+char kucuk(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+std::string kucukHarf(std::string s) {
+  for (char& c : s) c = kucuk(c);
+  return s;
+}
+
+bool buyukKucukEsit(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (kucuk(a[i]) != kucuk(b[i])) return false;
+  }
+  return true;
+}
+
+std::string bosluklariKirp(std::string_view s) {
+  const char* bosluk = " \t\r\n\v\f";
+  const std::size_t b = s.find_first_not_of(bosluk);
+  if (b == std::string_view::npos) return "";
+  return std::string(s.substr(b, s.find_last_not_of(bosluk) - b + 1));
+}
+
+std::string onaltilik(const void* veri, std::size_t boyut) {
+  static const char* rakam = "0123456789abcdef";
+  const auto* p = static_cast<const unsigned char*>(veri);
+  std::string s;
+  s.reserve(boyut * 2);
+  for (std::size_t i = 0; i < boyut; ++i) {
+    s += rakam[p[i] >> 4];
+    s += rakam[p[i] & 15];
+  }
+  return s;
+}
+
+std::string utf8Kes(const std::string& metin, std::size_t enCok) {
+  if (metin.size() <= enCok) return metin;
+  std::size_t n = enCok;
+  while (n > 0 && (static_cast<unsigned char>(metin[n]) & 0xC0) == 0x80) --n;
+  return metin.substr(0, n);
+}

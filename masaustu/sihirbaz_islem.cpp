@@ -1,0 +1,394 @@
+// The setup screen's operations (the picture of the system, set-up, backup, data import,
+// database check, logs, kiosk, updates) behind a name -> handler table, and the file copy and
+// log readers they use.
+#include "sihirbaz_islem.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "dosya.hpp"
+#include "guncelle.hpp"
+#include "ortam.hpp"
+#include "php_kurulum.hpp"
+#include "php_sunucu.hpp"
+#include "platform.hpp"
+#include "secenek.hpp"
+#include "urun.hpp"
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Counts UTF-8 characters (code points), not bytes: a password of Turkish letters is as
+// long as it looks.
+std::size_t karakterSayisi(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) {
+    if ((c & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+// A text argument that is missing or not a JSON string counts as empty text.
+std::string metinArg(const json& a, const char* ad) {
+  auto it = a.find(ad);
+  if (it == a.end() || !it->is_string()) return "";
+  return it->get<std::string>();
+}
+
+json basarisiz(const std::string& mesaj) { return {{"ok", false}, {"mesaj", mesaj}}; }
+
+// The command channel's replies are objects with "ok"; anything else is passed on as a failure
+// rather than read as a success.
+json komutYaniti(json y) {
+  if (!y.is_object()) return basarisiz("Uygulama komutu anlaşılır bir yanıt vermedi.");
+  if (!y.contains("ok")) y["ok"] = false;
+  return y;
+}
+
+// Opens `yol` for reading; the error holds the reason alone. A folder is refused (on Linux it
+// would open and then fail to read).
+Hata okumaIcinAc(const std::string& yol, std::ifstream& f) {
+  std::error_code ec;
+  const fs::file_status tur = fs::status(fsYol(yol), ec);
+  if (fs::is_directory(tur)) return Hata(hataNoMetni(EISDIR));
+  // A pipe or a device would block the read (and the screen's request) without end.
+  if (fs::exists(tur) && !fs::is_regular_file(tur)) return Hata("normal bir dosya değil");
+  errno = 0;
+  f.open(fsYol(yol), std::ios::binary);
+  if (!f.is_open()) return Hata(hataNoMetni(errno));
+  return {};
+}
+
+bool configVar() { return dosyaVar(configDosyasi()); }
+
+}  // namespace
+
+std::string dosyaZamanDamgasi() {
+  const YerelZaman z = yerelZaman();
+  char s[32];
+  std::snprintf(s, sizeof s, "%04d%02d%02d-%02d%02d%02d", z.Yil, z.Ay, z.Gun, z.Saat, z.Dakika,
+                z.Saniye);
+  return s;
+}
+
+namespace {
+
+// A backup's path in `klasor`: `onek`, the time stamp and ".sqlite"; a second backup within the
+// same second gets "-2", "-3" … so that it never replaces the one before.
+std::string yedekYolu(const std::string& klasor, const std::string& onek) {
+  const std::string kok = yol(klasor, onek + dosyaZamanDamgasi());
+  std::string aday = kok + ".sqlite";
+  for (int i = 2; dosyaVar(aday) && i < 1000; ++i) aday = kok + "-" + std::to_string(i) + ".sqlite";
+  return aday;
+}
+
+}  // namespace
+
+Hata dosyaKopyala(const std::string& kaynak, const std::string& hedef,
+                  const std::function<Hata()>& yerlesmedenOnce) {
+  std::ifstream g;
+  if (Hata h = okumaIcinAc(kaynak, g)) return Hata(kaynak + " açılamadı: " + h.metin());
+  AtomikDosya c;
+  if (Hata h = c.ac(hedef, 0666)) return Hata(hedef + " oluşturulamadı: " + h.metin());
+  std::vector<char> tampon(64 * 1024);
+  while (g) {
+    errno = 0;
+    g.read(tampon.data(), static_cast<std::streamsize>(tampon.size()));
+    const std::streamsize n = g.gcount();
+    if (g.bad()) return Hata(kaynak + " okunamadı: " + hataNoMetni(errno));
+    if (n > 0) {
+      if (Hata h = c.yaz(std::string_view(tampon.data(), static_cast<std::size_t>(n)))) {
+        return Hata(hedef + " yazılamadı: " + h.metin());
+      }
+    }
+  }
+  if (yerlesmedenOnce) {
+    if (Hata h = yerlesmedenOnce()) return h;
+  }
+  if (Hata h = c.tamamla()) return Hata(hedef + " yerine konamadı: " + h.metin());
+  return {};
+}
+
+std::string sonGunluk(const std::string& klasor, const std::string& haric) {
+  std::vector<std::string> yollar;
+  std::error_code ec;
+  for (fs::directory_iterator it(fsYol(klasor), ec), son; !ec && it != son; it.increment(ec)) {
+    const std::string ad = yolMetni(it->path().filename());
+    if (ad.size() < 4 || ad.compare(ad.size() - 4, 4, ".log") != 0 || ad == haric) continue;
+    yollar.push_back(yolMetni(it->path()));
+  }
+  if (yollar.empty()) return "";
+  return *std::max_element(yollar.begin(), yollar.end());
+}
+
+std::string sonSatirlar(const std::string& dosya, std::size_t n) {
+  // Only the file's end is read (at most 1 MiB): a log of hundreds of megabytes would
+  // otherwise be read whole, and held twice, for its last lines.
+  constexpr std::streamoff enCok = 1 << 20;
+  std::string metin;
+  if (dosya.empty()) return "";
+  {
+    std::ifstream f(fsYol(dosya), std::ios::binary);
+    if (!f) return "";
+    f.seekg(0, std::ios::end);
+    const std::streamoff boy = f.tellg();
+    if (boy < 0) return "";
+    const std::streamoff bas = boy > enCok ? boy - enCok : 0;
+    f.seekg(bas);
+    metin.resize(static_cast<std::size_t>(boy - bas));
+    f.read(metin.data(), static_cast<std::streamsize>(metin.size()));
+    metin.resize(static_cast<std::size_t>(f.gcount()));
+    // Cut into the middle of a line: it starts after the first line feed, if there is one.
+    if (bas > 0) {
+      const std::size_t ilk = metin.find('\n');
+      if (ilk != std::string::npos && ilk + 1 < metin.size()) metin.erase(0, ilk + 1);
+    }
+  }
+  while (!metin.empty() && metin.back() == '\n') metin.pop_back();
+  if (metin.empty() || n == 0) return "";
+  // Walk back over n line feeds; what follows the n-th one from the end is the tail.
+  std::size_t bas = metin.size();
+  for (std::size_t sayi = 0; sayi < n; ++sayi) {
+    std::size_t j = bas == 0 ? std::string::npos : metin.rfind('\n', bas - 1);
+    if (j == std::string::npos) return metin;
+    bas = j;
+  }
+  return metin.substr(bas + 1);
+}
+
+namespace {
+
+// Asks the launcher to quit 1.5 s after an update installer started, so that the reply
+// reaches the page first. A full quit queue keeps its one request.
+void gecikmeliCikisIste() {
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    cikisIste();
+  }).detach();
+}
+
+json bilgi() {
+  const Urun u = urun();
+  json h;
+  {
+    Hazirlik& hz = hazirlik();
+    std::lock_guard<std::mutex> k(hz.kilit);
+    h = {{"calisiyor", hz.calisiyor}, {"adim", hz.adim}, {"yuzde", hz.yuzde}, {"hata", hz.hata}};
+  }
+  static std::once_flag isletimBir;
+  static std::string isletim;
+  // The system's name costs a child process on Windows, and the page asks every 800 ms.
+  std::call_once(isletimBir, [] { isletim = isletimAdi(); });
+  return {{"ok", true},
+          {"urun", u.Ad},
+          {"surum", SURUM},
+          {"donanim", donanimKimligi().substr(0, 16) + "…"},
+          {"cihaz", bilgisayarAdi()},
+          {"isletim", isletim},
+          {"kurulu", configVar()},
+          {"sunucu", servisAdresi()},
+          {"bilesen_hazir", bilesenHazirMi()},
+          {"hazirlik", h},
+          {"indirme", indirmeDurumuJson()},
+          {"kiosk", kioskAcik()}};
+}
+
+json firmaKur(const json& a) {
+  if (configVar()) return {{"ok", true}, {"mesaj", "Kurulum zaten yapılmış."}};
+  json istek = {{"kip", "masaustu"}, {"urun", urun().Kod}};
+  for (const char* ad : {"firma", "ad", "eposta", "parola", "telefon"}) {
+    istek[ad] = bosluklariKirp(metinArg(a, ad));
+  }
+  if (istek["firma"].get<std::string>().empty() || istek["ad"].get<std::string>().empty() ||
+      istek["eposta"].get<std::string>().find('@') == std::string::npos ||
+      karakterSayisi(istek["parola"].get<std::string>()) < 8) {
+    return basarisiz("Firma, yönetici adı, geçerli e-posta ve en az 8 karakterli parola gerekli.");
+  }
+  return komutYaniti(sunucu().cli("kur", istek));
+}
+
+json yedekAl() {
+  if (!configVar()) return basarisiz("Kurulum yok.");
+  const std::string klasor = yol(veriKlasoru(), "yedekler");
+  if (Hata h = klasorOlustur(klasor)) return basarisiz("Yedek klasörü hazırlanamadı: " + h.metin());
+  const std::string hedef = yedekYolu(klasor, urun().Kod + "-");
+  json y = komutYaniti(sunucu().cli("yedek", {{"hedef", hedef}}));
+  if (y["ok"] == true) y["mesaj"] = "Yedek alındı: " + hedef;
+  return y;
+}
+
+// Returns true when both files can be read and hold the same bytes.
+bool ayniIcerik(const std::string& a, const std::string& b) {
+  std::ifstream fa(fsYol(a), std::ios::binary), fb(fsYol(b), std::ios::binary);
+  if (!fa || !fb) return false;
+  std::vector<char> ta(64 * 1024), tb(64 * 1024);
+  for (;;) {
+    fa.read(ta.data(), static_cast<std::streamsize>(ta.size()));
+    fb.read(tb.data(), static_cast<std::streamsize>(tb.size()));
+    const std::streamsize n = fa.gcount();
+    if (fa.bad() || fb.bad() || n != fb.gcount()) return false;
+    if (!std::equal(ta.begin(), ta.begin() + n, tb.begin())) return false;
+    if (n < static_cast<std::streamsize>(ta.size())) return fa.eof() && fb.eof();
+  }
+}
+
+std::string tirnakSil(std::string s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && s[b] == '"') ++b;
+  while (e > b && s[e - 1] == '"') --e;
+  return s.substr(b, e - b);
+}
+
+json veriAktar(const json& a) {
+  const std::string kaynak = tirnakSil(bosluklariKirp(metinArg(a, "yol")));
+  if (kaynak.empty()) {
+    return basarisiz("Eski veritabanı dosyasının yolunu yazın (ör. C:\\...\\tulvik.sqlite).");
+  }
+  if (!configVar()) {
+    return basarisiz("Önce firma kurulumunu tamamlayın; ardından eski veri aktarılır.");
+  }
+  {
+    std::ifstream f;
+    if (Hata h = okumaIcinAc(kaynak, f)) return basarisiz("Dosya açılamadı: " + h.metin());
+    char bas[16] = {0};
+    f.read(bas, sizeof bas);
+    if (f.gcount() < 15 || std::memcmp(bas, "SQLite format 3", 15) != 0) {
+      return basarisiz("Seçilen dosya bir SQLite veritabanı değil.");
+    }
+  }
+  sunucu().durdur();
+  // The service panel also opens while the product runs in a process of its own. Its server
+  // keeps the database open: replaced under it, it would go on writing into the old file and
+  // those sales would be lost.
+  // The running product is known by its single-instance lock, and by an answer on the port
+  // it saved. Any program may hold the product's preset port (another user's till, say):
+  // an answer there tells nothing about this product.
+  const auto portAciyor = [](long long p) {
+    return p > 0 && p < 65536 && tcpBaglan(static_cast<int>(p), std::chrono::milliseconds(300));
+  };
+  if (baskaOrnekCalisiyor() || portAciyor(durumOku().Port)) {
+    return basarisiz(
+        "Program açıkken eski veri aktarılamaz. Programı kapatıp servis panelini yeniden açın.");
+  }
+  const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
+  const std::string klasor = yol(veriKlasoru(), "yedekler");
+  if (Hata h = klasorOlustur(klasor)) return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
+  const std::string yedek = yedekYolu(klasor, "aktarim-oncesi-");
+  if (Hata h = dosyaKopyala(canli, yedek)) {
+    return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
+  }
+  // A server that was stopped leaves committed rows in the write-ahead log, which the import
+  // deletes below: the backup keeps the log beside it, so SQLite opens the pair whole.
+  if (dosyaVar(canli + "-wal")) {
+    if (Hata h = dosyaKopyala(canli + "-wal", yedek + "-wal")) {
+      dosyaSil(yedek);
+      return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
+    }
+  }
+  if (Hata h = dosyaKopyala(kaynak, canli)) {
+    // The copy replaces the live database whole or not at all, so a copy back that fails
+    // (for the same reason, say) may still find it as it was: only a live database that
+    // differs from the backup is a roll-back that failed.
+    if (Hata geri = dosyaKopyala(yedek, canli); geri && !ayniIcerik(yedek, canli)) {
+      gunluk("aktarım geri alınamadı: %v (önceki yedek %s)", geri, yedek);
+      return basarisiz("Aktarım başarısız: " + h.metin() + "\nEski hâline döndürülemedi: " +
+                       geri.metin() + "\nÖnceki veri bu yedekte duruyor: " + yedek);
+    }
+    return basarisiz("Aktarım başarısız, eski hâline döndürüldü: " + h.metin());
+  }
+  dosyaSil(canli + "-wal");
+  dosyaSil(canli + "-shm");
+  gunluk("SERVİS eski veri aktardı: %s (önceki yedek %s)", kaynak, yedek);
+  json y = komutYaniti(sunucu().cli("vt-denetle", json::object()));
+  const std::string kendi =
+      y.contains("mesaj") && y["mesaj"].is_string() ? y["mesaj"].get<std::string>() : std::string();
+  y["mesaj"] = "Eski veri aktarıldı. Önceki veri yedeklendi: " + yedek + "\n" + kendi;
+  return y;
+}
+
+json gunlukler() {
+  const std::string loglar = yol(depoKlasoru(), "logs");
+  return {{"ok", true},
+          {"program", sonSatirlar(sonGunluk(yol(veriKlasoru(), "gunluk")), 120)},
+          {"php", sonSatirlar(yol(loglar, "php-hata.log"), 120)},
+          // PHP's own error log lives beside the application's logs and would sort after
+          // names like "2026-12.log"; it has a block of its own, so it is not the newest here.
+          {"uygulama", sonSatirlar(sonGunluk(loglar, "php-hata.log"), 120)}};
+}
+
+json kiosk(const json& a) {
+  auto it = a.find("acik");
+  const bool acik = it != a.end() && it->is_boolean() && it->get<bool>();
+  if (Hata h = durumDegistir([acik](Durum& d) { d.Kiosk = acik; })) {
+    gunluk("tam ekran tercihi kaydedilemedi: %v", h);
+    return basarisiz("Tam ekran tercihi kaydedilemedi: " + h.metin());
+  }
+  return {{"ok", true}, {"mesaj", acik ? "Tam ekran (kiosk) açıldı." : "Tam ekran kapatıldı."}};
+}
+
+json bilesenHazirlaIslemi(const json&, IslemOrtami&) {
+  std::thread([] { bilesenHazirla(); }).detach();
+  return {{"ok", true}};
+}
+
+json baslatIslemi(const json&, IslemOrtami& o) {
+  if (urun().Kip != "bulut" && !configVar()) return basarisiz("Kurulum tamamlanmadı.");
+  if (o.baslat) o.baslat();
+  return {{"ok", true}};
+}
+
+json guncelleDenetleIslemi(const json&, IslemOrtami&) {
+  GuncellemeBilgisi g;
+  if (Hata h = guncellemeDenetle(g)) return basarisiz(h.metin());
+  return {{"ok", true}, {"guncelleme", guncellemeJson(g)}};
+}
+
+json guncelleUygulaIslemi(const json&, IslemOrtami&) {
+  if (Hata h = guncellemeUygula()) return basarisiz(h.metin());
+  gecikmeliCikisIste();
+  return {{"ok", true}, {"mesaj", "Güncelleme kuruluyor; program yeniden açılacak."}};
+}
+
+const std::map<std::string, IslemIsleyici, std::less<>>& islemTablosu() {
+  static const std::map<std::string, IslemIsleyici, std::less<>> tablo = {
+      {"bilgi", [](const json&, IslemOrtami&) { return bilgi(); }},
+      {"bilesen-hazirla", bilesenHazirlaIslemi},
+      {"firma-kur", [](const json& a, IslemOrtami&) { return firmaKur(a); }},
+      {"baslat", baslatIslemi},
+      {"yedek", [](const json&, IslemOrtami&) { return yedekAl(); }},
+      {"vt-denetle",
+       [](const json&, IslemOrtami&) {
+         return komutYaniti(sunucu().cli("vt-denetle", json::object()));
+       }},
+      {"veri-aktar", [](const json& a, IslemOrtami&) { return veriAktar(a); }},
+      {"gunlukler", [](const json&, IslemOrtami&) { return gunlukler(); }},
+      {"kiosk", [](const json& a, IslemOrtami&) { return kiosk(a); }},
+      {"guncelle-denetle", guncelleDenetleIslemi},
+      {"guncelle-uygula", guncelleUygulaIslemi},
+  };
+  return tablo;
+}
+
+}  // namespace
+
+IslemIsleyici islemBul(std::string_view ad) {
+  const auto& t = islemTablosu();
+  auto it = t.find(ad);
+  return it == t.end() ? nullptr : it->second;
+}
+
+json islemCalistir(std::string_view ad, const json& argumanlar, IslemOrtami& ortam) {
+  if (IslemIsleyici f = islemBul(ad)) return f(argumanlar, ortam);
+  return basarisiz("Bilinmeyen işlem.");
+}

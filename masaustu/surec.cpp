@@ -1,0 +1,29 @@
+// Processes, the portable half: the hidden command's output and the seam through which tests
+// replace it.
+#include "surec.hpp"
+
+#include <mutex>
+
+#include "metin.hpp"
+
+namespace {
+std::mutex komutCiktiKilidi;
+KomutCiktiIslevi komutCiktiYerine;
+}  // namespace
+
+std::string komutCikti(const std::string& program, const std::vector<std::string>& argumanlar) {
+  KomutCiktiIslevi yerine;
+  {
+    std::lock_guard<std::mutex> k(komutCiktiKilidi);
+    yerine = komutCiktiYerine;
+  }
+  if (yerine) return yerine(program, argumanlar);
+  KomutSonucu s = sistemKomutCiktisi(program, argumanlar);
+  if (s.hata || s.Durum != 0) return "";
+  return bosluklariKirp(s.Cikti);
+}
+
+void komutCiktiDegistir(KomutCiktiIslevi islev) {
+  std::lock_guard<std::mutex> k(komutCiktiKilidi);
+  komutCiktiYerine = std::move(islev);
+}

@@ -1,0 +1,16 @@
+// Local ports: whether a loopback port can be listened on, a port the system chooses, a
+// connection test, and sockets kept from children.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+// Returns true when a TCP listener on 127.0.0.1:port can be had (closed again at once).
+bool portDinlenebilir(int port);
+// Returns the port that the system assigns to a listener on 127.0.0.1:0, or 0.
+int sistemPortu();
+// Returns true when a TCP connection to 127.0.0.1:port succeeds within `sure`.
+bool tcpBaglan(int port, std::chrono::milliseconds sure);
+// Keeps a socket (a file descriptor, or a SOCKET on Windows) from being inherited by child
+// processes started later, so that closing it really closes it.
+void devralinmaz(std::uintptr_t soket);

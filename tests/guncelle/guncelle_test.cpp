@@ -1,0 +1,475 @@
+// The update client against a fake maker's service on a loopback port (both editions; the
+// Windows one under Wine): the API's answers and limits, the check, and the installer's
+// download, verification and start through a small installer stand-in that records its
+// arguments.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "guncelle.hpp"
+#include "ortam.hpp"
+#include "platform.hpp"
+#include "sahte_servis.hpp"
+#include "sihirbaz.hpp"
+#include "test_ortak.hpp"
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const ULASILAMADI = "İnternete ya da VORLEK sunucusuna ulaşılamadı.";
+const char* const BAKIMDA = "Sunucu bakımda; program çevrimdışı çalışmaya devam eder.";
+const char* const DOGRULANAMADI = "İndirilen güncelleme doğrulanamadı (SHA-256 tutmadı).";
+const char* const BASLATILDI = "/S\n/GUNCELLEME\n--\n";
+
+DenemeYanit yanit(int durum, std::string govde) {
+  DenemeYanit y;
+  y.Durum = durum;
+  y.Govde = std::move(govde);
+  return y;
+}
+
+std::string buyuk(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+class Guncelleme : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kayit_ = yol(veri_.yol(), "kurucu-kayit.txt");
+    ortamlar_.push_back(std::make_unique<GeciciOrtam>("VORLEK_VERI", veri_.yol()));
+    ortamlar_.push_back(std::make_unique<GeciciOrtam>("VORLEK_PROGRAM", program_.yol()));
+    ortamlar_.push_back(std::make_unique<GeciciOrtam>("VORLEK_TEST_KAYIT", kayit_));
+    // A trailing "/" is dropped from the base address.
+    sunucuyuAyarla(servis_.adres() + "/");
+    ASSERT_EQ(servisAdresi(), servis_.adres());
+    guncelleAyar() = GuncelleAyar{};
+    guncelleAyar().ApiSiniri = 10s;
+    guncelleAyar().IndirmeSiniri = 20s;
+    ASSERT_TRUE(dosyaOku(yerelYol(VORLEK_KURUCU), kurucu_));
+  }
+  void TearDown() override { guncelleAyar() = GuncelleAyar{}; }
+
+  void sunucuyuAyarla(const std::string& adres) {
+    sunucu_.reset();  // puts the old value back first
+    sunucu_ = std::make_unique<GeciciOrtam>("VORLEK_SUNUCU", adres);
+    ASSERT_EQ(ortamDegiskeni("VORLEK_SUNUCU"), adres);
+    ASSERT_FALSE(klasorleriHazirla());
+  }
+  std::string kayit() {
+    std::string s;
+    dosyaOku(kayit_, s);
+    return s;
+  }
+  std::string gunlukMetni() {
+    std::string s;
+    dosyaOku(gunlukDosyasi(), s);
+    return s;
+  }
+
+  GeciciKlasor veri_, program_;
+  SahteServis servis_;
+  std::vector<std::unique_ptr<GeciciOrtam>> ortamlar_;
+  std::unique_ptr<GeciciOrtam> sunucu_;
+  std::string kayit_;
+  std::string kurucu_;  // the installer stand-in's bytes
+};
+
+// ---- The API client ----
+
+TEST_F(Guncelleme, ApiReturnsAnyObjectAndNamesEveryOtherAnswer) {
+  const std::string buyukNesne = [] {
+    std::string s = "{\"ok\":true,\"x\":\"";
+    s += std::string(4 * 1024 * 1024 - s.size() - 2, 'a');
+    return s + "\"}";
+  }();
+  ASSERT_EQ(buyukNesne.size(), 4u * 1024 * 1024);
+  struct Vaka {
+    const char* ad;
+    int durum;
+    std::string govde;
+    std::optional<std::string> hata;  // nullopt: the object comes back
+  } vakalar[] = {
+      {"200 object", 200, R"({"ok": true})", std::nullopt},
+      {"404 object", 404, R"({"ok": false, "mesaj": "Cihaz kayıtlı değil."})", std::nullopt},
+      {"503 object", 503, R"({"ok": true})", BAKIMDA},
+      {"503 empty", 503, "", BAKIMDA},
+      {"bakim true", 200, R"({"ok": true, "bakim": true})", BAKIMDA},
+      {"bakim as text", 200, R"({"ok": true, "bakim": "true"})", std::nullopt},
+      {"500 html", 500, "<html><body>Hata</body></html>", "Sunucudan beklenmeyen yanıt (HTTP 500)."},
+      {"array", 200, "[1, 2]", "Sunucudan beklenmeyen yanıt (HTTP 200)."},
+      {"empty", 204, "", "Sunucudan beklenmeyen yanıt (HTTP 204)."},
+      {"4 MiB object", 200, buyukNesne, std::nullopt},
+      {"over 4 MiB", 200, buyukNesne + " ", "Sunucudan beklenmeyen yanıt (HTTP 200)."},
+  };
+  for (const auto& d : vakalar) {
+    SCOPED_TRACE(d.ad);
+    servis_.denetim(d.govde, d.durum);
+    json yanit;
+    const Hata h = api("/api/surum", guncellemeIstegi(), yanit);
+    if (d.hata) {
+      ASSERT_TRUE(h);
+      EXPECT_EQ(h.metin(), *d.hata);
+      EXPECT_TRUE(yanit.is_null());
+    } else {
+      ASSERT_FALSE(h) << h.metin();
+      EXPECT_EQ(yanit, json::parse(d.govde));
+    }
+  }
+}
+
+TEST_F(Guncelleme, ApiSendsItsHeadersAndTheDeviceDescription) {
+  servis_.denetim(R"({"ok": true})");
+  json yanit;
+  ASSERT_FALSE(api("/api/surum", guncellemeIstegi(), yanit));
+  const auto istekler = servis_.istekler();
+  ASSERT_EQ(istekler.size(), 1u);
+  const DenemeIstek& i = istekler[0];
+  EXPECT_EQ(i.Yontem, "POST");
+  EXPECT_EQ(i.Yol, "/api/surum");
+  EXPECT_EQ(istekBasligi(i, "Content-Type"), "application/json");
+  EXPECT_EQ(istekBasligi(i, "Accept"), "application/json");
+  EXPECT_EQ(istekBasligi(i, "User-Agent"), "VORLEK-ORBENO/3.2.0 (" + isletimAdi() + ")");
+  EXPECT_EQ(json::parse(i.Govde), json({{"donanim", donanimKimligi()},
+                                        {"cihaz_adi", bilgisayarAdi()},
+                                        {"isletim", isletimAdi()},
+                                        {"surum", "3.2.0"},
+                                        {"urun", "orbeno"}}));
+}
+
+TEST_F(Guncelleme, ApiGivesUpOnAServiceThatIsSilentOrAbsent) {
+  guncelleAyar().ApiSiniri = 700ms;
+  DenemeYanit sessiz;
+  sessiz.OnceMs = 8000;
+  sessiz.Govde = R"({"ok": true})";
+  servis_.denetim(sessiz);
+  json yanit;
+  auto bas = std::chrono::steady_clock::now();
+  Hata h = api("/api/surum", guncellemeIstegi(), yanit);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), ULASILAMADI);
+  EXPECT_LT(std::chrono::steady_clock::now() - bas, 5s);
+
+  // Nobody listens on a port the system just handed out and took back.
+  const int kapali = sistemPortu();
+  ASSERT_GT(kapali, 0);
+  sunucuyuAyarla("http://127.0.0.1:" + std::to_string(kapali));
+  h = api("/api/surum", guncellemeIstegi(), yanit);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), ULASILAMADI);
+}
+
+TEST_F(Guncelleme, OnlyHttpsOrLoopbackServiceAddressesAreUsed) {
+  struct {
+    const char* adres;
+    bool uygun;
+  } adresler[] = {
+      {"https://servis.vorlek.com.tr", true},  {"HTTPS://ayna.example.com:8443/x", true},
+      {"http://127.0.0.1:8080", true},         {"http://localhost", true},
+      {"http://[::1]:9000", true},             {"http://servis.vorlek.com.tr", false},
+      {"http://127.0.0.1.example.com", false}, {"http://localhost@evil.example.com", false},
+      {"ftp://127.0.0.1", false},              {"servis.vorlek.com.tr", false},
+      {"https://", false},
+  };
+  for (const auto& a : adresler) EXPECT_EQ(servisAdresiUygun(a.adres), a.uygun) << a.adres;
+
+  // Nothing goes out to a plain-HTTP address of another machine.
+  sunucuyuAyarla("http://192.0.2.1");
+  json yanit;
+  GuncellemeBilgisi b;
+  const Hata h = guncellemeDenetle(b);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), "Güncelleme sunucusunun adresi güvenli değil: http://192.0.2.1");
+}
+
+// ---- The check ----
+
+TEST(Rfc3339, WritesTheOffsetOrZ) {
+  EXPECT_EQ(rfc3339(2026, 12, 31, 9, 5, 7, 0), "2026-12-31T09:05:07Z");
+  EXPECT_EQ(rfc3339(2026, 1, 2, 23, 59, 0, 180), "2026-01-02T23:59:00+03:00");
+  EXPECT_EQ(rfc3339(2026, 6, 30, 0, 0, 1, -330), "2026-06-30T00:00:01-05:30");
+}
+
+TEST_F(Guncelleme, CheckFillsTheRecordAndRecordsTheTimeOfASuccess) {
+  const std::regex rfc(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))");
+  const std::string once = "2020-01-01T00:00:00Z";
+  struct Vaka {
+    const char* ad;
+    std::string govde;
+    std::optional<std::string> hata;
+    json beklenen;  // the record as JSON on success
+  } vakalar[] = {
+      {"update",
+       R"({"ok": true, "guncelleme": true, "surum": "3.3.0", "baslik": "Bahar sürümü",
+           "notlar": "• Terazi\n• Fiş", "zorunlu": true, "mesaj": "İki dakika sürer.",
+           "sha256": "AB12"})",
+       std::nullopt,
+       {{"var", true}, {"surum", "3.3.0"}, {"baslik", "Bahar sürümü"}, {"notlar", "• Terazi\n• Fiş"},
+        {"zorunlu", true}, {"mesaj", "İki dakika sürer."}, {"sha256", "AB12"}}},
+      {"current", R"({"ok": true, "guncelleme": false})", std::nullopt, {{"var", false}}},
+      {"values of other kinds",
+       R"({"ok": true, "guncelleme": "true", "surum": 3.3, "zorunlu": 1, "mesaj": null})",
+       std::nullopt, {{"var", false}}},
+      {"refusal", R"({"ok": false, "mesaj": "Lisans süresi dolmuş."})", "Lisans süresi dolmuş.",
+       nullptr},
+      {"neither ok nor mesaj", R"({"guncelleme": true, "surum": "9.9"})", "", nullptr},
+      {"ok as text", R"({"ok": "true", "guncelleme": true})", "", nullptr},
+  };
+  for (const auto& d : vakalar) {
+    SCOPED_TRACE(d.ad);
+    Durum eski;
+    eski.SonGuncelleme = once;
+    ASSERT_FALSE(durumYaz(eski));
+    servis_.denetim(d.govde);
+    GuncellemeBilgisi b;
+    b.Surum = "kalıntı";
+    const Hata h = guncellemeDenetle(b);
+    if (d.hata) {
+      ASSERT_TRUE(h);
+      EXPECT_EQ(h.metin(), *d.hata);
+      EXPECT_EQ(guncellemeJson(b), json({{"var", false}}));
+      EXPECT_EQ(durumOku().SonGuncelleme, once);
+    } else {
+      ASSERT_FALSE(h) << h.metin();
+      EXPECT_EQ(guncellemeJson(b), d.beklenen);
+      const std::string zaman = durumOku().SonGuncelleme;
+      EXPECT_TRUE(std::regex_match(zaman, rfc)) << zaman;
+      EXPECT_NE(zaman, once);
+    }
+  }
+}
+
+// The check's time and the kiosk choice are changed by two tasks at once; neither change is
+// lost.
+TEST_F(Guncelleme, TheCheckTimeAndAKioskChoiceMadeAtOnceBothSurvive) {
+  servis_.denetim(R"({"ok": true, "guncelleme": false})");
+  Sihirbaz ekran("jeton", std::make_shared<TekSeferlik>(), "servis");
+  for (int tur = 0; tur < 12; ++tur) {
+    SCOPED_TRACE(tur);
+    ASSERT_FALSE(durumYaz(Durum{}));
+    const bool acik = tur % 2 == 0;
+    std::thread denetim([&] { EXPECT_TRUE(ekran.islem("guncelle-denetle", json::object())["ok"]); });
+    std::thread secim([&] { EXPECT_TRUE(ekran.islem("kiosk", {{"acik", acik}})["ok"]); });
+    denetim.join();
+    secim.join();
+    const Durum d = durumOku();
+    EXPECT_FALSE(d.SonGuncelleme.empty());
+    EXPECT_EQ(d.Kiosk, std::optional<bool>(acik));
+  }
+}
+
+TEST_F(Guncelleme, TheCheckOperationWritesTheRecordForThePage) {
+  servis_.surumVar("3.3.0", "");
+  Sihirbaz ekran("jeton", std::make_shared<TekSeferlik>(), "servis");
+  EXPECT_EQ(ekran.islem("guncelle-denetle", json::object()),
+            json({{"ok", true}, {"guncelleme", {{"var", true}, {"surum", "3.3.0"}}}}));
+  servis_.denetim("", 503);
+  EXPECT_EQ(ekran.islem("guncelle-denetle", json::object()),
+            json({{"ok", false}, {"mesaj", BAKIMDA}}));
+}
+
+// ---- The installation ----
+
+TEST_F(Guncelleme, TheInstallerStartsOnlyAfterItsDigestMatched) {
+  const std::string ozet = sha256Hex(kurucu_);
+  const std::string yanlis = sha256Hex("başka bir dosya");
+  struct Vaka {
+    const char* ad;
+    std::string denetimOzeti, baslikOzeti;
+    long long kesme;  // -1: the whole body
+    std::optional<std::string> hata;
+  } vakalar[] = {
+      {"check's digest in capitals", buyuk(ozet), "", -1, std::nullopt},
+      {"header's digest in capitals", "", buyuk(ozet), -1, std::nullopt},
+      {"header wins over a wrong check digest", yanlis, ozet, -1, std::nullopt},
+      {"a wrong header beats the right check digest", ozet, yanlis, -1, DOGRULANAMADI},
+      {"no digest from either", "", "", -1, DOGRULANAMADI},
+      {"body cut short", ozet, "", static_cast<long long>(kurucu_.size() / 2),
+       "Güncelleme indirme yarıda kesildi."},
+  };
+  const std::string dosya = kurucuDosyasi("3.3.0");
+  EXPECT_EQ(fsYol(dosya).filename().string(),
+            yolAyraci() == '/' ? "guncelleme-3.3.0.run" : "guncelleme-3.3.0.exe");
+  for (const auto& d : vakalar) {
+    SCOPED_TRACE(d.ad);
+    dosyaSil(kayit_);
+    servis_.surumVar("3.3.0", d.denetimOzeti);
+    DenemeYanit y;
+    y.Govde = kurucu_;
+    y.Kesme = d.kesme;
+    y.Basliklar = {{"Content-Type", "application/octet-stream"}};
+    if (!d.baslikOzeti.empty()) y.Basliklar.emplace_back("X-Content-SHA256", d.baslikOzeti);
+    servis_.indirme(y);
+    const Hata h = guncellemeUygula();
+    if (d.hata) {
+      ASSERT_TRUE(h);
+      EXPECT_EQ(h.metin(), *d.hata);
+      EXPECT_FALSE(dosyaVar(dosya));
+      // The start is synchronous: what did not start by now never will.
+      EXPECT_EQ(kayit(), "");
+      continue;
+    }
+    ASSERT_FALSE(h) << h.metin();
+    EXPECT_TRUE(bekle([&] { return kayit() == BASLATILDI; }, 20s)) << kayit();
+    EXPECT_NE(gunlukMetni().find("güncelleme indirildi 3.3.0 " + ozet), std::string::npos)
+        << gunlukMetni();
+    std::string kalan;
+    ASSERT_TRUE(dosyaOku(dosya, kalan));  // the installer stays in the data folder
+    EXPECT_EQ(kalan, kurucu_);
+    if (yolAyraci() == '/') {
+      const auto izin = std::filesystem::status(fsYol(dosya)).permissions();
+      EXPECT_EQ(izin & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    }
+  }
+}
+
+TEST_F(Guncelleme, TheDownloadRequestCarriesTheNewVersionAndNoServiceHeaders) {
+  servis_.surumVar("3.3.0", sha256Hex(kurucu_));
+  servis_.kurucu(kurucu_);
+  ASSERT_FALSE(guncellemeUygula());
+  EXPECT_TRUE(bekle([&] { return kayit() == BASLATILDI; }, 20s)) << kayit();
+  const auto istekler = servis_.istekler();
+  ASSERT_EQ(istekler.size(), 2u);  // the installation's own check, then the download
+  json denetim = istekGovdesi(istekler, "/api/surum");
+  json indirme = istekGovdesi(istekler, "/api/surum-indir");
+  EXPECT_EQ(denetim["surum"], "3.2.0");
+  EXPECT_EQ(indirme["surum"], "3.3.0");
+  indirme["surum"] = "3.2.0";
+  EXPECT_EQ(indirme, denetim);
+  const DenemeIstek& i = istekler.back();
+  EXPECT_EQ(i.Yontem, "POST");
+  EXPECT_EQ(istekBasligi(i, "Content-Type"), "application/json");
+  EXPECT_NE(istekBasligi(i, "Accept"), "application/json");  // the client's own default
+  EXPECT_EQ(istekBasligi(i, "User-Agent").rfind("VORLEK-", 0), std::string::npos);
+}
+
+TEST_F(Guncelleme, RefusalsOfTheInstallationCarryTheirTexts) {
+  struct Vaka {
+    const char* ad;
+    std::string denetim;
+    int durum;
+    std::string tur, govde;
+    int onceMs;
+    std::string hata;
+  } vakalar[] = {
+      {"no newer version", R"({"ok": true, "guncelleme": false})", 200, "", "", 0,
+       "Program güncel."},
+      {"the check failed", R"({"ok": false, "mesaj": "Cihaz engelli."})", 200, "", "", 0,
+       "Cihaz engelli."},
+      {"200 with JSON", "", 200, "application/json; charset=utf-8",
+       R"({"ok": false, "mesaj": "Lisans yok."})", 0, "Güncelleme indirilemedi: Lisans yok."},
+      {"404 without JSON", "", 404, "text/html", "<h1>Bulunamadı</h1>", 0,
+       "Güncelleme indirilemedi: "},
+      {"500 JSON without mesaj", "", 500, "application/json", R"({"ok": false})", 0,
+       "Güncelleme indirilemedi: "},
+      {"no answer in time", "", 200, "application/octet-stream", "MZ", 8000,
+       "Güncelleme indirilemedi: bağlantı yok."},
+  };
+  guncelleAyar().IndirmeSiniri = 700ms;
+  for (const auto& d : vakalar) {
+    SCOPED_TRACE(d.ad);
+    if (d.denetim.empty()) {
+      servis_.surumVar("3.3.0", sha256Hex(d.govde));
+    } else {
+      servis_.denetim(d.denetim);
+    }
+    DenemeYanit y;
+    y.Durum = d.durum;
+    y.Govde = d.govde;
+    y.OnceMs = d.onceMs;
+    y.Basliklar = {{"Content-Type", d.tur}};
+    servis_.indirme(y);
+    const Hata h = guncellemeUygula();
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h.metin(), d.hata);
+    EXPECT_FALSE(dosyaVar(kurucuDosyasi("3.3.0")));
+  }
+  EXPECT_EQ(kayit(), "");
+}
+
+TEST_F(Guncelleme, AVersionThatIsNoPlainNameIsRefusedBeforeTheDownload) {
+  for (const char* surum : {"../../evil", "3.3.0/x", "..\\x", ".gizli", "3.3 0", ""}) {
+    SCOPED_TRACE(surum);
+    EXPECT_FALSE(surumAdiUygun(surum));
+  }
+  for (const char* surum : {"3.3.0", "3.3.0-rc.1", "2027_1+b2"}) EXPECT_TRUE(surumAdiUygun(surum));
+  servis_.surumVar("../../../kurucu", sha256Hex(kurucu_));
+  servis_.kurucu(kurucu_);
+  const Hata h = guncellemeUygula();
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), "Sunucunun bildirdiği sürüm numarası geçersiz.");
+  EXPECT_TRUE(istekGovdesi(servis_.istekler(), "/api/surum-indir").is_null());
+}
+
+TEST_F(Guncelleme, ProgressFollowsTheDownloadAndASecondIsRefused) {
+  std::string govde(3 * 1024 * 1024, 'x');
+  servis_.surumVar("3.3.0", "");  // no digest: refused at the end, after the progress
+  DenemeYanit y;
+  y.Govde = govde;
+  y.BeklemeMs = 1500;
+  y.Basliklar = {{"Content-Type", "application/octet-stream"}};
+  servis_.indirme(y);
+  Hata sonuc;
+  std::thread is([&] { sonuc = guncellemeUygula(); });
+  const bool yarida = bekle([] {
+    const IndirmeDurumu d = guncellemeIndirmeDurumu();
+    return d.Calisiyor && d.Alinan > 0;
+  }, 10s);
+  const json ara = indirmeDurumuJson();
+  // A second installation meanwhile would write the same file: it is refused at once.
+  const Hata ikinci = guncellemeUygula();
+  is.join();
+  ASSERT_TRUE(ikinci);
+  EXPECT_EQ(ikinci.metin(), "Güncelleme zaten indiriliyor.");
+  ASSERT_TRUE(yarida);
+  EXPECT_EQ(ara["toplam"], govde.size());
+  EXPECT_GT(ara["yuzde"].get<int>(), 0);
+  EXPECT_LT(ara["yuzde"].get<int>(), 100);
+  ASSERT_TRUE(sonuc);
+  EXPECT_EQ(sonuc.metin(), DOGRULANAMADI);
+  EXPECT_FALSE(guncellemeIndirmeDurumu().Calisiyor);
+}
+
+// ---- The background check ----
+
+TEST_F(Guncelleme, TheBackgroundCheckLogsAFoundVersionAndNothingElse) {
+  guncelleAyar().ArkaPlanGecikmesi = 300ms;
+  guncelleAyar().ApiSiniri = 700ms;
+  DenemeYanit sessiz;
+  sessiz.OnceMs = 3000;
+  const std::optional<DenemeYanit> vakalar[] = {
+      std::nullopt,  // the service is absent
+      sessiz,
+      yanit(503, ""),
+      yanit(200, R"({"ok": true, "guncelleme": false, "surum": "3.3.0"})"),
+      yanit(200, R"({"ok": false, "mesaj": "Hata"})"),
+  };
+  const int kapali = sistemPortu();
+  for (const auto& d : vakalar) {
+    if (d) {
+      sunucuyuAyarla(servis_.adres());
+      servis_.denetim(*d);
+    } else {
+      sunucuyuAyarla("http://127.0.0.1:" + std::to_string(kapali));
+    }
+    arkaPlanGuncellemeDenetimi();
+  }
+  EXPECT_EQ(gunlukMetni(), "");
+
+  sunucuyuAyarla(servis_.adres());
+  servis_.surumVar("3.3.0", "");
+  const auto bas = std::chrono::steady_clock::now();
+  arkaPlanGuncellemeDenetimi();
+  EXPECT_GE(std::chrono::steady_clock::now() - bas, 300ms);
+  EXPECT_NE(gunlukMetni().find("güncelleme var: 3.3.0"), std::string::npos) << gunlukMetni();
+}
+
+}  // namespace

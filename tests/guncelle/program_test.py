@@ -1,0 +1,217 @@
+"""The update service in the whole Linux edition: the background check about 20 seconds after
+a local start, and the service screen's installation, after which the installer runs with
+"/S" "/GUNCELLEME" and the launcher ends by itself.
+
+The maker's service is a fake of these tests on a loopback port; the window is a recording
+browser stand-in on PATH, so no display is needed; the installer is the build's recording
+stand-in (vorlek_kurucu), served as the download.
+"""
+
+import hashlib
+import http.server
+import json
+import os
+import re
+import shutil
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../ortak"))
+from programlar import DERLEME, KAYNAK, bekle, betik_yaz, gunluk, oku, surecleri_bitir  # noqa: E402
+
+KURUCU = os.environ.get("VORLEK_KURUCU", os.path.join(DERLEME, "tests/guncelle/vorlek_kurucu"))
+
+# Records its arguments and stays open like a window until it is ended.
+TARAYICI = """#!/bin/sh
+printf '%s\\n' "$@" > "$VORLEK_TEST_KAYIT_TARAYICI/tarayici.$$"
+trap 'exit 0' TERM
+sleep 120 &
+wait $!
+"""
+
+
+class SahteServis:
+    """The maker's service: answers the check with `denetim` and the download with `kurucu`
+    (bytes) and its digest in X-Content-SHA256; records the requests."""
+
+    def __init__(self, denetim, kurucu=b""):
+        self.denetim = denetim
+        self.kurucu = kurucu
+        self.istekler = []
+        servis = self
+
+        class Isleyici(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *a):
+                pass
+
+            def do_POST(self):
+                uz = int(self.headers.get("Content-Length") or 0)
+                govde = self.rfile.read(uz)
+                servis.istekler.append((self.path, dict(self.headers), json.loads(govde)))
+                if self.path == "/api/surum":
+                    veri, tur, ek = json.dumps(servis.denetim).encode(), "application/json", {}
+                elif self.path == "/api/surum-indir":
+                    veri, tur = servis.kurucu, "application/octet-stream"
+                    ek = {"X-Content-SHA256": hashlib.sha256(veri).hexdigest()}
+                else:
+                    veri, tur, ek = b'{"ok": false, "mesaj": "yok"}', "application/json", {}
+                self.send_response(200)
+                self.send_header("Content-Type", tur)
+                self.send_header("Content-Length", str(len(veri)))
+                for a, d in ek.items():
+                    self.send_header(a, d)
+                self.end_headers()
+                self.wfile.write(veri)
+
+        self.sunucu = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Isleyici)
+        self.adres = "http://127.0.0.1:%d" % self.sunucu.server_address[1]
+        threading.Thread(target=self.sunucu.serve_forever, daemon=True).start()
+
+    def kapat(self):
+        self.sunucu.shutdown()
+        self.sunucu.server_close()
+
+
+def kapali_port():
+    """A loopback port that nobody listens on (handed out by the system, then closed)."""
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+class GuncellemeProgramda(unittest.TestCase):
+    def setUp(self):
+        self.kok = tempfile.mkdtemp(prefix="vorlek-gnc-")
+        self.bin = os.path.join(self.kok, "bin")
+        os.makedirs(self.bin)
+        betik_yaz(os.path.join(self.bin, "chromium"), TARAYICI)
+        self.surecler = []
+        self.servisler = []
+
+    def tearDown(self):
+        surecleri_bitir(self.surecler)
+        for s in self.servisler:
+            s.kapat()
+        shutil.rmtree(self.kok, ignore_errors=True)
+
+    def servis(self, *a):
+        s = SahteServis(*a)
+        self.servisler.append(s)
+        return s
+
+    def baslat(self, ad, sunucu, *argumanlar):
+        """Starts orbeno with a data folder, runtime folder and records of its own."""
+        klasor = os.path.join(self.kok, ad)
+        veri, kayit = os.path.join(klasor, "veri"), os.path.join(klasor, "kayit")
+        os.makedirs(veri)
+        os.makedirs(kayit)
+        ortam = dict(os.environ)
+        ortam.pop("DISPLAY", None)
+        ortam.update({
+            "VORLEK_VERI": veri,
+            "VORLEK_UYGULAMA": os.path.join(KAYNAK, "app"),
+            "VORLEK_TARAYICI": "1",
+            "VORLEK_SUNUCU": sunucu,
+            "VORLEK_TEST_KAYIT_TARAYICI": kayit,
+            "VORLEK_TEST_KAYIT": os.path.join(klasor, "kurucu.txt"),
+            "XDG_RUNTIME_DIR": klasor,
+            "PATH": self.bin + os.pathsep + os.environ.get("PATH", ""),
+        })
+        p = subprocess.Popen([os.path.join(DERLEME, "orbeno"), *argumanlar], env=ortam,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
+        self.surecler.append(p)
+        p.klasor, p.veri, p.kayit = klasor, veri, kayit
+        p.kurucu_kaydi = os.path.join(klasor, "kurucu.txt")
+        return p
+
+    def acilan_adresler(self, p):
+        adresler = []
+        for ad in sorted(os.listdir(p.kayit)):
+            with open(os.path.join(p.kayit, ad)) as f:
+                adresler += re.findall(r"--app=(\S+)", f.read())
+        return adresler
+
+    def test_the_background_check_logs_a_found_version_about_20_seconds_after_start(self):
+        servis = self.servis({"ok": True, "guncelleme": True, "surum": "3.3.0"})
+        bas = time.monotonic()
+        # Without PHP or configuration the local start opens its set-up screen, which the
+        # check does not wait for.
+        var = self.baslat("var", servis.adres + "/")
+        yok = self.baslat("yok", "http://127.0.0.1:%d" % kapali_port())
+        satir = bekle(lambda: re.search(r"güncelleme var: 3\.3\.0", gunluk(var.veri)), 40)
+        gecen = time.monotonic() - bas
+        self.assertTrue(satir, gunluk(var.veri))
+        self.assertGreaterEqual(gecen, 19.5)
+        self.assertLess(gecen, 35)
+        self.assertTrue(self.acilan_adresler(var), "the set-up screen did not open")
+        self.assertEqual([i[0] for i in servis.istekler], ["/api/surum"])
+        self.assertEqual(servis.istekler[0][2]["surum"], "3.2.0")
+
+        # The unreachable service: well after its check, nothing in the log, nothing shown.
+        time.sleep(max(0, 24 - (time.monotonic() - bas)))
+        self.assertNotIn("güncelleme", gunluk(yok.veri))
+        self.assertIsNone(yok.poll())
+        surecleri_bitir([yok])
+        hata = yok.stderr.read().decode(errors="replace")
+        self.assertNotIn("ulaşılamadı", hata)
+        self.assertNotIn("güncelleme", hata.lower())
+        self.assertNotIn("son_guncelleme_denetim", oku(os.path.join(yok.veri, "durum.json")))
+
+    def test_the_service_screen_starts_the_verified_installer_and_the_launcher_ends(self):
+        with open(KURUCU, "rb") as f:
+            kurucu = f.read()
+        servis = self.servis({"ok": True, "guncelleme": True, "surum": "3.3.0",
+                              "sha256": "0" * 64}, kurucu)
+        p = self.baslat("servis", servis.adres, "--servis")
+        adresler = bekle(lambda: self.acilan_adresler(p), 30)
+        self.assertTrue(adresler, "the service screen did not open")
+        acildi = time.monotonic()
+        ekran = adresler[0]
+        self.assertRegex(ekran, r"^http://127\.0\.0\.1:\d+/servis$")
+        taban = ekran[:-len("servis")]
+        with urllib.request.urlopen(ekran, timeout=10) as y:
+            jeton = re.search(r'const JETON = "([A-Za-z0-9_-]{24})";', y.read().decode()).group(1)
+
+        def islem(ad):
+            istek = urllib.request.Request(taban + ad, data=b"{}", method="POST",
+                                           headers={"X-Jeton": jeton,
+                                                    "Content-Type": "application/json"})
+            with urllib.request.urlopen(istek, timeout=60) as y:
+                return json.loads(y.read())
+
+        denetim = islem("guncelle-denetle")
+        self.assertEqual(denetim, {"ok": True, "guncelleme": {
+            "var": True, "surum": "3.3.0", "sha256": "0" * 64}})
+        # A browser window that comes back within 8 s counts as one that handed the page on;
+        # a user takes longer than that to read the notes and press the button.
+        time.sleep(max(0, 9 - (time.monotonic() - acildi)))
+        self.assertEqual(islem("guncelle-uygula"),
+                         {"ok": True, "mesaj": "Güncelleme kuruluyor; program yeniden açılacak."})
+        self.assertTrue(bekle(lambda: os.path.exists(p.kurucu_kaydi), 20))
+        with open(p.kurucu_kaydi) as f:
+            self.assertEqual(f.read(), "/S\n/GUNCELLEME\n--\n")
+        # The header's digest won over the check's wrong one.
+        self.assertIn("güncelleme indirildi 3.3.0 " + hashlib.sha256(kurucu).hexdigest(),
+                      gunluk(p.veri))
+        dosya = os.path.join(p.veri, "guncelleme-3.3.0.run")
+        self.assertEqual(stat.S_IMODE(os.stat(dosya).st_mode), 0o700)
+        # The launcher ends by itself, its window closed by the quit request.
+        self.assertEqual(p.wait(20), 0)
+        self.assertLess(time.monotonic() - acildi, 30)
+        yollar = [i[0] for i in servis.istekler]
+        self.assertEqual(yollar, ["/api/surum", "/api/surum", "/api/surum-indir"])
+        self.assertEqual(servis.istekler[2][2]["surum"], "3.3.0")
+
+
+if __name__ == "__main__":
+    unittest.main()

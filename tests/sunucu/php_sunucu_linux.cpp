@@ -1,0 +1,205 @@
+// The server controller and the command channel with Debian's php-cli.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "ortam.hpp"
+#include "php_kurulum.hpp"
+#include "php_sunucu.hpp"
+#include "platform.hpp"
+#include "sunucu_ortak.hpp"
+#include "test_ortak.hpp"
+#include "urun.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool surecYasiyor(long long pid) {
+  if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string satir;
+  std::getline(stat, satir);
+  const size_t p = satir.rfind(')');
+  return p == std::string::npos || p + 2 >= satir.size() || satir[p + 2] != 'Z';
+}
+
+class SunucuTesti : public VeriKlasoruTesti {
+ protected:
+  void SetUp() override {
+    VeriKlasoruTesti::SetUp();
+    uygulama_ =
+        std::make_unique<GeciciOrtam>("VORLEK_UYGULAMA", std::string(VORLEK_SAHTE_UYGULAMA));
+  }
+  void TearDown() override { sunucu().durdur(); }
+  // Saves a free port so that the test does not depend on the product's preset one.
+  void portAyarla() {
+    Durum d;
+    d.Port = bosPort();
+    ASSERT_FALSE(durumYaz(d));
+  }
+  std::unique_ptr<GeciciOrtam> uygulama_;
+};
+
+}  // namespace
+
+TEST_F(SunucuTesti, FirstStartOfOrbenoServesOnItsPresetPort) {
+  if (!portDinlenebilir(47811)) GTEST_SKIP() << "47811 is taken on this machine";
+  std::string adres;
+  Hata h = sunucu().baslat(false, adres);
+  ASSERT_FALSE(h) << h.metin();
+  EXPECT_EQ(adres, "http://127.0.0.1:47811/");
+  EXPECT_TRUE(sunucu().calisiyor());
+  const nlohmann::json j = getJson(adres + "deneme?x=1");
+  ASSERT_TRUE(j.is_object()) << j.dump();
+  EXPECT_EQ(j["yol"], "/deneme?x=1");
+}
+
+TEST_F(SunucuTesti, KilledServerComesBackOnTheSamePortWithTheLaunchersEnvironment) {
+  portAyarla();
+  GeciciOrtam miras("TULVIK_URUN", std::string("yanlis"));
+  olenSunucuAyniPortaDoner(
+      [](long long pid) { ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0); });
+
+  // durdur ends it at once and leaves nothing running.
+  const long long son = sunucu().surecKimligi();
+  sunucu().durdur();
+  EXPECT_FALSE(sunucu().calisiyor());
+  EXPECT_TRUE(bekle([&] { return !surecYasiyor(son); }));
+}
+
+TEST_F(SunucuTesti, PortTakenByAnotherProgramFailsEveryRestart) {
+  portAyarla();
+  alinanPortHerYenidenBaslatmadaBasarisiz();
+}
+
+TEST_F(SunucuTesti, WithoutPhpNothingStarts) {
+  GeciciOrtam yol("PATH", std::string("/vorlek-olmayan-klasor"));
+  std::string adres;
+  Hata h = sunucu().baslat(false, adres);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), "PHP hazır değil");
+  EXPECT_EQ(sunucu().cli("yanki", nlohmann::json::object()),
+            nlohmann::json({{"ok", false}, {"mesaj", "PHP hazır değil."}}));
+}
+
+TEST_F(SunucuTesti, CommandRepliesAreTheLastLineOfTheOutput) {
+  const nlohmann::json basarisiz = {{"ok", false}, {"mesaj", "İşlem başarısız"}};
+  const std::pair<const char*, nlohmann::json> durumlar[] = {
+      {"uyari", {{"ok", true}, {"mesaj", "tamam"}}},
+      {"bosluk", {{"ok", true}, {"a", 1}}},
+      {"null", basarisiz},
+      {"dizi", basarisiz},
+      {"cikis", {{"ok", false}, {"mesaj", "İşlem başarısız: exit status 3"}}},
+      {"cikis-json", {{"ok", false}, {"mesaj", "uygulamanın sözü"}}},
+  };
+  for (const auto& [komut, beklenen] : durumlar) {
+    EXPECT_EQ(sunucu().cli(komut, nlohmann::json::object()), beklenen) << komut;
+  }
+}
+
+TEST_F(SunucuTesti, AScriptThatEndsBeforeReadingALargeRequestFailsTheCommandOnly) {
+  // 1 MiB, as large as the setup screen lets a request be: far more than a pipe holds.
+  const nlohmann::json istek = {{"veri", std::string(1 << 20, 'x')}};
+  EXPECT_EQ(sunucu().cli("okumadan", istek),
+            nlohmann::json({{"ok", false}, {"mesaj", "İşlem başarısız: exit status 4"}}));
+  // The launcher lives on and the channel still works.
+  EXPECT_EQ(sunucu().cli("uyari", nlohmann::json::object())["ok"], true);
+}
+
+TEST_F(SunucuTesti, CommandsGetCompactSortedInputEnvironmentAndOptions) {
+  GeciciOrtam miras("TULVIK_URUN", std::string("yanlis"));
+  const nlohmann::json y = sunucu().cli("yanki", {{"hedef", "/tmp/ğ x.zip"}, {"a", 1}});
+  ASSERT_EQ(y["ok"], true) << y.dump();
+  EXPECT_EQ(y["girdi"], "{\"a\":1,\"hedef\":\"/tmp/ğ x.zip\"}");
+  EXPECT_EQ(y["argv"].back(), "yanki");
+  EXPECT_EQ(y["cwd"], VORLEK_SAHTE_UYGULAMA);
+  EXPECT_EQ(y["urun"], "orbeno");
+  EXPECT_EQ(y["config"], configDosyasi());
+  EXPECT_EQ(y["depo"], depoKlasoru());
+  EXPECT_EQ(y["donanim"], donanimKimligi());
+  EXPECT_EQ(y["surum"], SURUM);
+  EXPECT_EQ(y["display_errors"], "0");
+  EXPECT_EQ(y["error_log"], yol(depoKlasoru(), "logs", "php-hata.log"));
+
+  // A request with text that is not UTF-8 still goes out, the bad byte replaced.
+  const nlohmann::json bozuk = sunucu().cli("yanki", {{"ad", std::string("a\xff")}});
+  ASSERT_EQ(bozuk["ok"], true) << bozuk.dump();
+  EXPECT_EQ(bozuk["girdi"], "{\"ad\":\"a\xef\xbf\xbd\"}");
+}
+
+TEST_F(SunucuTesti, SampleApplicationSetsUpBacksUpAndChecks) {
+  GeciciOrtam gercek("VORLEK_UYGULAMA", kaynakKlasoru() + "/app");
+  nlohmann::json kur = sunucu().cli("kur", {{"kip", "masaustu"},
+                                            {"urun", "orbeno"},
+                                            {"firma", "Deneme Ticaret"},
+                                            {"ad", "Ayşe Yılmaz"},
+                                            {"eposta", "ayse@deneme.com.tr"},
+                                            {"parola", "gizli-parola-1"},
+                                            {"telefon", "0212 555 12 34"}});
+  ASSERT_EQ(kur["ok"], true) << kur.dump();
+  EXPECT_TRUE(dosyaVar(configDosyasi()));
+
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "yedekler")));
+  const std::string hedef = yol(veriKlasoru(), "yedekler", "yedek-deneme.zip");
+  nlohmann::json yedek = sunucu().cli("yedek", {{"hedef", hedef}});
+  ASSERT_EQ(yedek["ok"], true) << yedek.dump();
+  EXPECT_TRUE(dosyaVar(hedef));
+
+  nlohmann::json denetim = sunucu().cli("vt-denetle", nlohmann::json::object());
+  EXPECT_EQ(denetim["ok"], true) << denetim.dump();
+  EXPECT_TRUE(denetim["mesaj"].is_string());
+
+  // The set-up application is served by the server with the same environment.
+  portAyarla();
+  std::string adres;
+  ASSERT_FALSE(sunucu().baslat(false, adres));
+  HttpIstek istek;
+  istek.Adres = adres;
+  istek.Sinir = 10s;
+  HttpYanit y;
+  ASSERT_FALSE(httpGonder(istek, y));
+  EXPECT_EQ(y.Durum, 200) << y.Govde.substr(0, 400);
+}
+
+// The child side of the test below: starts the server and waits to be killed.
+TEST_F(SunucuTesti, CocukSureci) {
+  const auto dosya = ortamDegiskeni("VORLEK_COCUK_PID_DOSYASI");
+  if (!dosya) GTEST_SKIP() << "only as the child of LauncherKilledTakesPhpWithIt";
+  portAyarla();
+  std::string adres;
+  ASSERT_FALSE(sunucu().baslat(false, adres));
+  // The parent removes this test's folders once it has ended the child.
+  ASSERT_FALSE(dosyaYaz(*dosya, std::to_string(sunucu().surecKimligi()) + "\n" + veri_.yol() +
+                                    "\n" + program_.yol() + "\n"));
+  std::this_thread::sleep_for(60s);
+}
+
+TEST_F(SunucuTesti, LauncherKilledTakesPhpWithIt) {
+  const std::string dosya = yol(veriKlasoru(), "php.pid");
+  Komut k = gizliKomut("/proc/self/exe", {"--gtest_filter=SunucuTesti.CocukSureci"});
+  char kendi[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", kendi, sizeof kendi - 1);
+  ASSERT_GT(n, 0);
+  k.Program.assign(kendi, static_cast<size_t>(n));
+  k.EkOrtam = {"VORLEK_COCUK_PID_DOSYASI=" + dosya};
+  std::shared_ptr<Surec> cocuk;
+  ASSERT_FALSE(surecBaslat(k, cocuk));
+  std::string pidMetni;
+  ASSERT_TRUE(bekle(
+      [&] { return dosyaOku(dosya, pidMetni) && pidMetni.size() > 2 && pidMetni.back() == '\n'; },
+      20s));
+  const long long php = std::stoll(pidMetni);
+  EXPECT_TRUE(surecYasiyor(php));
+  cocuk->sonlandir();  // SIGKILL: no clean-up code of the launcher runs
+  cocuk->bekle();
+  EXPECT_TRUE(bekle([&] { return !surecYasiyor(php); }));
+  cocukKlasorleriniSil(pidMetni);
+}

@@ -1,0 +1,34 @@
+// Base64: encoding, decoding and the refusal of malformed text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base64.hpp"
+
+namespace {
+
+TEST(Base64, KodlaVeCoz) {
+  struct Durum {
+    std::string ham;
+    const char* metin;
+  };
+  const Durum tablo[] = {
+      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\x00\xfb\xff", 3), "APv/"},
+  };
+  for (const Durum& d : tablo) {
+    EXPECT_EQ(base64Kodla(d.ham), d.metin);
+    std::string cikti;
+    EXPECT_FALSE(base64Coz(d.metin, cikti)) << d.metin;
+    EXPECT_EQ(cikti, d.ham);
+  }
+  for (const char* bozuk : {"Zg", "Zg=", "Z===", "Zm9v!A==", "Zg==Zm9v", "Zm=v", "Zm9v\n"}) {
+    std::string cikti = "eski";
+    Hata h = base64Coz(bozuk, cikti);
+    EXPECT_TRUE(h) << bozuk;
+    EXPECT_FALSE(h.metin().empty()) << bozuk;
+    EXPECT_TRUE(cikti.empty()) << bozuk;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "secenek.hpp"
+#include "ortam.hpp"
+#include "platform.hpp"
+#include "test_ortak.hpp"
+
+TEST(Secenekler, WholeArgumentsWithSimpleCaseFolding) {
+  argumanlariAyarla({"program", "--SURUM", "-V", "--\xE2\x84\xAAiosk", "x--servis", "MAILTO:a@b"});
+  EXPECT_TRUE(arg("--surum"));
+  EXPECT_TRUE(arg("-v"));
+  EXPECT_TRUE(arg("--kiosk"));  // KELVIN SIGN folds to k
+  EXPECT_FALSE(arg("--servis"));
+  EXPECT_FALSE(arg("program"));  // the program's own name is not an argument
+  EXPECT_EQ(mailtoArg(), "MAILTO:a@b");
+  argumanlariAyarla({"program", "mailto:"});
+  EXPECT_EQ(mailtoArg(), "mailto:");
+  argumanlariAyarla({"program", "mail:x"});
+  EXPECT_EQ(mailtoArg(), "");
+}
+
+class KioskTesti : public VeriKlasoruTesti {};
+
+TEST_F(KioskTesti, FirstRuleThatApplies) {
+  struct {
+    std::vector<std::string> argumanlar;
+    const char* durum;
+    bool beklenen;
+  } tablo[] = {
+      {{"p", "--kiosk", "--pencere"}, "{\"kiosk\": false}", true},
+      {{"p", "--pencere"}, "{\"kiosk\": true}", false},
+      {{"p"}, "{\"kiosk\": true}", true},
+      {{"p"}, "{\"kiosk\": false}", false},
+      {{"p"}, "{\"kiosk\": null}", false},  // the product's default
+  };
+  for (const auto& s : tablo) {
+    ASSERT_FALSE(dosyaYaz(yol(veriKlasoru(), "durum.json"), s.durum));
+    argumanlariAyarla(s.argumanlar);
+    EXPECT_EQ(kioskAcik(), s.beklenen) << s.durum;
+  }
+}
+
+namespace {
+KomutSonucu urunCalistir(const std::string& veri, const std::vector<std::string>& argumanlar) {
+  Komut k = gizliKomut(urunProgrami("orbeno"), argumanlar);
+  k.EkOrtam = {"VORLEK_VERI=" + veri, "XDG_RUNTIME_DIR="};
+  return komutCalistir(k, "", std::chrono::seconds(60));
+}
+}  // namespace
+
+TEST(Program, VersionPrintsAndCreatesNothing) {
+  GeciciKlasor kok;
+  const std::string veri = yol(kok.yol(), "veri");
+  for (const char* secenek : {"--surum", "-V", "--Surum"}) {
+    KomutSonucu s = urunCalistir(veri, {secenek, "--servis"});
+    ASSERT_FALSE(s.hata) << s.hata.metin();
+    EXPECT_EQ(s.Durum, 0);
+    EXPECT_EQ(s.Cikti, "ORBENO 3.2.0\n");
+    EXPECT_FALSE(dosyaVar(veri));
+  }
+}
+
+TEST(Program, SecondInstanceLeavesARequest) {
+  GeciciKlasor veri;
+  GeciciOrtam x("XDG_RUNTIME_DIR", std::string());
+  klasorleriAyarla(veri.yol(), veri.yol());
+  ASSERT_TRUE(tekOrnek());  // this test process is now the running ORBENO
+  EXPECT_FALSE(tekOrnek());
+
+  KomutSonucu s = urunCalistir(veri.yol(), {});
+  ASSERT_FALSE(s.hata) << s.hata.metin();
+  EXPECT_EQ(s.Durum, 0);
+  std::string icerik;
+  ASSERT_TRUE(dosyaOku(yol(veri.yol(), "one.istek"), icerik));
+  EXPECT_EQ(icerik, "1");
+
+  s = urunCalistir(veri.yol(), {"--kiosk", "MAILTO:kisi@ornek.com.tr"});
+  EXPECT_EQ(s.Durum, 0);
+  ASSERT_TRUE(dosyaOku(yol(veri.yol(), "mailto.istek"), icerik));
+  EXPECT_EQ(icerik, "MAILTO:kisi@ornek.com.tr");
+  EXPECT_FALSE(dosyaVar(yol(veri.yol(), "mailto.istek.tmp")));
+}

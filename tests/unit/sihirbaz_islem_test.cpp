@@ -1,0 +1,405 @@
+// The setup screen's operations and their file helpers, without the application behind them.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "kopya_engeli.hpp"
+#include "ortam.hpp"
+#include "php_kurulum.hpp"
+#include "php_sunucu.hpp"
+#include "platform.hpp"
+#include "sihirbaz.hpp"
+#include "sihirbaz_islem.hpp"
+#include "test_ortak.hpp"
+#include "urun.hpp"
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+void yaz(const std::string& yol, const std::string& icerik) {
+  fs::create_directories(fsYol(yol).parent_path());
+  std::ofstream f(fsYol(yol), std::ios::binary);
+  f << icerik;
+}
+
+std::string oku(const std::string& yol) {
+  std::string s;
+  dosyaOku(yol, s);
+  return s;
+}
+
+std::string satirlar(int bas, int son) {
+  std::string s;
+  for (int i = bas; i <= son; ++i) s += "satır " + std::to_string(i) + "\n";
+  return s;
+}
+
+const std::string SQLITE_BASI = std::string("SQLite format 3") + '\0';
+
+class SihirbazIslemTesti : public VeriKlasoruTesti {
+ protected:
+  void SetUp() override {
+    VeriKlasoruTesti::SetUp();
+    hazir_ = std::make_shared<TekSeferlik>();
+    sihirbaz_ = std::make_shared<Sihirbaz>("jeton", hazir_, "kurulum");
+  }
+  json islem(const std::string& ad, const json& a = json::object()) {
+    return sihirbaz_->islem(ad, a);
+  }
+  std::string veri(const std::string& ad) { return yol(veri_.yol(), ad); }
+  void kurulumYap() { yaz(configDosyasi(), "<?php return [];\n"); }
+
+  std::shared_ptr<TekSeferlik> hazir_;
+  std::shared_ptr<Sihirbaz> sihirbaz_;
+};
+
+}  // namespace
+
+TEST(SihirbazJeton, Is24CharactersOfBase64UrlAndNewEachTime) {
+  std::set<std::string> gorulen;
+  for (int i = 0; i < 50; ++i) {
+    const std::string j = yeniJeton();
+    ASSERT_EQ(j.size(), 24u);
+    EXPECT_EQ(
+        j.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos)
+        << j;
+    gorulen.insert(j);
+  }
+  EXPECT_EQ(gorulen.size(), 50u);
+}
+
+TEST(SihirbazYardimci, OperationNameIsThePathWithoutOuterSlashes) {
+  const std::pair<const char*, const char*> tablo[] = {
+      {"/bilgi", "bilgi"},
+      {"/bilgi/", "bilgi"},
+      {"//bilgi//", "bilgi"},
+      {"/a/b", "a/b"},
+      {"/servis/bilgi", "servis/bilgi"},
+      {"/", ""},
+      {"", ""},
+  };
+  for (const auto& [yol, ad] : tablo) EXPECT_EQ(islemAdi(yol), ad) << yol;
+}
+
+TEST(SihirbazYardimci, ArgumentsAreTheFirstJsonValueWhenItIsAnObject) {
+  const std::string buyuk = "{\"acik\":true,\"x\":\"" + std::string(SIHIRBAZ_GOVDE_SINIRI, 'a');
+  const std::pair<std::string, json> tablo[] = {
+      {"", json::object()},
+      {"null", json::object()},
+      {"[1,2]", json::object()},
+      {"\"metin\"", json::object()},
+      {"{bozuk", json::object()},
+      {buyuk.substr(0, SIHIRBAZ_GOVDE_SINIRI), json::object()},  // cut off by the limit
+      {"{\"acik\":true}", json{{"acik", true}}},
+      {"  {\"a\":1} {\"b\":2} çöp", json{{"a", 1}}},
+  };
+  for (const auto& [govde, beklenen] : tablo) {
+    EXPECT_EQ(argumanCoz(govde), beklenen) << govde.substr(0, 40);
+  }
+}
+
+TEST(SihirbazYardimci, PageIsFilledInOnePass) {
+  const Urun u = urun();
+  const std::string s = sayfaDoldur(
+      "{{JETON}}|{{SURUM}}|{{KIP}}|{{URUN}}|{{ACIKLAMA}}|{{RENK}}|{{URUN_KOD}}|{{BILINMEYEN}}|{{",
+      "{{KIP}}", "servis");
+  EXPECT_EQ(s, "{{KIP}}|" + std::string(SURUM) + "|servis|" + u.Ad + "|" + u.Aciklama + "|" +
+                   u.Renk + "|" + u.Kod + "|{{BILINMEYEN}}|{{");
+}
+
+TEST(SihirbazYardimci, TailKeepsTheLastLines) {
+  GeciciKlasor k;
+  const std::string d = yol(k.yol(), "a.log");
+  struct Durum {
+    std::string icerik;
+    std::size_t n;
+    std::string beklenen;
+  } tablo[] = {
+      {"", 120, ""},
+      {"\n\n\n", 120, ""},
+      {"tek", 120, "tek"},
+      {"bir\niki\n\n\n", 120, "bir\niki"},
+      {"bir\r\niki\r\n", 1, "iki\r"},
+      {satirlar(1, 500), 120, satirlar(381, 500).substr(0, satirlar(381, 500).size() - 1)},
+      {"a\n\nb\n", 2, "\nb"},
+  };
+  for (const auto& t : tablo) {
+    yaz(d, t.icerik);
+    EXPECT_EQ(sonSatirlar(d, t.n), t.beklenen) << t.icerik.substr(0, 30);
+  }
+  EXPECT_EQ(sonSatirlar(yol(k.yol(), "yok.log"), 10), "");
+  EXPECT_EQ(sonSatirlar("", 10), "");
+
+  // A large log is read from its end only: its last lines whole, never a cut line, and no
+  // more than the end it reads even when the file is one endless line.
+  std::string buyuk(3 << 20, 'x');
+  buyuk += "\n" + satirlar(1, 120);
+  yaz(d, buyuk);
+  EXPECT_EQ(sonSatirlar(d, 3), "satır 118\nsatır 119\nsatır 120");
+  EXPECT_EQ(sonSatirlar(d, 200), satirlar(1, 119) + "satır 120");
+  yaz(d, std::string(5 << 20, 'y'));
+  EXPECT_LE(sonSatirlar(d, 120).size(), std::size_t{1} << 20);
+}
+
+TEST(SihirbazYardimci, NewestLogIsTheLastNameInByteOrder) {
+  GeciciKlasor k;
+  EXPECT_EQ(sonGunluk(yol(k.yol(), "yok")), "");
+  EXPECT_EQ(sonGunluk(k.yol()), "");
+  yaz(yol(k.yol(), "2026-11.log"), "x");
+  yaz(yol(k.yol(), "2026-12.log"), "x");
+  yaz(yol(k.yol(), "2027.txt"), "x");
+  EXPECT_EQ(sonGunluk(k.yol()), yol(k.yol(), "2026-12.log"));
+  yaz(yol(k.yol(), "php-hata.log"), "x");
+  EXPECT_EQ(sonGunluk(k.yol()), yol(k.yol(), "php-hata.log"));
+  EXPECT_EQ(sonGunluk(k.yol(), "php-hata.log"), yol(k.yol(), "2026-12.log"));
+}
+
+TEST(SihirbazYardimci, CopyReplacesTheTargetWholeOrLeavesIt) {
+  GeciciKlasor k;
+  const std::string kaynak = yol(k.yol(), "kaynak.db"), hedef = yol(k.yol(), "hedef.db");
+  std::string buyuk(300 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < buyuk.size(); ++i) buyuk[i] = static_cast<char>(i * 31);
+  yaz(kaynak, buyuk);
+  yaz(hedef, "eski");
+  ASSERT_FALSE(dosyaKopyala(kaynak, hedef));
+  EXPECT_EQ(oku(hedef), buyuk);
+  EXPECT_FALSE(dosyaVar(hedef + ".kopya"));
+
+  // A missing source, or a temporary copy that cannot be made, leaves the target as it was.
+  yaz(hedef, "eski");
+  Hata h = dosyaKopyala(yol(k.yol(), "yok.db"), hedef);
+  ASSERT_TRUE(h);
+  EXPECT_NE(h.metin().find("yok.db"), std::string::npos) << h.metin();
+  {
+    KopyaEngeli engel(hedef);
+    EXPECT_TRUE(dosyaKopyala(kaynak, hedef));
+  }
+  EXPECT_EQ(oku(hedef), "eski");
+  // No temporary copy is left beside the target.
+  std::size_t adet = 0;
+  for (const auto& g : fs::directory_iterator(fsYol(k.yol()))) adet += g.is_regular_file();
+  EXPECT_EQ(adet, 2u);
+  EXPECT_TRUE(dosyaKopyala(kaynak, yol(k.yol(), "klasor-yok/hedef.db")));
+}
+
+TEST_F(SihirbazIslemTesti, UnknownNamesAreRefused) {
+  for (const char* ad : {"BILGI", "Bilgi", "servis/bilgi", "a/b", "", "bilgi "}) {
+    EXPECT_EQ(islem(ad), (json{{"ok", false}, {"mesaj", "Bilinmeyen işlem."}})) << ad;
+  }
+}
+
+TEST_F(SihirbazIslemTesti, InfoReportsTheScreensPicture) {
+  json b = islem("bilgi");
+  EXPECT_EQ(b["ok"], true);
+  EXPECT_EQ(b["urun"], urun().Ad);
+  EXPECT_EQ(b["surum"], SURUM);
+  EXPECT_EQ(b["donanim"], donanimKimligi().substr(0, 16) + "…");
+  EXPECT_EQ(b["cihaz"], bilgisayarAdi());
+  EXPECT_EQ(b["kurulu"], false);
+  EXPECT_EQ(b["sunucu"], servisAdresi());
+  EXPECT_EQ(b["bilesen_hazir"], bilesenHazirMi());
+  for (const char* k : {"calisiyor", "adim", "yuzde", "hata"}) {
+    EXPECT_TRUE(b["hazirlik"].contains(k)) << k;
+  }
+  EXPECT_TRUE(b["kiosk"].is_boolean());
+  kurulumYap();
+  EXPECT_EQ(islem("bilgi")["kurulu"], true);
+}
+
+TEST_F(SihirbazIslemTesti, KioskStoresTrueOnlyForJsonTrue) {
+  const std::pair<json, bool> tablo[] = {
+      {json{{"acik", true}}, true}, {json{{"acik", "true"}}, false}, {json{{"acik", 1}}, false},
+      {json::object(), false},      {json{{"acik", false}}, false},
+  };
+  for (const auto& [a, acik] : tablo) {
+    json y = islem("kiosk", a);
+    EXPECT_EQ(y["ok"], true);
+    EXPECT_EQ(y["mesaj"], acik ? "Tam ekran (kiosk) açıldı." : "Tam ekran kapatıldı.") << a;
+    ASSERT_TRUE(durumOku().Kiosk.has_value()) << a;
+    EXPECT_EQ(*durumOku().Kiosk, acik) << a;
+  }
+}
+
+TEST_F(SihirbazIslemTesti, KioskKeepsTheOtherStateFields) {
+  Durum d;
+  d.Port = 47999;
+  d.SonGuncelleme = "2026-12-30T10:00:00+03:00";
+  ASSERT_FALSE(durumYaz(d));
+  islem("kiosk", {{"acik", true}});
+  EXPECT_EQ(durumOku().Port, 47999);
+  EXPECT_EQ(durumOku().SonGuncelleme, "2026-12-30T10:00:00+03:00");
+}
+
+TEST_F(SihirbazIslemTesti, CompanySetUpRefusesIncompleteForms) {
+  const json tam = {{"firma", "Örnek Market"},
+                    {"ad", "Ayşe Yılmaz"},
+                    {"eposta", "ayse@ornek.com"},
+                    {"parola", "gizli1234"},
+                    {"telefon", ""}};
+  const char* const ret =
+      "Firma, yönetici adı, geçerli e-posta ve en az 8 karakterli parola gerekli.";
+  auto ile = [&](const char* alan, json deger) {
+    json a = tam;
+    a[alan] = std::move(deger);
+    return a;
+  };
+  const json tablo[] = {
+      ile("firma", "   "),
+      ile("ad", ""),
+      ile("ad", 42),
+      ile("eposta", "ayse.ornek"),
+      ile("parola", "1234567"),
+      ile("parola", "çğıöşüÇ"),  // 7 letters in 14 bytes
+      ile("parola", "  1234567  "),
+      json::object(),
+  };
+  for (const json& a : tablo) {
+    EXPECT_EQ(islem("firma-kur", a), (json{{"ok", false}, {"mesaj", ret}})) << a;
+  }
+  // Already set up: success, and nothing is sent or changed.
+  kurulumYap();
+  EXPECT_EQ(islem("firma-kur", json::object()),
+            (json{{"ok", true}, {"mesaj", "Kurulum zaten yapılmış."}}));
+}
+
+TEST_F(SihirbazIslemTesti, StartNeedsTheSetUpOfALocalProduct) {
+  ASSERT_NE(urun().Kip, "bulut");
+  EXPECT_EQ(islem("baslat"), (json{{"ok", false}, {"mesaj", "Kurulum tamamlanmadı."}}));
+  EXPECT_FALSE(hazir_->kalktiMi());
+  kurulumYap();
+  EXPECT_EQ(islem("baslat"), (json{{"ok", true}}));
+  EXPECT_TRUE(hazir_->kalktiMi());
+  EXPECT_EQ(islem("baslat"), (json{{"ok", true}}));
+}
+
+TEST_F(SihirbazIslemTesti, BackupNeedsTheSetUp) {
+  EXPECT_EQ(islem("yedek"), (json{{"ok", false}, {"mesaj", "Kurulum yok."}}));
+}
+
+TEST_F(SihirbazIslemTesti, ImportRefusalsChangeNothing) {
+  const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
+  const std::string eski = veri("eski.sqlite");
+  yaz(eski, SQLITE_BASI + "eski veri");
+  const std::string bos = "Eski veritabanı dosyasının yolunu yazın (ör. C:\\...\\tulvik.sqlite).";
+  EXPECT_EQ(islem("veri-aktar", {{"yol", "  \"\"  "}}), (json{{"ok", false}, {"mesaj", bos}}));
+  EXPECT_EQ(islem("veri-aktar", json::object())["mesaj"], bos);
+  EXPECT_EQ(islem("veri-aktar", {{"yol", eski}})["mesaj"],
+            "Önce firma kurulumunu tamamlayın; ardından eski veri aktarılır.");
+
+  kurulumYap();
+  // A saved port of its own: the product's preset one may be in use by other tests.
+  {
+    Durum d;
+    d.Port = bosPort();
+    ASSERT_FALSE(durumYaz(d));
+  }
+  json y = islem("veri-aktar", {{"yol", veri("yok.sqlite")}});
+  EXPECT_EQ(y["ok"], false);
+  EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Dosya açılamadı: ", 0), 0u) << y;
+
+  std::string bozuk = SQLITE_BASI;
+  bozuk[7] = 'F';
+  for (const std::string& icerik : {std::string("SQLite format"), std::string("SQLite format "),
+                                    bozuk, std::string("PK\x03\x04 zip dosyası")}) {
+    yaz(veri("baska.db"), icerik);
+    EXPECT_EQ(islem("veri-aktar", {{"yol", veri("baska.db")}}),
+              (json{{"ok", false}, {"mesaj", "Seçilen dosya bir SQLite veritabanı değil."}}))
+        << icerik;
+  }
+
+  // Without a live database there is nothing to back up, so nothing is replaced.
+  y = islem("veri-aktar", {{"yol", "\"" + eski + "\""}});
+  EXPECT_EQ(y["ok"], false);
+  EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Mevcut veri yedeklenemedi: ", 0), 0u) << y;
+  EXPECT_FALSE(dosyaVar(canli));
+
+  // The product runs in another process: its server (any listener on the saved port stands in
+  // for it) holds the database open, so it is not replaced under it.
+  yaz(canli, SQLITE_BASI + "canlı veri");
+  {
+    SihirbazSunucu dinleyici(sihirbaz_);
+    ASSERT_FALSE(dinleyici.baslat());
+    ASSERT_FALSE(durumDegistir([&](Durum& d) { d.Port = dinleyici.port(); }));
+    y = islem("veri-aktar", {{"yol", eski}});
+    EXPECT_EQ(y["ok"], false);
+    EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Program açıkken eski veri aktarılamaz.", 0), 0u)
+        << y;
+    EXPECT_EQ(oku(canli), SQLITE_BASI + "canlı veri");
+  }
+
+  // The copy over the live database fails: it is left as it was.
+  yaz(canli, SQLITE_BASI + "canlı veri");
+  yaz(eski, SQLITE_BASI + std::string(200 * 1024, 'e'));
+  {
+    KopyaEngeli engel(canli);
+    y = islem("veri-aktar", {{"yol", eski}});
+  }
+  EXPECT_EQ(y["ok"], false);
+  EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Aktarım başarısız, eski hâline döndürüldü: ", 0),
+            0u)
+      << y;
+  EXPECT_EQ(oku(canli), SQLITE_BASI + "canlı veri");
+}
+
+TEST_F(SihirbazIslemTesti, LogsShowTheTailsOfThreeFiles) {
+  EXPECT_EQ(islem("gunlukler"),
+            (json{{"ok", true}, {"program", ""}, {"php", ""}, {"uygulama", ""}}));
+  const std::string loglar = yol(depoKlasoru(), "logs");
+  yaz(yol(veri("gunluk"), "2026-11.log"), "kasım\n");
+  yaz(yol(veri("gunluk"), "2026-12.log"), satirlar(1, 500) + "\n\n");
+  yaz(yol(loglar, "php-hata.log"), "PHP Warning: x\n");
+  yaz(yol(loglar, "2026-12-31.log"), "uygulama satırı\n");
+  json y = islem("gunlukler");
+  const std::string son = satirlar(381, 500);
+  EXPECT_EQ(y["program"], son.substr(0, son.size() - 1));
+  EXPECT_EQ(y["php"], "PHP Warning: x");
+  // PHP's error log sorts after the application's own logs but is not one of them.
+  EXPECT_EQ(y["uygulama"], "uygulama satırı");
+}
+
+TEST_F(SihirbazIslemTesti, UpdatesWithoutTheServiceFailWithItsText) {
+  // A loopback port that nobody listens on stands for a machine without network.
+  GeciciOrtam v("VORLEK_VERI", veri_.yol()), p("VORLEK_PROGRAM", program_.yol());
+  GeciciOrtam s("VORLEK_SUNUCU", "http://127.0.0.1:" + std::to_string(sistemPortu()));
+  ASSERT_FALSE(klasorleriHazirla());
+  for (const char* ad : {"guncelle-denetle", "guncelle-uygula"}) {
+    json y = islem(ad);
+    EXPECT_EQ(y, json({{"ok", false}, {"mesaj", "İnternete ya da VORLEK sunucusuna ulaşılamadı."}}))
+        << ad;
+  }
+}
+
+TEST_F(SihirbazIslemTesti, KioskThatCannotBeSavedSaysSo) {
+  // A folder where the state file belongs: nothing can replace it.
+  fs::create_directories(fsYol(yol(veriKlasoru(), "durum.json")));
+  for (bool acik : {true, false}) {
+    const json y = islem("kiosk", {{"acik", acik}});
+    EXPECT_EQ(y["ok"], false) << y;
+    EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Tam ekran tercihi kaydedilemedi: ", 0), 0u)
+        << y;
+  }
+}
+
+TEST_F(SihirbazIslemTesti, AStrangerOnThePresetPortDoesNotStopTheImport) {
+  kurulumYap();
+  const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
+  const std::string eski = veri("eski.sqlite");
+  yaz(canli, SQLITE_BASI + "canlı veri");
+  yaz(eski, SQLITE_BASI + "eski veri");
+  // Nothing saved: whoever holds the preset port, this test's listener or a program that
+  // already had it, is no instance of this product.
+  const int onAyarli = onAyarliPort();
+  std::unique_ptr<TestDinleyici> yabanci;
+  for (int i = 0; i < 20 && !tcpBaglan(onAyarli, std::chrono::milliseconds(300)); ++i) {
+    yabanci = std::make_unique<TestDinleyici>(onAyarli);
+  }
+  ASSERT_TRUE(tcpBaglan(onAyarli, std::chrono::milliseconds(300)));
+  const json y = islem("veri-aktar", {{"yol", eski}});
+  EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Eski veri aktarıldı.", 0), 0u) << y;
+  EXPECT_EQ(oku(canli), SQLITE_BASI + "eski veri");
+}

@@ -1,0 +1,1117 @@
+// The Windows embedded window under Wine and Xvfb, with the WebView2 stand-in of
+// tests/windows/webview2_yedek as its loader and runtime. The window runs on the test's main
+// thread (its UI thread) while a driver task watches it, raises the stand-in's events and
+// finally closes it. Built twice: for ORBENO (no tray) and for QUENDA (lives in the tray).
+#include <windows.h>
+// after windows.h, which it needs
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "com_windows.hpp"
+#include "metin_windows.hpp"
+#include "ortam.hpp"
+#include "pencere.hpp"
+#include "pencere_windows.hpp"
+#include "platform.hpp"
+#include "test_ortak.hpp"
+#include "urun.hpp"
+#include "webview2_windows.hpp"
+#include "kopru.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Started with "--app=..." this program stands in for the browser of the fallback: it
+// records its command line where VORLEK_TEST_KAYIT says and ends.
+const bool tarayiciKipi = [] {
+  int n = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
+  const bool tarayici = argv && n > 1 && wcsncmp(argv[1], L"--app=", 6) == 0;
+  if (argv) LocalFree(argv);
+  if (!tarayici) return false;
+  if (auto kayit = ortamDegiskeni("VORLEK_TEST_KAYIT")) {
+    EXPECT_FALSE(dosyaYaz(*kayit + ".tmp", dar(GetCommandLineW())));
+    EXPECT_FALSE(yenidenAdlandir(*kayit + ".tmp", *kayit));
+  }
+  ExitProcess(0);
+  return true;
+}();
+
+std::vector<std::string> ayir(const std::string& satir) {
+  std::vector<std::string> v;
+  const std::wstring w = genis(satir);
+  int n = 0;
+  LPWSTR* argv = CommandLineToArgvW(w.c_str(), &n);
+  for (int i = 0; argv && i < n; ++i) v.push_back(dar(argv[i]));
+  if (argv) LocalFree(argv);
+  return v;
+}
+
+// ---- The stand-in ----
+
+struct Cagri {
+  std::string nesne;
+  int konum = 0;
+  std::string arg;
+};
+
+// The stand-in loader, copied once into a program folder of this test process.
+struct Yedek {
+  std::string klasor;
+  HMODULE dll = nullptr;
+  void(__cdecl* ayar)(const char*, long long) = nullptr;
+  int(__cdecl* kayit)(char*, int) = nullptr;
+  void(__cdecl* webMesaji)(const char*, const char*) = nullptr;
+  void(__cdecl* yeniPencere)(const char*) = nullptr;
+  void(__cdecl* kapatIstegi)() = nullptr;
+  void(__cdecl* tus)(unsigned, unsigned) = nullptr;
+
+  std::vector<Cagri> cagrilar() const {
+    const int n = kayit(nullptr, 0);
+    std::string s(static_cast<std::size_t>(n), '\0');
+    kayit(s.data(), n);
+    std::vector<Cagri> v;
+    std::size_t bas = 0;
+    while (bas < s.size()) {
+      const std::size_t son = s.find('\x1e', bas);
+      const std::string r = s.substr(bas, son - bas);
+      bas = son + 1;
+      const std::size_t a = r.find('\x1f'), b = r.find('\x1f', a + 1);
+      v.push_back({r.substr(0, a), std::stoi(r.substr(a + 1, b - a - 1)), r.substr(b + 1)});
+    }
+    return v;
+  }
+  bool var(const std::string& nesne, int konum, const std::string& arg = "\x01") const {
+    for (const Cagri& c : cagrilar()) {
+      if (c.nesne == nesne && c.konum == konum && (arg == "\x01" || c.arg == arg)) return true;
+    }
+    return false;
+  }
+  // The scripts that the window ran in the page.
+  std::vector<std::string> betikler() const {
+    std::vector<std::string> v;
+    for (const Cagri& c : cagrilar()) {
+      if (c.nesne == "gorunum" && c.konum == 29) v.push_back(c.arg);
+    }
+    return v;
+  }
+};
+
+template <typename F>
+F islev(HMODULE m, const char* ad) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, ad)));
+}
+
+Yedek& yedek() {
+  static Yedek y = [] {
+    Yedek s;
+    wchar_t gecici[MAX_PATH];
+    GetTempPathW(MAX_PATH, gecici);
+    s.klasor = dar(gecici) + "vorlek-yedek-" + std::to_string(GetCurrentProcessId());
+    EXPECT_FALSE(klasorOlustur(s.klasor));
+    const std::string hedef = yol(s.klasor, "WebView2Loader.dll");
+    std::filesystem::copy_file(std::filesystem::u8path(yerelYol(VORLEK_WEBVIEW2_YEDEK)),
+                               std::filesystem::u8path(hedef),
+                               std::filesystem::copy_options::overwrite_existing);
+    s.dll = LoadLibraryW(genis(hedef).c_str());
+    s.ayar = islev<decltype(s.ayar)>(s.dll, "yedekAyar");
+    s.kayit = islev<decltype(s.kayit)>(s.dll, "yedekKayit");
+    s.webMesaji = islev<decltype(s.webMesaji)>(s.dll, "yedekWebMesaji");
+    s.yeniPencere = islev<decltype(s.yeniPencere)>(s.dll, "yedekYeniPencere");
+    s.kapatIstegi = islev<decltype(s.kapatIstegi)>(s.dll, "yedekKapatIstegi");
+    s.tus = islev<decltype(s.tus)>(s.dll, "yedekTus");
+    return s;
+  }();
+  return y;
+}
+
+// ---- What the shell was asked ----
+
+struct TepsiCagrisi {
+  DWORD islem;
+  UINT bayrak;
+  std::wstring ipucu, bilgi, baslik;
+  UINT surum;
+  DWORD bilgiBayrak;
+};
+
+std::mutex tepsiKilidi;
+std::vector<TepsiCagrisi> tepsiCagrilari;
+
+std::vector<TepsiCagrisi> tepsi() {
+  std::lock_guard<std::mutex> k(tepsiKilidi);
+  return tepsiCagrilari;
+}
+
+std::mutex disKilidi;
+std::vector<std::string> disAcilanlar;
+
+std::vector<std::string> disAcilan() {
+  std::lock_guard<std::mutex> k(disKilidi);
+  return disAcilanlar;
+}
+
+// Saves what the screen shows as a 24-bit BMP file.
+void ekranGoruntusu(const std::string& dosya) {
+  const int g = GetSystemMetrics(SM_CXSCREEN), y = GetSystemMetrics(SM_CYSCREEN);
+  HDC ekran = GetDC(nullptr);
+  HDC bellek = CreateCompatibleDC(ekran);
+  HBITMAP resim = CreateCompatibleBitmap(ekran, g, y);
+  HGDIOBJ eski = SelectObject(bellek, resim);
+  BitBlt(bellek, 0, 0, g, y, ekran, 0, 0, SRCCOPY);
+  SelectObject(bellek, eski);
+  BITMAPINFOHEADER bi{};
+  bi.biSize = sizeof bi;
+  bi.biWidth = g;
+  bi.biHeight = y;
+  bi.biPlanes = 1;
+  bi.biBitCount = 24;
+  const int satir = ((g * 3 + 3) / 4) * 4;
+  std::string piksel(static_cast<std::size_t>(satir) * y, '\0');
+  GetDIBits(bellek, resim, 0, y, piksel.data(), reinterpret_cast<BITMAPINFO*>(&bi),
+            DIB_RGB_COLORS);
+  DeleteObject(resim);
+  DeleteDC(bellek);
+  ReleaseDC(nullptr, ekran);
+  BITMAPFILEHEADER bf{};
+  bf.bfType = 0x4D42;
+  bf.bfOffBits = sizeof bf + sizeof bi;
+  bf.bfSize = bf.bfOffBits + static_cast<DWORD>(piksel.size());
+  std::string veri(reinterpret_cast<const char*>(&bf), sizeof bf);
+  veri.append(reinterpret_cast<const char*>(&bi), sizeof bi);
+  veri += piksel;
+  EXPECT_FALSE(dosyaYaz(dosya, veri, 0644));
+}
+
+// ---- The fixture ----
+
+class YerlesikPencere : public VeriKlasoruTesti {
+ protected:
+  void SetUp() override {
+    VeriKlasoruTesti::SetUp();
+    const auto ekran = ortamDegiskeni("DISPLAY");
+    if (!ekran || ekran->empty()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(yedek().dll) << "stand-in loader";
+    yedek().ayar("sifirla", 0);
+    klasorleriAyarla(yedek().klasor, veri_.yol());
+    EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+    yerlesikBeklemeSiniri(0ms);
+    {
+      std::lock_guard<std::mutex> k(tepsiKilidi);
+      tepsiCagrilari.clear();
+    }
+    tepsiKabuguDegistir([](DWORD islem, const notifyIconData& v) {
+      std::lock_guard<std::mutex> k(tepsiKilidi);
+      tepsiCagrilari.push_back(
+          {islem, v.Bayrak, v.Ipucu, v.Bilgi, v.BilgiBaslik, v.SurumVeyaSure, v.BilgiBayrak});
+      return TRUE;
+    });
+    {
+      std::lock_guard<std::mutex> k(disKilidi);
+      disAcilanlar.clear();
+    }
+    disAcDegistir([](const std::string& adres) {
+      std::lock_guard<std::mutex> k(disKilidi);
+      disAcilanlar.push_back(adres);
+    });
+  }
+  void TearDown() override {
+    tepsiKabuguDegistir({});
+    disAcDegistir({});
+    yerlesikBeklemeSiniri(0ms);
+  }
+
+  static PencereAyar ayar(const std::string& profil = "uygulama") {
+    PencereAyar a;
+    a.Adres = "http://127.0.0.1:47999/";
+    a.Profil = profil;
+    return a;
+  }
+
+  // Runs the window on this (the UI) thread while `surucu` drives it from a task of its own;
+  // the window is closed afterwards in any case. Returns the run's result.
+  Hata calistir(const PencereAyar& a, std::function<void()> surucu) {
+    std::atomic<bool> bitti{false};
+    std::thread t([&] {
+      try {
+        surucu();
+      } catch (...) {
+        ADD_FAILURE() << "driver threw";
+      }
+      // Close whatever opened, and again, until the run has ended (bounded).
+      for (int i = 0; i < 200 && !bitti; ++i) {
+        pencereKapat();
+        std::this_thread::sleep_for(50ms);
+      }
+    });
+    Hata h = yerlesikCalistir(a);
+    bitti = true;
+    t.join();
+    return h;
+  }
+
+  static bool acildi() {
+    std::string icerik;
+    dosyaOku(gunlukDosyasi(), icerik);
+    return icerik.find("yerleşik pencere açıldı (WebView2)") != std::string::npos;
+  }
+  static HWND pencere() {
+    yerlesikPencere* p = aktifYerlesik();
+    return p ? p->hwnd.load() : nullptr;
+  }
+  // Waits for the window to have opened and navigated.
+  static bool acilmasiniBekle() { return bekle([] { return acildi(); }, 15s); }
+  static LONG_PTR stil() { return GetWindowLongPtrW(pencere(), GWL_STYLE); }
+  // Runs `is` on the UI thread and waits for it.
+  static void uiDaBekle(std::function<void()> is) {
+    std::atomic<bool> oldu{false};
+    aktifYerlesik()->uiDa([&] {
+      is();
+      oldu = true;
+    });
+    ASSERT_TRUE(bekle([&] { return oldu.load(); }, 5s));
+  }
+  // A page message from `kaynak`.
+  static void mesaj(const std::string& kaynak, const std::string& json) {
+    yedek().webMesaji(kaynak.c_str(), json.c_str());
+  }
+  static bool betikVar(const std::string& parca) {
+    for (const std::string& b : yedek().betikler()) {
+      if (b.find(parca) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+// ---- The COM call layer ----
+
+// A COM object of the test's own whose every position records the words it was called with.
+struct KayitNesnesi {
+  void* const* vtbl;
+  std::vector<kelime> son;
+  unsigned konum = 0;
+};
+
+template <unsigned I>
+kelime __stdcall kayitYontemi(KayitNesnesi* ben, kelime a, kelime b, kelime c) {
+  ben->konum = I;
+  ben->son = {a, b, c};
+  return 0x80070057u | 0xABCD000000000000ull;  // E_INVALIDARG with garbage above
+}
+
+template <unsigned... I>
+void* const* kayitTablosu(std::integer_sequence<unsigned, I...>) {
+  static void* const t[] = {reinterpret_cast<void*>(&kayitYontemi<I>)...};
+  return t;
+}
+
+TEST(ComKatmani, WordsAndResultsPassUnchanged) {
+  KayitNesnesi n{kayitTablosu(std::make_integer_sequence<unsigned, 128>{}), {}, 0};
+  comNesne* o = reinterpret_cast<comNesne*>(&n);
+  rect r{1, 2, 3, 4};
+  std::uint32_t u = 0;
+  std::int64_t j = 0;
+  const kelime sonuc = o->cagir(127, -1, &r, &u);
+  EXPECT_EQ(n.konum, 127u);
+  EXPECT_EQ(n.son[0], ~kelime{0});  // a signed -1 fills the word
+  EXPECT_EQ(n.son[1], reinterpret_cast<kelime>(&r));
+  EXPECT_EQ(n.son[2], reinterpret_cast<kelime>(&u));
+  EXPECT_TRUE(hrHata(sonuc));
+  EXPECT_EQ(sonuc & 0xFFFFFFFFu, 0x80070057u);
+
+  o->cagir(5, std::string("aç"), &j);
+  EXPECT_NE(n.son[0], 0u);
+  EXPECT_EQ(n.son[1], reinterpret_cast<kelime>(&j));
+  o->cagir(6, std::string("a\0b", 3));
+  EXPECT_EQ(n.son[0], 0u) << "a text with a NUL goes as a null pointer";
+  o->cagir(7, kelime{1}, 0);
+  EXPECT_EQ(n.son[0], 1u);
+  EXPECT_EQ(n.son[1], 0u);
+
+  struct {
+    kelime deger;
+    bool hata;
+  } const hrler[] = {{0x80070057u, true}, {0, false}, {1, false}, {0xFFFFFFFF00000000ull, false},
+                     {0x7FFFFFFFu, false}, {0x80004005u, true}};
+  for (const auto& h : hrler) EXPECT_EQ(hrHata(h.deger), h.hata) << std::hex << h.deger;
+}
+
+TEST(ComKatmani, TextCopiesSeeTheirTextDuringTheCall) {
+  struct Metin {
+    void* const* vtbl;
+    std::wstring goruldu;
+  };
+  static void* const tablo[128] = {};
+  struct Y {
+    static kelime __stdcall oku(Metin* ben, kelime a) {
+      ben->goruldu = reinterpret_cast<const wchar_t*>(a);
+      return 0;
+    }
+  };
+  void* t[128];
+  std::copy(std::begin(tablo), std::end(tablo), t);
+  t[3] = reinterpret_cast<void*>(&Y::oku);
+  Metin m{t, {}};
+  reinterpret_cast<comNesne*>(&m)->cagir(3, std::string("Çıkış ğ 😀"));
+  EXPECT_EQ(m.goruldu, L"Çıkış ğ \U0001F600");
+}
+
+TEST(ComKatmani, CallbackObjectsShareOneTableAndLiveOn) {
+  int cagri = 0;
+  isleyici* a = yeniIsleyici([&](kelime x, kelime y) -> kelime {
+    ++cagri;
+    return x + y;
+  });
+  isleyici* b = yeniIsleyici([](kelime, kelime) -> kelime { return 0; });
+  EXPECT_EQ(a->vtbl, b->vtbl);
+  comNesne* o = reinterpret_cast<comNesne*>(a);
+  kelime cikti = 0;
+  const GUID herhangi = wv2::IID_Settings2;
+  EXPECT_EQ(o->cagir(wv2::QueryInterface, reinterpret_cast<kelime>(&herhangi), &cikti), 0u);
+  EXPECT_EQ(cikti, reinterpret_cast<kelime>(a));
+  EXPECT_EQ(o->cagir(wv2::QueryInterface, reinterpret_cast<kelime>(&herhangi), kelime{0}) &
+                0xFFFFFFFFu,
+            0u);
+  for (int i = 0; i < 3; ++i) o->cagir(wv2::AddRef);
+  for (int i = 0; i < 4; ++i) o->cagir(wv2::Release);
+  EXPECT_EQ(o->cagir(3, kelime{40}, kelime{2}), 42u) << "released objects still run";
+  EXPECT_EQ(cagri, 1);
+}
+
+TEST(ComKatmani, RuntimeStringsBecomeUtf8AndAreFreed) {
+  EXPECT_EQ(comMetin(nullptr), "");
+  const wchar_t kaynak[] = {L'k', 0x00FC, 0xD83D, 0xDE00, 0xD800, L'x', 0, L'y', 0};
+  auto* p = static_cast<wchar_t*>(CoTaskMemAlloc(sizeof kaynak));
+  std::memcpy(p, kaynak, sizeof kaynak);
+  EXPECT_EQ(comMetin(p), "k\xc3\xbc\xf0\x9f\x98\x80\xef\xbf\xbdx");
+  EXPECT_EQ(w(std::string("a\0b", 3)).p(), nullptr);
+  EXPECT_STREQ(w("").p(), L"");
+}
+
+TEST(ComKatmani, FixedFieldsAreCutOnWholeCharacters) {
+  struct {
+    std::string metin;
+    std::size_t birim;
+    std::wstring beklenen;
+  } const durumlar[] = {
+      {std::string(70, 'b'), 64, std::wstring(63, L'b')},
+      {std::string(200, 't'), 128, std::wstring(127, L't')},
+      {"kısa", 64, L"kısa"},
+      // A pair that would be cut in half is left out whole.
+      {std::string(62, 'a') + "\xf0\x9f\x98\x80", 64, std::wstring(62, L'a')},
+  };
+  for (const auto& d : durumlar) {
+    wchar_t alan[256];
+    std::fill(std::begin(alan), std::end(alan), L'#');
+    utf16Kopyala(alan, d.birim, d.metin);
+    EXPECT_EQ(std::wstring(alan), d.beklenen) << d.metin;
+  }
+  wchar_t alan[8] = L"eski";
+  utf16Kopyala(alan, std::string("ye\0ni", 5));
+  EXPECT_EQ(std::wstring(alan), L"eski") << "a text with a NUL writes nothing";
+}
+
+// ---- Starting the window ----
+
+TEST_F(YerlesikPencere, StartsConfiguresShowsAndNavigatesInOrder) {
+  const PencereAyar a = ayar();
+  HWND h = nullptr;
+  bool gorunur = false, buyuk = false;
+  std::wstring baslik(64, L'\0');
+  Hata sonuc = calistir(a, [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    h = pencere();
+    gorunur = IsWindowVisible(h);
+    buyuk = IsZoomed(h);
+    baslik.resize(GetWindowTextW(h, baslik.data(), 64));
+  });
+  EXPECT_FALSE(sonuc) << sonuc.metin();
+  EXPECT_TRUE(gorunur);
+  EXPECT_TRUE(buyuk) << "a window that is not full screen shows maximized";
+  EXPECT_EQ(dar(baslik), urun().Ad);
+  EXPECT_FALSE(IsWindow(h)) << "closed at the end";
+  EXPECT_EQ(aktifYerlesik(), nullptr);
+  EXPECT_FALSE(betikCalistir("1")) << "the script runner goes with the window";
+
+  const std::vector<Cagri> c = yedek().cagrilar();
+  ASSERT_FALSE(c.empty());
+  EXPECT_EQ(c[0].nesne, "yukleyici");
+  EXPECT_EQ(c[0].arg, "(null)|" + yol(veriKlasoru(), "WebView2-uygulama") +
+                          "|(null)|--kiosk-printing --autoplay-policy=no-user-gesture-required "
+                          "--lang=tr --disable-features=Translate,msSmartScreenProtection");
+  const std::string ua = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Edg/120.0.0.0 VorlekMasaustu/" +
+                         std::string(SURUM) + " (" + urun().Kod + ")";
+  // The calls that matter, in the order they must come.
+  const std::vector<std::tuple<std::string, int, std::string>> sira = {
+      {"ortam", 3, std::to_string(reinterpret_cast<kelime>(h))},
+      {"denetleyici", 25, ""},
+      {"gorunum", 3, ""},
+      {"ayarlar", 12, "0"},
+      {"ayarlar", 10, "0"},
+      {"ayarlar", 18, "1"},
+      {"ayarlar", 24, "0"},
+      {"ayarlar", 21, ""},
+      {"ayarlar", 22, ua},
+      {"gorunum", 27, kopruBetigiUret()},
+      {"gorunum", 34, ""},
+      {"gorunum", 44, ""},
+      {"gorunum", 59, ""},
+      {"denetleyici", 19, ""},
+      {"denetleyici", 4, "1"},
+      {"gorunum", 5, a.Adres},
+  };
+  std::size_t i = 0;
+  for (const Cagri& k : c) {
+    if (i < sira.size() && k.nesne == std::get<0>(sira[i]) && k.konum == std::get<1>(sira[i]) &&
+        k.arg == std::get<2>(sira[i])) {
+      ++i;
+    }
+  }
+  EXPECT_EQ(i, sira.size()) << "missing or out of order from: " << std::get<0>(sira[i]) << " "
+                            << std::get<1>(sira[i]);
+  for (const Cagri& k : c) EXPECT_NE(k.arg, "tablo-disi") << k.nesne << " " << k.konum;
+  EXPECT_TRUE(yedek().var("denetleyici", 24)) << "the controller is closed with the window";
+}
+
+TEST_F(YerlesikPencere, OlderRuntimesAndMissingSettingsAreSkipped) {
+  struct {
+    const char* ayar;
+    bool ayarCagrisi, ua, hizlandirici;
+  } const durumlar[] = {
+      {"eski_ayarlar", true, false, false},
+      {"ua_hata", true, false, true},
+      {"ayarlar_bos", false, false, false},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ayar);
+    yedek().ayar("sifirla", 0);
+    yedek().ayar(d.ayar, 1);
+    Hata sonuc = calistir(ayar(), [] { ASSERT_TRUE(acilmasiniBekle()); });
+    EXPECT_FALSE(sonuc);
+    EXPECT_EQ(yedek().var("ayarlar", 12, "0"), d.ayarCagrisi);
+    EXPECT_EQ(yedek().var("ayarlar", 22), d.ua);
+    EXPECT_EQ(yedek().var("ayarlar", 24, "0"), d.hizlandirici);
+    EXPECT_FALSE(yedek().var("ayarlar", 21, "tablo-disi"));
+    EXPECT_FALSE(yedek().var("ayarlar", 24, "tablo-disi"));
+    EXPECT_TRUE(yedek().var("gorunum", 27)) << "the rest of the set-up runs";
+    EXPECT_TRUE(yedek().var("gorunum", 5, ayar().Adres));
+    dosyaSil(gunlukDosyasi());
+  }
+}
+
+TEST_F(YerlesikPencere, EveryFailedStartFallsBackCleanly) {
+  int tarayici = 0;
+  pencereIslevleriniDegistir({}, [&](const PencereAyar&) {
+    ++tarayici;
+    return Hata();
+  });
+  struct {
+    const char* ad;
+    long long asama;
+    bool tamamlamaYok;
+  } const durumlar[] = {
+      {"the loader call fails", 1, false},
+      {"the environment completes with a failure", 2, false},
+      {"no environment", 3, false},
+      {"the controller call fails", 4, false},
+      {"the controller completes with a failure", 5, false},
+      {"no controller", 6, false},
+      {"no web view", 7, false},
+      {"the runtime never completes", 0, true},
+  };
+  yerlesikBeklemeSiniri(400ms);
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    yedek().ayar("sifirla", 0);
+    yedek().ayar("asama_hata", d.asama);
+    yedek().ayar("tamamlama_yok", d.tamamlamaYok ? 1 : 0);
+    tarayici = 0;
+    const auto bas = std::chrono::steady_clock::now();
+    Hata sonuc = uygulamaPenceresi(ayar());
+    const auto sure = std::chrono::steady_clock::now() - bas;
+    EXPECT_FALSE(sonuc);
+    EXPECT_EQ(tarayici, 1) << "the browser window opens";
+    EXPECT_EQ(aktifYerlesik(), nullptr);
+    EXPECT_EQ(FindWindowW(L"VorlekUygulama", nullptr), nullptr) << "the window is destroyed";
+    EXPECT_FALSE(dosyaVar(yol(veriKlasoru(), "yerlesik.calisiyor")));
+    EXPECT_FALSE(dosyaVar(yol(veriKlasoru(), "yerlesik.cokme")));
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no quit left";
+    if (d.tamamlamaYok) EXPECT_GE(sure, 400ms);
+    EXPECT_LT(sure, 10s);
+    EXPECT_FALSE(yedek().var("gorunum", 5)) << "nothing was navigated";
+  }
+  std::string gunlukMetni;
+  dosyaOku(gunlukDosyasi(), gunlukMetni);
+  EXPECT_NE(gunlukMetni.find("yerleşik pencere açılamadı, Edge uygulama kipine geçiliyor"),
+            std::string::npos);
+  pencereIslevleriniDegistir({}, {});
+
+  // The next window on this thread runs normally.
+  yedek().ayar("sifirla", 0);
+  EXPECT_FALSE(calistir(ayar(), [] { ASSERT_TRUE(acilmasiniBekle()); }));
+}
+
+TEST_F(YerlesikPencere, AnEnvironmentAskedForAheadIsTakenOver) {
+  auto yukleyiciCagrilari = [] {
+    std::vector<std::string> v;
+    for (const Cagri& c : yedek().cagrilar()) {
+      if (c.nesne == "yukleyici") v.push_back(c.arg.substr(0, c.arg.find("|(null)|")));
+    }
+    return v;
+  };
+  const std::string uygulama = "(null)|" + yol(veriKlasoru(), "WebView2-uygulama");
+  const std::string sihirbaz = "(null)|" + yol(veriKlasoru(), "WebView2-sihirbaz");
+  struct {
+    const char* ad;
+    const char* profil;
+    long long gecikme, bekleme;  // the runtime's time to the environment; the caller's wait
+    long long asama;
+    bool acilir;
+    std::vector<std::string> yukleyici;
+  } const durumlar[] = {
+      {"ready before the window", "uygulama", 200, 400, 0, true, {uygulama}},
+      {"still starting when the window opens", "uygulama", 600, 0, 0, true, {uygulama}},
+      {"made for the other profile", "sihirbaz", 0, 200, 0, true, {sihirbaz, uygulama}},
+      {"its completion failed", "uygulama", 0, 200, 2, false, {uygulama}},
+      {"the loader refused it", "uygulama", 0, 0, 1, false, {uygulama}},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    yedek().ayar("sifirla", 0);
+    yedek().ayar("ortam_gecikme_ms", d.gecikme);
+    yedek().ayar("asama_hata", d.asama);
+    pencereHazirla(d.profil);
+    Sleep(static_cast<DWORD>(d.bekleme));  // the local server starts; nothing pumps meanwhile
+    Hata sonuc = calistir(ayar(), [&] {
+      if (d.acilir) EXPECT_TRUE(acilmasiniBekle());
+    });
+    EXPECT_EQ((sonuc && sonuc.kod() == kHataBilesenYok), !d.acilir);
+    EXPECT_EQ(yedek().var("gorunum", 5, ayar().Adres), d.acilir);
+    EXPECT_EQ(yukleyiciCagrilari(), d.yukleyici);
+    EXPECT_EQ(FindWindowW(L"VorlekUygulama", nullptr), nullptr);
+    dosyaSil(gunlukDosyasi());
+  }
+}
+
+TEST_F(YerlesikPencere, WithoutTheLoaderNothingStarts) {
+  GeciciOrtam ek("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", std::nullopt);
+  klasorleriAyarla(program_.yol(), veri_.yol());
+  const auto bas = std::chrono::steady_clock::now();
+  Hata sonuc = yerlesikCalistir(ayar());
+  EXPECT_TRUE((sonuc && sonuc.kod() == kHataBilesenYok));
+  EXPECT_LT(std::chrono::steady_clock::now() - bas, 2s);
+  EXPECT_EQ(FindWindowW(L"VorlekUygulama", nullptr), nullptr);
+  EXPECT_FALSE(ortamDegiskeni("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"));
+  EXPECT_EQ(aktifYerlesik(), nullptr);
+}
+
+TEST_F(YerlesikPencere, ACloseWhileTheRuntimeStartsEndsTheRun) {
+  yedek().ayar("tamamlama_yok", 1);
+  yerlesikBeklemeSiniri(20s);
+  const auto bas = std::chrono::steady_clock::now();
+  Hata sonuc = calistir(ayar(), [] {
+    ASSERT_TRUE(bekle([] { return pencere() != nullptr; }, 5s));
+    pencereKapat();
+  });
+  EXPECT_FALSE(sonuc);
+  EXPECT_LT(std::chrono::steady_clock::now() - bas, 10s) << "no wait for the limit";
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(YerlesikPencere, SizesOfTheRestoredWindow) {
+  struct {
+    int genislik, yukseklik, beklenenG, beklenenY;
+  } const durumlar[] = {{1100, 760, 1100, 760}, {0, 500, 1366, 820}};
+  for (const auto& d : durumlar) {
+    PencereAyar a = ayar("sihirbaz");
+    a.Genislik = d.genislik;
+    a.Yukseklik = d.yukseklik;
+    WINDOWPLACEMENT yer{};
+    yer.length = sizeof yer;
+    EXPECT_FALSE(calistir(a, [&] {
+      ASSERT_TRUE(acilmasiniBekle());
+      GetWindowPlacement(pencere(), &yer);
+    }));
+    EXPECT_EQ(yer.rcNormalPosition.right - yer.rcNormalPosition.left, d.beklenenG);
+    EXPECT_EQ(yer.rcNormalPosition.bottom - yer.rcNormalPosition.top, d.beklenenY);
+    dosyaSil(gunlukDosyasi());
+  }
+}
+
+// ---- Page messages, new windows, the page's close ----
+
+TEST_F(YerlesikPencere, OnlyTheApplicationsPagesGetReplies) {
+  const PencereAyar a = ayar();
+  EXPECT_FALSE(calistir(a, [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    mesaj("https://baska.example/", R"({"t":"surum","n":5})");
+    mesaj("http://127.0.0.1:47999/satis?x=1", R"({"t":"surum","n":3})");
+    ASSERT_TRUE(bekle([] { return betikVar(R"("n":3)"); }, 5s));
+    mesaj("http://127.0.0.1:47999/", R"({"t":"dis","url":"https://vorlek.example/yardim","n":6})");
+    ASSERT_TRUE(bekle([] { return betikVar(R"("n":6)"); }, 5s));
+    std::this_thread::sleep_for(300ms);
+  }));
+  bool yanit = false;
+  for (const std::string& b : yedek().betikler()) {
+    if (b.find(R"("n":3)") == std::string::npos) continue;
+    yanit = true;
+    EXPECT_EQ(b.rfind("window.__vorlekAl && window.__vorlekAl(", 0), 0u) << b;
+    EXPECT_NE(b.find(R"("surum":"3.2.0")"), std::string::npos) << b;
+  }
+  EXPECT_TRUE(yanit);
+  EXPECT_FALSE(betikVar(R"("n":5)")) << "another site's message gets no reply";
+  EXPECT_EQ(disAcilan(), std::vector<std::string>{"https://vorlek.example/yardim"});
+}
+
+TEST_F(YerlesikPencere, NewWindowsOfOtherSitesGoToTheSystem) {
+  struct {
+    const char* adres;
+    bool isaretli;  // handled by the launcher (put_Handled TRUE)
+    bool dis;       // handed to the system's program
+  } const durumlar[] = {
+      {"https://baska.example/haber", true, true},
+      {"mailto:destek@vorlek.example", true, true},
+      {"http://127.0.0.1:47999/fis/12", false, false},
+      {"about:blank", false, false},
+      {"", false, false},
+      {"file:///C:/Windows/win.ini", true, false},
+  };
+  EXPECT_FALSE(calistir(ayar(), [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    for (const auto& d : durumlar) {
+      SCOPED_TRACE(d.adres);
+      yedek().ayar("sifirla", 0);
+      {
+        std::lock_guard<std::mutex> k(disKilidi);
+        disAcilanlar.clear();
+      }
+      yedek().yeniPencere(d.adres);
+      ASSERT_TRUE(bekle([] { return yedek().var("yenipencere", 3); }, 5s));
+      uiDaBekle([] {});
+      EXPECT_EQ(yedek().var("yenipencere", 6, "1"), d.isaretli);
+      EXPECT_EQ(disAcilan().size(), d.dis ? 1u : 0u);
+    }
+  }));
+}
+
+TEST_F(YerlesikPencere, ThePagesCloseEndsTheWindowEvenInTheTray) {
+  bool kapandi = false;
+  EXPECT_FALSE(calistir(ayar(), [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    yedek().kapatIstegi();
+    kapandi = bekle([] { return aktifYerlesik() == nullptr; }, 10s);
+  }));
+  EXPECT_TRUE(kapandi);
+}
+
+// ---- The UI-thread queue ----
+
+TEST_F(YerlesikPencere, QueuedWorkRunsOnceEachInOrder) {
+  std::vector<std::pair<int, int>> sira;
+  DWORD uiParcacigi = GetCurrentThreadId(), yanlis = 0;
+  EXPECT_FALSE(calistir(ayar(), [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    yerlesikPencere* p = aktifYerlesik();
+    auto gorev = [&](int kim) {
+      for (int i = 0; i < 100; ++i) {
+        p->uiDa([&, kim, i] {
+          if (GetCurrentThreadId() != uiParcacigi) yanlis = GetCurrentThreadId();
+          sira.emplace_back(kim, i);
+        });
+      }
+    };
+    std::thread a(gorev, 1), b(gorev, 2);
+    a.join();
+    b.join();
+    uiDaBekle([] {});
+  }));
+  EXPECT_EQ(yanlis, 0u) << "work runs on the UI thread";
+  ASSERT_EQ(sira.size(), 200u);
+  int sonraki[3] = {0, 0, 0};
+  for (const auto& [kim, i] : sira) {
+    EXPECT_EQ(i, sonraki[kim]) << "task " << kim;
+    sonraki[kim] = i + 1;
+  }
+}
+
+// ---- Full screen, kiosk and the system menu ----
+
+TEST_F(YerlesikPencere, F11SwitchesBetweenFullScreenAndMaximized) {
+  EXPECT_FALSE(calistir(ayar(), [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    const HWND h = pencere();
+    EXPECT_TRUE(stil() & WS_CAPTION);
+    // F11 inside the web view.
+    yedek().tus(0, VK_F11);
+    ASSERT_TRUE(bekle([] { return (stil() & WS_POPUP) != 0; }, 5s));
+    EXPECT_TRUE(yedek().var("tus", 8, "1")) << "the key is marked handled";
+    RECT r{};
+    GetWindowRect(h, &r);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    GetMonitorInfoW(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST), &mi);
+    EXPECT_EQ(r.left, mi.rcMonitor.left);
+    EXPECT_EQ(r.top, mi.rcMonitor.top);
+    EXPECT_EQ(r.right, mi.rcMonitor.right);
+    EXPECT_EQ(r.bottom, mi.rcMonitor.bottom);
+    EXPECT_TRUE(GetMenuState(GetSystemMenu(h, FALSE), kTamEkranKomutu, MF_BYCOMMAND) & MF_CHECKED);
+    ASSERT_TRUE(bekle([] { return betikVar(R"("olay":"tamekran")") && betikVar(R"("v":true)"); }, 5s));
+
+    // F11 on the native window, and the key's release in the web view, which is left alone.
+    EXPECT_EQ(SendMessageW(h, WM_KEYDOWN, VK_F11, 0), 0);
+    EXPECT_TRUE(stil() & WS_CAPTION);
+    EXPECT_FALSE(stil() & WS_POPUP);
+    EXPECT_TRUE(IsZoomed(h));
+    yedek().ayar("sifirla", 0);
+    yedek().tus(1, VK_F11);
+    yedek().tus(0, VK_F5);
+    ASSERT_TRUE(bekle([] { return yedek().cagrilar().size() >= 6; }, 5s));
+    uiDaBekle([] {});
+    EXPECT_FALSE(yedek().var("tus", 8));
+    EXPECT_FALSE(stil() & WS_POPUP);
+
+    // The system menu's item toggles as well; its settings item asks the page.
+    EXPECT_EQ(SendMessageW(h, WM_SYSCOMMAND, kTamEkranKomutu, 0), 0);
+    EXPECT_TRUE(stil() & WS_POPUP);
+    SendMessageW(h, WM_SYSCOMMAND, kTamEkranKomutu, 0);
+    EXPECT_FALSE(stil() & WS_POPUP);
+    EXPECT_EQ(SendMessageW(h, WM_SYSCOMMAND, kAyarlarKomutu, 0), 0);
+    ASSERT_TRUE(bekle([] { return betikVar(R"({"olay":"ayarlar"})"); }, 5s));
+    // The page's own request, and the state that "ayar.oku" answers.
+    mesaj("http://127.0.0.1:47999/", R"({"t":"pencere.tamekran","n":8})");
+    ASSERT_TRUE(bekle([] { return (stil() & WS_POPUP) != 0; }, 5s));
+    mesaj("http://127.0.0.1:47999/", R"({"t":"ayar.oku","n":9})");
+    ASSERT_TRUE(bekle([] { return betikVar(R"("n":9)"); }, 5s));
+    for (const std::string& b : yedek().betikler()) {
+      if (b.find(R"("n":9)") != std::string::npos) {
+        EXPECT_NE(b.find(R"("tamEkran":true)"), std::string::npos) << b;
+        EXPECT_NE(b.find(R"("kiosk":false)"), std::string::npos) << b;
+      }
+    }
+  }));
+}
+
+TEST_F(YerlesikPencere, KioskStaysFullScreen) {
+  PencereAyar a = ayar();
+  a.Kiosk = true;
+  EXPECT_FALSE(calistir(a, [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    const HWND h = pencere();
+    EXPECT_TRUE(stil() & WS_POPUP);
+    EXPECT_EQ(SendMessageW(h, WM_KEYDOWN, VK_F11, 0), 0) << "swallowed";
+    SendMessageW(h, WM_SYSCOMMAND, kTamEkranKomutu, 0);
+    yedek().tus(0, VK_F11);
+    mesaj("http://127.0.0.1:47999/", R"({"t":"pencere.tamekran","n":2})");
+    ASSERT_TRUE(bekle([] { return betikVar(R"("n":2)"); }, 5s));
+    uiDaBekle([] {});
+    EXPECT_TRUE(stil() & WS_POPUP);
+    const HMENU m = GetSystemMenu(h, FALSE);
+    EXPECT_TRUE(GetMenuState(m, kTamEkranKomutu, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_FALSE(GetMenuState(m, kAyarlarKomutu, MF_BYCOMMAND) & MF_GRAYED);
+  }));
+}
+
+TEST_F(YerlesikPencere, SystemMenuItemsOnlyForTheApplication) {
+  for (const char* profil : {"uygulama", "sihirbaz"}) {
+    SCOPED_TRACE(profil);
+    const bool uygulama = std::string(profil) == "uygulama";
+    std::vector<std::wstring> ogeler;
+    UINT durum = 0;
+    EXPECT_FALSE(calistir(ayar(profil), [&] {
+      ASSERT_TRUE(acilmasiniBekle());
+      const HMENU m = GetSystemMenu(pencere(), FALSE);
+      const int n = GetMenuItemCount(m);
+      for (int i = std::max(0, n - 3); i < n; ++i) {
+        wchar_t metin[128] = L"";
+        GetMenuStringW(m, static_cast<UINT>(i), metin, 128, MF_BYPOSITION);
+        ogeler.push_back(metin);
+      }
+      durum = GetMenuState(m, kTamEkranKomutu, MF_BYCOMMAND);
+      // F11 works in every window.
+      SendMessageW(pencere(), WM_KEYDOWN, VK_F11, 0);
+      EXPECT_TRUE(stil() & WS_POPUP);
+    }));
+    if (uygulama) {
+      ASSERT_EQ(ogeler.size(), 3u);
+      EXPECT_EQ(ogeler[0], L"");
+      EXPECT_EQ(dar(ogeler[1]), "Tam ekran\tF11");
+      EXPECT_EQ(dar(ogeler[2]), "Uygulama ayarları…\tCtrl+,");
+      EXPECT_FALSE(durum & MF_GRAYED);
+      EXPECT_TRUE(betikVar(R"("olay":"tamekran")"));
+    } else {
+      EXPECT_EQ(durum, static_cast<UINT>(-1)) << "no full-screen item";
+      EXPECT_FALSE(betikVar(R"("olay":"tamekran")")) << "the setup screen gets no events";
+    }
+    dosyaSil(gunlukDosyasi());
+    yedek().ayar("sifirla", 0);
+  }
+}
+
+// ---- Tray and notifications ----
+
+TEST_F(YerlesikPencere, CloseHidesATrayProductsWindowWithOneHint) {
+  const std::wstring ad = genis(urun().Ad);
+  bool gizli = false, geriGeldi = false, buyuk = false;
+  Hata sonuc = calistir(ayar(), [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    const HWND h = pencere();
+    PostMessageW(h, WM_CLOSE, 0, 0);
+    if (!urun().Tepside) return;  // the run ends by itself
+    ASSERT_TRUE(bekle([&] { return !IsWindowVisible(h); }, 5s));
+    gizli = true;
+    PostMessageW(h, WM_CLOSE, 0, 0);
+    uiDaBekle([] {});
+    // A click on the icon brings it back, maximized as it was.
+    PostMessageW(h, wmTepsi, 1, WM_LBUTTONUP);
+    geriGeldi = bekle([&] { return IsWindowVisible(h) != 0; }, 5s);
+    buyuk = IsZoomed(h);
+    // "Çıkış" in the tray menu ends the application.
+    aktifYerlesik()->uiDa([] { aktifYerlesik()->tepsiKomutu(kTepsiCikis); });
+    EXPECT_TRUE(bekle([] { return aktifYerlesik() == nullptr; }, 10s));
+  });
+  EXPECT_FALSE(sonuc);
+  const std::vector<TepsiCagrisi> t = tepsi();
+  if (!urun().Tepside) {
+    EXPECT_TRUE(t.empty()) << "no icon for a product without the tray";
+    return;
+  }
+  EXPECT_TRUE(gizli);
+  EXPECT_TRUE(geriGeldi);
+  EXPECT_TRUE(buyuk);
+  ASSERT_GE(t.size(), 2u);
+  EXPECT_EQ(t[0].islem, static_cast<DWORD>(NIM_ADD));
+  EXPECT_EQ(t[0].bayrak, 7u);
+  EXPECT_EQ(t[0].ipucu, ad);
+  EXPECT_EQ(t[1].islem, static_cast<DWORD>(NIM_SETVERSION));
+  EXPECT_EQ(t[1].surum, 4u);
+  int ipucu = 0;
+  for (const TepsiCagrisi& c : t) {
+    if (c.islem != NIM_MODIFY || c.bayrak != NIF_INFO) continue;
+    ++ipucu;
+    EXPECT_EQ(dar(c.baslik), urun().Ad + " çalışmaya devam ediyor");
+    EXPECT_EQ(dar(c.bilgi),
+              "Yeni iletiler geldiğinde bildirim alırsınız. Kapatmak için saat yanındaki simgeye "
+              "sağ tıklayıp Çıkış'ı seçin.");
+    EXPECT_EQ(c.bilgiBayrak, 0x24u);
+  }
+  EXPECT_EQ(ipucu, 1) << "the hint comes once";
+  EXPECT_EQ(t.back().islem, static_cast<DWORD>(NIM_DELETE));
+}
+
+TEST_F(YerlesikPencere, SetupScreenClosesForGood) {
+  Hata sonuc = calistir(ayar("sihirbaz"), [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    PostMessageW(pencere(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(bekle([] { return aktifYerlesik() == nullptr; }, 10s));
+  });
+  EXPECT_FALSE(sonuc);
+  EXPECT_TRUE(tepsi().empty());
+}
+
+TEST_F(YerlesikPencere, UnreadCountAndBalloonsInTheTray) {
+  const std::string sayfa = "http://127.0.0.1:47999/";
+  EXPECT_FALSE(calistir(ayar(), [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    // Before any icon exists the count changes nothing.
+    mesaj(sayfa, R"({"t":"okunmamis","n":7})");
+    std::this_thread::sleep_for(300ms);
+    uiDaBekle([] {});
+    const std::string baslik(70, 'B');
+    mesaj(sayfa, R"({"t":"bildirim","baslik":")" + baslik + R"(","govde":"","n":1})");
+    ASSERT_TRUE(bekle([] { return betikVar(R"("n":1)"); }, 5s));
+    uiDaBekle([] {});
+    mesaj(sayfa, R"({"t":"okunmamis","n":3})");
+    ASSERT_TRUE(bekle([] { return tepsi().back().ipucu.find(L"3") != std::wstring::npos; }, 5s));
+    // The shell restarts: the icon comes back with its text.
+    SendMessageW(pencere(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    mesaj(sayfa, R"({"t":"okunmamis","n":0})");
+    ASSERT_TRUE(bekle([&] { return tepsi().back().ipucu == genis(urun().Ad); }, 5s));
+  }));
+  const std::vector<TepsiCagrisi> t = tepsi();
+  const std::string ad = urun().Ad;
+  std::vector<std::string> ipuclari;
+  bool balon = false, yeniden = false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].islem == NIM_MODIFY && t[i].bayrak == NIF_TIP) ipuclari.push_back(dar(t[i].ipucu));
+    if (t[i].islem == NIM_MODIFY && t[i].bayrak == NIF_INFO && t[i].baslik.size() == 63) {
+      balon = true;
+      EXPECT_EQ(t[i].baslik, std::wstring(63, L'B'));
+      EXPECT_EQ(t[i].bilgi, L" ");
+    }
+    if (i > 0 && t[i].islem == NIM_ADD && t[i].ipucu == genis(ad + " — 3 okunmamış ileti")) {
+      yeniden = true;
+    }
+  }
+  EXPECT_TRUE(balon) << "a 70-character title is cut to 63 units";
+  std::vector<std::string> beklenen = {ad + " — 3 okunmamış ileti", ad};
+  // A tray product has its icon from the start, so the first count shows as well.
+  if (urun().Tepside) beklenen.insert(beklenen.begin(), ad + " — 7 okunmamış ileti");
+  EXPECT_EQ(ipuclari, beklenen);
+  EXPECT_TRUE(yeniden) << "the icon is added again after TaskbarCreated";
+  if (!urun().Tepside) EXPECT_EQ(t.front().islem, static_cast<DWORD>(NIM_ADD)) << "by the balloon";
+  EXPECT_EQ(t.back().islem, static_cast<DWORD>(NIM_DELETE));
+}
+
+TEST_F(YerlesikPencere, TrayMenuItems) {
+  EXPECT_FALSE(calistir(ayar(), [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    const HMENU m = aktifYerlesik()->tepsiMenusuYap();
+    std::vector<std::pair<UINT, std::string>> ogeler;
+    for (int i = 0; i < GetMenuItemCount(m); ++i) {
+      wchar_t metin[128] = L"";
+      GetMenuStringW(m, static_cast<UINT>(i), metin, 128, MF_BYPOSITION);
+      ogeler.emplace_back(GetMenuItemID(m, i), dar(metin));
+    }
+    DestroyMenu(m);
+    EXPECT_EQ(ogeler, (std::vector<std::pair<UINT, std::string>>{
+                          {1, urun().Ad + " penceresini aç"},
+                          {3, "Uygulama ayarları…"},
+                          {0, ""},
+                          {2, "Çıkış"}}));
+    aktifYerlesik()->uiDa([] { aktifYerlesik()->tepsiKomutu(kTepsiAyarlar); });
+    EXPECT_TRUE(bekle([] { return betikVar(R"({"olay":"ayarlar"})"); }, 5s));
+  }));
+}
+
+// ---- The end of the session ----
+
+TEST_F(YerlesikPencere, TheSessionsEndIsNoCrash) {
+  pencereIslevleriniDegistir({}, [](const PencereAyar&) { return Hata(); });
+  const std::string isaret = yol(veriKlasoru(), "yerlesik.calisiyor");
+  bool iptalde = false, sonda = true;
+  std::thread t([&] {
+    if (!acilmasiniBekle()) return;
+    SendMessageW(pencere(), WM_ENDSESSION, 0, 0);
+    iptalde = dosyaVar(isaret);
+    SendMessageW(pencere(), WM_ENDSESSION, 1, 0);
+    sonda = dosyaVar(isaret);
+    pencereKapat();
+  });
+  EXPECT_FALSE(uygulamaPenceresi(ayar()));
+  t.join();
+  pencereIslevleriniDegistir({}, {});
+  EXPECT_TRUE(iptalde) << "a cancelled end leaves the marker";
+  EXPECT_FALSE(sonda);
+}
+
+// ---- The whole program ----
+
+// The product's program under Wine, with the stand-in beside it, killed while its window is
+// open: twice in a row turns the embedded window off and the third start opens the browser.
+TEST_F(YerlesikPencere, TwoKilledRunsTurnTheEmbeddedWindowOff) {
+  if (urun().Kod != "orbeno") GTEST_SKIP() << "once is enough";
+  GeciciKlasor program, veri, x86;
+  std::filesystem::copy_file(std::filesystem::u8path(yol(yedek().klasor, "WebView2Loader.dll")),
+                             std::filesystem::u8path(yol(program.yol(), "WebView2Loader.dll")));
+  const std::string edge = yol(x86.yol(), "Microsoft\\Edge\\Application\\msedge.exe");
+  std::filesystem::create_directories(std::filesystem::u8path(edge).parent_path());
+  wchar_t ben[MAX_PATH];
+  GetModuleFileNameW(nullptr, ben, MAX_PATH);
+  std::filesystem::copy_file(ben, std::filesystem::u8path(edge));
+  const std::string kayit = yol(x86.yol(), "satir.txt");
+  const std::string adres = "http://127.0.0.1:47998/";
+  GeciciOrtam o1("VORLEK_PROGRAM", program.yol()), o2("VORLEK_VERI", veri.yol()),
+      o3("VORLEK_BULUT_ADRES", adres), o4("ProgramFiles(x86)", x86.yol()),
+      o5("ProgramFiles", std::nullopt), o6("VORLEK_TEST_KAYIT", kayit),
+      o7("VORLEK_TARAYICI", std::nullopt);
+  klasorleriAyarla(program.yol(), veri.yol());
+  const std::string calisiyor = yol(veri.yol(), "yerlesik.calisiyor");
+
+  // Wine draws the window's own frame and caption for the picture, as no window manager runs.
+  HKEY anahtar = nullptr;
+  const wchar_t* uygulamaAyari = L"Software\\Wine\\AppDefaults\\BRENZA.exe\\X11 Driver";
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, uygulamaAyari, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &anahtar, nullptr) == ERROR_SUCCESS) {
+    RegSetValueExW(anahtar, L"Decorated", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"N"), 4);
+    RegCloseKey(anahtar);
+  }
+
+  auto baslat = [&]() -> HANDLE {
+    std::wstring satir = L"\"" + genis(urunProgrami("brenza")) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, satir.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+      return nullptr;
+    }
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+  };
+  auto gunlukMetni = [] {
+    std::string s;
+    dosyaOku(gunlukDosyasi(), s);
+    return s;
+  };
+  auto sayisi = [&](const std::string& parca) {
+    const std::string s = gunlukMetni();
+    int n = 0;
+    for (std::size_t i = s.find(parca); i != std::string::npos; i = s.find(parca, i + 1)) ++n;
+    return n;
+  };
+
+  for (int tur = 1; tur <= 2; ++tur) {
+    SCOPED_TRACE(tur);
+    HANDLE p = baslat();
+    ASSERT_NE(p, nullptr);
+    const bool acik = bekle([&] { return sayisi("yerleşik pencere açıldı (WebView2)") == tur; }, 30s);
+    EXPECT_TRUE(acik) << gunlukMetni();
+    EXPECT_TRUE(dosyaVar(calisiyor));
+    if (acik && tur == 1) {
+      if (auto cikti = ortamDegiskeni("VORLEK_TEST_CIKTI")) {
+        // The window with its system menu open.
+        HWND h = FindWindowW(L"VorlekUygulama", nullptr);
+        std::this_thread::sleep_for(700ms);
+        if (h) {
+          SetWindowPos(h, nullptr, 60, 40, 1100, 720, SWP_NOZORDER | SWP_SHOWWINDOW);
+          PostMessageW(h, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        }
+        std::this_thread::sleep_for(1000ms);
+        ekranGoruntusu(yol(yerelYol(*cikti), "windows-pencere.bmp"));
+      }
+    }
+    TerminateProcess(p, 9);
+    WaitForSingleObject(p, 10000);
+    CloseHandle(p);
+  }
+  RegDeleteKeyW(HKEY_CURRENT_USER, uygulamaAyari);
+
+  HANDLE p = baslat();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(WaitForSingleObject(p, 30000), WAIT_OBJECT_0) << "the browser's end ends the program";
+  CloseHandle(p);
+  const std::string g = gunlukMetni();
+  EXPECT_NE(g.find("yerleşik pencere önceki açılışta düzgün kapanmadı (1. kez)"), std::string::npos);
+  EXPECT_NE(g.find("yerleşik pencere önceki açılışta düzgün kapanmadı (2. kez)"), std::string::npos);
+  EXPECT_EQ(sayisi("yerleşik pencere açıldı (WebView2)"), 2);
+  std::string kapali;
+  EXPECT_TRUE(dosyaOku(yol(veri.yol(), "yerlesik.kapali"), kapali));
+  EXPECT_EQ(kapali, "art arda beklenmedik kapanma\n");
+  std::string satir;
+  ASSERT_TRUE(dosyaOku(kayit, satir)) << g;
+  EXPECT_EQ(ayir(satir),
+            (std::vector<std::string>{
+                edge, "--app=" + adres, "--user-data-dir=" + yol(veri.yol(), "pencere-uygulama"),
+                "--no-first-run", "--no-default-browser-check", "--disable-sync",
+                "--disable-translate",
+                "--disable-features=Translate,msEdgeSidebarV2,msHubApps,msUndersideButton,"
+                "EdgeCollections,AutofillServerCommunication",
+                "--kiosk-printing", "--autoplay-policy=no-user-gesture-required", "--lang=tr",
+                "--class=BRENZA", "--window-size=1366,820"}));
+}
+
+}  // namespace
