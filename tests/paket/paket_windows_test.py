@@ -194,6 +194,30 @@ class KurulumProgrami(unittest.TestCase):
                                     "mailto"), "Vorlek.QUENDA.mailto")
         self.assertIsNone(self.kayit(r"HKLM\Software\RegisteredApplications", "ORBENO"))
 
+    def test_2b_bilesenler(self):
+        """A build that carries the WebView2 loader and a PHP package puts them in place, and
+        its uninstaller takes them away again (checked with the others below)."""
+        nsh = os.path.join(DERLEME, "paket", "tulvik", "urun.nsh")
+        cikti = os.path.join(self.gecici, "TULVIK-bilesenli.exe")
+        yukleyici = os.path.join(self.gecici, "WebView2Loader.dll")
+        shutil.copy(os.environ["VORLEK_URUN_YERINE"], yukleyici)  # any PE file will do
+        php = os.path.join(self.gecici, "php-8.3.14-nts-Win32-vs16-x64.zip")
+        with open(php, "wb") as f:
+            f.write(b"PK\x05\x06" + bytes(18))  # an empty ZIP archive
+        tanimlar = [s for s in oku(nsh).splitlines() if not s.startswith("!define CIKTI ")]
+        tanimlar += [f'!define CIKTI "{cikti}"', f'!define WEBVIEW2 "{yukleyici}"',
+                     f'!define PHP_PAKETI "{php}"']
+        yeni_nsh = os.path.join(self.gecici, "urun.nsh")
+        with open(yeni_nsh, "w") as f:
+            f.write("\n".join(tanimlar) + "\n")
+        subprocess.run(["makensis", "-V1", "-INPUTCHARSET", "UTF8", f"-DURUN_NSH={yeni_nsh}",
+                        os.path.join(KAYNAK, "paket", "windows", "kurulum.nsi")], check=True,
+                       timeout=300)
+        self.assertEqual(self.kur(cikti, "/S"), 0)
+        self.assertTrue(os.path.isfile(kurulu("TULVIK", "WebView2Loader.dll")))
+        self.assertEqual(os.listdir(kurulu("TULVIK", "bilesen")), [os.path.basename(php)])
+        self.assertTrue(os.path.isfile(kurulu("TULVIK", "app", "public", "kasa.js")))
+
     def eskit(self):
         """Marks the installed version, so that its replacement shows."""
         with open(kurulu("ORBENO", "app", "README.md"), "w") as f:
