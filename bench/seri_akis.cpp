@@ -86,7 +86,7 @@ double portOkuma(const std::string& ad, int ana, std::size_t toplam) {
   }
   const double s = std::chrono::duration<double>(saat::now() - bas).count();
   yazici.join();
-  port->Close();
+  if (Hata h = port->Close()) std::fprintf(stderr, "%s\n", h.metin().c_str());
   return alinan / s;
 }
 

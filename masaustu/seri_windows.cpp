@@ -152,7 +152,7 @@ class winSeri : public SeriPort {
     if (it != gorevler_.end()) gorevler_.erase(it);
     if (--kullanan_ == 0) {
       if (sonKullananKapatir_) {
-        birak();
+        if (Hata h = birak()) gunluk("seri port kapatılırken hata: %v", h.metin());
         sonKullananKapatir_ = false;
         Birakilanlar& b = birakilanlar();
         std::lock_guard<std::mutex> bk(b.kilit);

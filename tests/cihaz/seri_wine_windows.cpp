@@ -148,7 +148,7 @@ TEST_F(WineSeri, AcilirAyarlarYazilirBaytlarIkiYoneGider) {
                                       reinterpret_cast<const std::uint8_t*>("x"), 1),
                                   n));
       EXPECT_EQ(okuKadar(*yeniden, 1), "X");
-      yeniden->Close();
+      EXPECT_FALSE(yeniden->Close());
     }
   }
 }
@@ -202,7 +202,7 @@ class WineSeriKopma : public VeriKlasoruTesti {
     com_ = ortam("VORLEK_TEST_COM");
     if (com_.empty()) GTEST_SKIP() << "runs through seri_wine.py";
     VeriKlasoruTesti::SetUp();
-    klasorOlustur(yol(veriKlasoru(), "gunluk"));
+    ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
   }
   std::string com_;
 };
