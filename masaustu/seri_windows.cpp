@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "kalici.hpp"
 #include "metin_windows.hpp"
 #include "ortam.hpp"
 #include "seri.hpp"
@@ -48,7 +49,7 @@ struct Birakilanlar {
   std::map<std::string, int> adlar;
 };
 Birakilanlar& birakilanlar() {
-  static Birakilanlar* b = new Birakilanlar();  // pumps may still release while the process ends
+  static Kalici<Birakilanlar> b;  // pumps may still release while the process ends
   return *b;
 }
 std::string buyuk(std::string s) {
