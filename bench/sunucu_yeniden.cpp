@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -28,7 +29,7 @@ void BM_OldurmedenYanitaKadar(benchmark::State& state) {
   ortamAyarla("VORLEK_UYGULAMA", kKaynak + "/app");
   Durum d;
   d.Port = bosPort();
-  durumYaz(d);
+  if (Hata h = durumYaz(d)) std::fprintf(stderr, "durum yazılamadı: %s\n", h.metin().c_str());
   std::string adres;
   if (Hata h = sunucu().baslat(false, adres)) {
     state.SkipWithError(h.metin().c_str());
