@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -29,7 +28,10 @@ void BM_OldurmedenYanitaKadar(benchmark::State& state) {
   ortamAyarla("VORLEK_UYGULAMA", kKaynak + "/app");
   Durum d;
   d.Port = bosPort();
-  if (Hata h = durumYaz(d)) std::fprintf(stderr, "durum yazılamadı: %s\n", h.metin().c_str());
+  if (Hata h = durumYaz(d)) {
+    std::fprintf(stderr, "%s\n", h.metin().c_str());
+    std::abort();
+  }
   std::string adres;
   if (Hata h = sunucu().baslat(false, adres)) {
     state.SkipWithError(h.metin().c_str());

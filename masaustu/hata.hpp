@@ -5,13 +5,22 @@
 #include <string>
 #include <utility>
 
+// The launcher's own kinds of error that callers tell apart; system error numbers (errno,
+// GetLastError) are positive and kept as they are.
+enum HataKodu : int {
+  kHataGenel = 0,
+  kHataBilesenYok = -1,  // the embedded window cannot start here; the browser takes over
+};
+
 // Holds no error, or one error with its Turkish text for the user. The text may be empty
 // (a refusal without a message is still an error): test for an error with `if (hata)`.
-// Copies share the error, so a well-known value (bilesenYok) is recognised with `ayni`.
-class Hata {
+// `kod` tells cases apart where a caller must (a system error number or a HataKodu); the
+// text is for people and never compared. An error cannot be dropped unread.
+class [[nodiscard]] Hata {
  public:
   Hata() = default;
-  explicit Hata(std::string metin) : p_(std::make_shared<const std::string>(std::move(metin))) {}
+  explicit Hata(std::string metin, int kod = kHataGenel)
+      : p_(std::make_shared<const std::string>(std::move(metin))), kod_(kod) {}
 
   explicit operator bool() const { return p_ != nullptr; }
   // Returns the error's text; empty for "no error".
@@ -19,9 +28,10 @@ class Hata {
     static const std::string bos;
     return p_ ? *p_ : bos;
   }
-  // Returns true when both hold the very same error value (identity, not text).
-  bool ayni(const Hata& o) const { return p_ != nullptr && p_ == o.p_; }
+  // The system's error number or the launcher's kind; kHataGenel when none was given.
+  int kod() const { return kod_; }
 
  private:
   std::shared_ptr<const std::string> p_;
+  int kod_ = kHataGenel;
 };

@@ -21,6 +21,7 @@ namespace {
 struct AcikPort {
   std::shared_ptr<SeriPort> Port;
   PortOlayi Olay;
+  std::string Sahip;
 };
 
 // The open-port table: one lock guards the map and the key counter. It lives to the end of
@@ -54,11 +55,11 @@ void olayGonder(const PortOlayi& olay, const json& nesne) {
 
 }  // namespace
 
-long long seriKaydet(std::shared_ptr<SeriPort> port, PortOlayi olay) {
+long long seriKaydet(std::shared_ptr<SeriPort> port, PortOlayi olay, std::string sahip) {
   PortTablosu& t = tablo();
   std::lock_guard<std::mutex> kilit(t.Kilit);
   long long anahtar = ++t.Sayac;
-  t.Portlar[anahtar] = AcikPort{std::move(port), std::move(olay)};
+  t.Portlar[anahtar] = AcikPort{std::move(port), std::move(olay), std::move(sahip)};
   return anahtar;
 }
 
@@ -108,7 +109,7 @@ void seriOku(long long anahtar, std::shared_ptr<SeriPort> port) {
     }
     if (!vardi) return;  // closed on request: nothing more to say
     gunluk("seri port koptu: %v", hata);
-    port->Close();
+    (void)port->Close();  // the device is gone; its close has nothing more to report
     olayGonder(olay, json{{"k", anahtar}, {"olay", "seri.kopma"}});
   } catch (const std::exception& e) {
     gunluk("seri port okunamadı: %s", std::string(e.what()));
@@ -120,8 +121,30 @@ void seriOku(long long anahtar, std::shared_ptr<SeriPort> port) {
 void seriHepsiniKapat() {
   PortTablosu& t = tablo();
   std::lock_guard<std::mutex> kilit(t.Kilit);
-  for (auto& [anahtar, acik] : t.Portlar) acik.Port->Close();
+  for (auto& [anahtar, acik] : t.Portlar) {
+    if (Hata h = acik.Port->Close()) gunluk("seri port kapatılırken hata: %v", h.metin());
+  }
   t.Portlar.clear();
+}
+
+void seriSahibininPortlariniKapat(const std::string& sahip) {
+  if (sahip.empty()) return;
+  std::vector<std::shared_ptr<SeriPort>> kapanacak;
+  {
+    PortTablosu& t = tablo();
+    std::lock_guard<std::mutex> kilit(t.Kilit);
+    for (auto it = t.Portlar.begin(); it != t.Portlar.end();) {
+      if (it->second.Sahip == sahip) {
+        kapanacak.push_back(std::move(it->second.Port));
+        it = t.Portlar.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& port : kapanacak) {
+    if (Hata h = port->Close()) gunluk("seri port kapatılırken hata: %v", h.metin());
+  }
 }
 
 std::vector<SeriBilgi> seriListele() {

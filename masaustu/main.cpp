@@ -11,6 +11,7 @@
 
 #include "dosya.hpp"
 #include "guncelle.hpp"
+#include "mesaj_kutusu.hpp"
 #include "http_istemci.hpp"
 #include "ortam.hpp"
 #include "pencere.hpp"
@@ -87,6 +88,7 @@ void servisCikisi(CikisKuyrugu& cikis, BitisSinyali& bitis) {
   cikis.istek = false;
   k.unlock();
   pencereKapat();
+  sihirbazBitir();  // a screen whose browser handed the page on has no window to close
 }
 
 PencereAyar uygulamaAyari(const std::string& adres) {

@@ -10,7 +10,7 @@
 #include "platform.hpp"
 
 const Hata& bilesenYok() {
-  static const Hata hata("yerleşik pencere bileşeni yok");
+  static const Hata hata("yerleşik pencere bileşeni yok", kHataBilesenYok);
   return hata;
 }
 
@@ -59,7 +59,7 @@ std::string zamanDamgasi() {
 // long numbers saturate instead of wrapping round.
 long long sayacOku(const std::string& dosya) {
   std::string icerik;
-  if (!dosyaOku(dosya, icerik)) return 0;
+  if (!kucukDosyaOkuGunluklu(dosya, icerik)) return 0;
   size_t i = icerik.find_first_not_of(" \t\r\n\v\f");
   if (i == std::string::npos) return 0;
   long long n = 0;
@@ -80,10 +80,14 @@ void kalintiyiSay() {
   const std::string cokme = yol(veriKlasoru(), kCokme);
   if (!dosyaVar(calisiyor)) return;
   const long long sayi = sayacOku(cokme) + 1;
-  dosyaYaz(cokme, std::to_string(sayi));
+  if (Hata h = dosyaYaz(cokme, std::to_string(sayi))) gunluk("%v", h.metin());
   dosyaSil(calisiyor);
   gunluk("yerleşik pencere önceki açılışta düzgün kapanmadı (%d. kez)", sayi);
-  if (sayi >= 2) dosyaYaz(yol(veriKlasoru(), kKapali), "art arda beklenmedik kapanma\n");
+  if (sayi >= 2) {
+    if (Hata h = dosyaYaz(yol(veriKlasoru(), kKapali), "art arda beklenmedik kapanma\n")) {
+      gunluk("%v", h.metin());
+    }
+  }
 }
 
 }  // namespace
@@ -113,7 +117,7 @@ void calisiyorIsaretiniSil() {
 bool yerlesikBaslat() {
   kalintiyiSay();
   if (!yerlesikDenenecek()) return false;
-  dosyaYaz(yol(veriKlasoru(), kCalisiyor), zamanDamgasi());
+  if (Hata h = dosyaYaz(yol(veriKlasoru(), kCalisiyor), zamanDamgasi())) gunluk("%v", h.metin());
   bitisteSil(yol(veriKlasoru(), kCalisiyor));
   isaretBizim = true;
   return true;
@@ -140,7 +144,7 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
   if (tarayici && *tarayici == "1") return tarayiciPenceresiIslevi(ayar);
 
   if (isaretler && !onceden) {
-    dosyaYaz(calisiyor, zamanDamgasi());
+    if (Hata h = dosyaYaz(calisiyor, zamanDamgasi())) gunluk("%v", h.metin());
     bitisteSil(calisiyor);
   }
   Hata sonuc = yerlesikCalistirIslevi(ayar);
@@ -148,8 +152,9 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
     dosyaSil(calisiyor);
     if (!sonuc) dosyaSil(cokme);
   }
-  sonYerlesik = !sonuc.ayni(bilesenYok());
-  if (sonuc.ayni(bilesenYok())) {
+  const bool bilesenYoksa = sonuc && sonuc.kod() == kHataBilesenYok;
+  sonYerlesik = !bilesenYoksa;
+  if (bilesenYoksa) {
     gunluk("yerleşik pencere açılamadı, Edge uygulama kipine geçiliyor");
     return tarayiciPenceresiIslevi(ayar);
   }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ortam.hpp"
+#include "php_yolu.hpp"
 #include "platform.hpp"
 #include "urun.hpp"
 

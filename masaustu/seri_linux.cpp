@@ -19,6 +19,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ortam.hpp"
 #include "platform.hpp"
 #include "seri.hpp"
 #include "seri_hiz_linux.hpp"
@@ -122,6 +123,13 @@ class tanimlayici {
   int fd_;
 };
 
+// A write that the device did not take in full within its time is a failure: the caller
+// must not take the bytes as sent.
+Hata yazmaSuresiDoldu(std::size_t adet, std::size_t toplam) {
+  return Hata("seri port yazma süresi doldu: " + std::to_string(adet) + " / " +
+              std::to_string(toplam) + " bayt gönderildi");
+}
+
 // An open tty. `Close` wakes a read or write that waits (through the event descriptor in
 // their poll sets), waits until neither uses the descriptor any more and only then closes
 // it, so a read never meets a number that the system has handed out again, and the device
@@ -131,7 +139,9 @@ class linuxSeri : public SeriPort {
   // Takes over the tty `fd` and the event descriptor `uyan`.
   linuxSeri(int fd, int uyan) : fd_(fd), uyan_(uyan) {}
   ~linuxSeri() override {
-    birak();  // nobody holds the port any more, so nobody is inside Read or Write
+    // Nobody holds the port any more, so nobody is inside Read or Write; a failed close of a
+    // port nobody uses has nobody to tell.
+    (void)birak();
     ::close(uyan_);
   }
 
@@ -241,6 +251,7 @@ class linuxSeri : public SeriPort {
       adet += static_cast<std::size_t>(n);
     }
     ver();
+    if (!hata && adet < veri.size()) hata = yazmaSuresiDoldu(adet, veri.size());
     return hata;
   }
 
@@ -256,7 +267,7 @@ class linuxSeri : public SeriPort {
     std::lock_guard<std::mutex> k(kilit_);
     if (--kullanan_ != 0) return;
     if (sonKullananKapatir_) {
-      birak();
+      if (Hata h = birak()) gunluk("seri port kapatılırken hata: %v", h.metin());
     } else {
       bos_.notify_all();
     }

@@ -19,6 +19,7 @@
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
 #include "php_sunucu.hpp"
+#include "php_yolu.hpp"
 #include "platform.hpp"
 #include "secenek.hpp"
 #include "urun.hpp"

@@ -25,7 +25,7 @@ std::string ikonDosyasi(std::string* dosya = nullptr) {
   static std::string klasor, yolu;
   if (yolu.empty()) {
     klasor = yol(veriKlasoru(), "simge");
-    klasorOlustur(klasor);
+    if (Hata h = klasorOlustur(klasor)) gunluk("%v", h.metin());
     const std::string aday = yol(klasor, "vorlek-" + urun().Kod + ".png");
     if (dosyaYaz(aday, ikonPng(), 0644)) return klasor;  // failed: no icon file
     yolu = aday;

@@ -60,7 +60,7 @@ double olc(const Yedek& y, bool erken, int sunucuMs, int ortamMs, int denetleyic
   PencereAyar a;
   a.Adres = "http://127.0.0.1:47999/";
   a.Profil = "uygulama";
-  yerlesikCalistir(a);
+  if (Hata h = yerlesikCalistir(a)) std::fprintf(stderr, "%s\n", h.metin().c_str());
   izleyici.join();
   return sure;
 }
@@ -82,16 +82,15 @@ int main(int argc, char** argv) {
   GetTempPathW(MAX_PATH, gecici);
   const std::string kok = dar(gecici) + "vorlek-bench-" + std::to_string(GetCurrentProcessId());
   const std::string program = yol(kok, "program"), veri = yol(kok, "veri");
-  klasorOlustur(program);
-  klasorOlustur(yol(veri, "gunluk"));
+  if (klasorOlustur(program) || klasorOlustur(yol(veri, "gunluk"))) return 1;
   std::filesystem::copy_file(std::filesystem::u8path(yerel(VORLEK_WEBVIEW2_YEDEK)),
                              std::filesystem::u8path(yol(program, "WebView2Loader.dll")),
                              std::filesystem::copy_options::overwrite_existing);
   klasorleriAyarla(program, veri);
   HMODULE dll = LoadLibraryW(genis(yol(program, "WebView2Loader.dll")).c_str());
   Yedek y;
-  y.ayar = reinterpret_cast<decltype(y.ayar)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "yedekAyar")));
+  y.ayar =
+      reinterpret_cast<decltype(y.ayar)>(reinterpret_cast<void*>(GetProcAddress(dll, "yedekAyar")));
   y.kayit = reinterpret_cast<decltype(y.kayit)>(
       reinterpret_cast<void*>(GetProcAddress(dll, "yedekKayit")));
 

@@ -88,8 +88,8 @@ class TeraziPenceresi : public VeriKlasoruTesti {
     if (!ekran || ekran->empty()) GTEST_SKIP() << "no display";
     if (!bilesenHazirMi()) GTEST_SKIP() << "php-cli needed";
     VeriKlasoruTesti::SetUp();
-    klasorOlustur(yol(veriKlasoru(), "gunluk"));
-    klasorOlustur(depoKlasoru());
+    EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+    EXPECT_FALSE(klasorOlustur(depoKlasoru()));
     const nlohmann::json kur = {
         {"kip", "masaustu"},     {"urun", "orbeno"},           {"firma", "Yıldız Manav"},
         {"ad", "Ayşe Yıldız"},   {"eposta", "ayse@manav.tr"}, {"parola", "Manav-2026-Kasa"},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "ortam.hpp"
@@ -25,7 +26,8 @@ const std::string& indirmeKlasoru() {
                           .string();
     std::filesystem::create_directories(kok + "/ayar");
     std::filesystem::create_directories(kok + "/İndirilenler");
-    dosyaYaz(kok + "/ayar/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + kok + "/İndirilenler\"\n");
+    EXPECT_FALSE(
+        dosyaYaz(kok + "/ayar/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + kok + "/İndirilenler\"\n"));
     ::setenv("XDG_CONFIG_HOME", (kok + "/ayar").c_str(), 1);
     return kok + "/İndirilenler";
   }();
@@ -46,7 +48,7 @@ class IcPencere : public VeriKlasoruTesti {
     const auto ekran = ortamDegiskeni("DISPLAY");
     if (!ekran || ekran->empty()) GTEST_SKIP() << "no display";
     VeriKlasoruTesti::SetUp();
-    klasorOlustur(yol(veriKlasoru(), "gunluk"));
+    EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
     port_ = sistemPortu();
     Komut k = gizliKomut("php", {"-S", "127.0.0.1:" + std::to_string(port_),
                                  kaynakKlasoru() + "/tests/pencere/sunucu.php"});
@@ -211,10 +213,13 @@ TEST_F(IcPencere, WindowFollowsFullScreenChangedByTheWindowManager) {
     a.Kiosk = kiosk;
     bool basCubuguGorunur = true;
     std::vector<MenuOgesi> menu;
-    const auto bas = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> gorulen;
     EXPECT_FALSE(calistir(a, [&](GtkWindow* w) {
-      // The window's own change at its start is more than a second behind.
-      if (std::chrono::steady_clock::now() - bas < std::chrono::milliseconds(1300)) return false;
+      // The window's own change at its start, made before it showed, is more than a second
+      // behind, however long the start took.
+      const auto simdi = std::chrono::steady_clock::now();
+      if (!gorulen) gorulen = simdi;
+      if (simdi - *gorulen < std::chrono::milliseconds(1300)) return false;
       wmTamEkran(w, !kiosk);  // into full screen; a kiosk window is asked to leave it
       basCubuguGorunur = gtk_widget_get_visible(gtk_window_get_titlebar(w));
       menu = menuOgeleri(w);
@@ -229,7 +234,7 @@ TEST_F(IcPencere, WindowFollowsFullScreenChangedByTheWindowManager) {
 
 TEST_F(IcPencere, DownloadIsSavedBesideAnExistingFile) {
   const std::string klasor = indirmeKlasoru();
-  dosyaYaz(klasor + "/rapor.pdf", "eski");
+  EXPECT_FALSE(dosyaYaz(klasor + "/rapor.pdf", "eski"));
   dosyaSil(klasor + "/rapor (1).pdf");
   EXPECT_FALSE(calistir(ayar("uygulama", "?indir=1"), [&](GtkWindow*) {
     std::string g;

@@ -39,8 +39,7 @@ class SihirbazUygulamaTesti : public VeriKlasoruTesti {
  protected:
   void SetUp() override {
     VeriKlasoruTesti::SetUp();
-    for (const char* k : {"depo", "yedekler", "gunluk"})
-      ASSERT_FALSE(klasorOlustur(yol(veri_.yol(), k)));
+    for (const char* k : {"depo", "yedekler", "gunluk"}) EXPECT_FALSE(klasorOlustur(yol(veri_.yol(), k)));
     isleyici_ = std::make_shared<Sihirbaz>(yeniJeton(), std::make_shared<TekSeferlik>(), "kurulum");
     sunucu_ = std::make_unique<SihirbazSunucu>(isleyici_);
     ASSERT_FALSE(sunucu_->baslat());
@@ -124,8 +123,8 @@ TEST_F(SihirbazUygulamaTesti, BackupCheckAndImportWorkOnTheRealDatabase) {
   ASSERT_FALSE(dosyaKopyala(yedek, eski));
   vtSorgu(eski, "$vt->exec(\"UPDATE firma SET ad = 'Eski Firma'\");");
   const std::string onceki = oku(canli());
-  ASSERT_FALSE(dosyaYaz(canli() + "-wal", "wal"));
-  ASSERT_FALSE(dosyaYaz(canli() + "-shm", "shm"));
+  EXPECT_FALSE(dosyaYaz(canli() + "-wal", "wal"));
+  EXPECT_FALSE(dosyaYaz(canli() + "-shm", "shm"));
 
   y = islem("veri-aktar", {{"yol", "  \"" + eski + "\"  "}});
   ASSERT_EQ(y["ok"], true) << y;

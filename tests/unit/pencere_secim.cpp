@@ -18,7 +18,7 @@ class PencereSecimi : public VeriKlasoruTesti {
  protected:
   void SetUp() override {
     VeriKlasoruTesti::SetUp();
-    klasorOlustur(yol(veriKlasoru(), "gunluk"));
+    EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
     ortamAyarla("VORLEK_TARAYICI", std::nullopt);
     yerlesikSonucu_ = {};
     pencereIslevleriniDegistir(
@@ -45,7 +45,7 @@ class PencereSecimi : public VeriKlasoruTesti {
     return dosyaOku(dosya(ad), s) ? s : "<yok>";
   }
   // A run that died with its window open leaves the running marker behind.
-  void oldur() { dosyaYaz(dosya("yerlesik.calisiyor"), "2026-01-01T10:00:00+03:00"); }
+  void oldur() { EXPECT_FALSE(dosyaYaz(dosya("yerlesik.calisiyor"), "2026-01-01T10:00:00+03:00")); }
   std::string gunlukMetni() {
     std::string s;
     dosyaOku(gunlukDosyasi(), s);
@@ -87,7 +87,7 @@ TEST_F(PencereSecimi, TwoUncleanEndsInARowTurnTheEmbeddedWindowOff) {
 
   // What a run that died after one unclean end leaves behind.
   oldur();
-  dosyaYaz(dosya("yerlesik.cokme"), "1");
+  EXPECT_FALSE(dosyaYaz(dosya("yerlesik.cokme"), "1"));
   EXPECT_FALSE(ac());
   EXPECT_EQ(oku("yerlesik.cokme"), "2");
   EXPECT_EQ(oku("yerlesik.kapali"), "art arda beklenmedik kapanma\n");
@@ -98,7 +98,7 @@ TEST_F(PencereSecimi, TwoUncleanEndsInARowTurnTheEmbeddedWindowOff) {
 
   // From now on straight to the browser, without a log line.
   const std::string once = gunlukMetni();
-  ac();
+  EXPECT_FALSE(ac());
   EXPECT_EQ(tarayici_, 2);
   EXPECT_EQ(yerlesik_, 1);
   EXPECT_EQ(gunlukMetni(), once);
@@ -135,7 +135,7 @@ TEST_F(PencereSecimi, CounterFileIsReadFromItsLeadingNumber) {
       {"x", "1"}, {"", "1"}, {"  7abc", "8"}, {"0", "1"}, {"\n3\n", "4"}};
   for (const auto& [icerik, beklenen] : durumlar) {
     dosyaSil(dosya("yerlesik.kapali"));
-    dosyaYaz(dosya("yerlesik.cokme"), icerik);
+    EXPECT_FALSE(dosyaYaz(dosya("yerlesik.cokme"), icerik));
     oldur();
     EXPECT_EQ(ac().metin(), std::string(std::stoi(beklenen) >= 2 ? "" : "başka")) << icerik;
     EXPECT_EQ(oku("yerlesik.cokme"), beklenen) << "'" << icerik << "'";
@@ -144,7 +144,7 @@ TEST_F(PencereSecimi, CounterFileIsReadFromItsLeadingNumber) {
 
 TEST_F(PencereSecimi, MissingComponentFallsBackAndKeepsTheCount) {
   yerlesikSonucu_ = bilesenYok();
-  dosyaYaz(dosya("yerlesik.cokme"), "1");
+  EXPECT_FALSE(dosyaYaz(dosya("yerlesik.cokme"), "1"));
   EXPECT_FALSE(ac());
   EXPECT_EQ(tarayici_, 1);
   EXPECT_EQ(oku("yerlesik.cokme"), "1");
@@ -163,7 +163,7 @@ TEST_F(PencereSecimi, BrowserSwitchOnlyForExactlyOne) {
   for (const auto& [deger, tarayicida] : durumlar) {
     yerlesik_ = tarayici_ = 0;
     ortamAyarla("VORLEK_TARAYICI", std::string(deger));
-    ac();
+    EXPECT_FALSE(ac());
     EXPECT_EQ(tarayici_, tarayicida ? 1 : 0) << deger;
     EXPECT_EQ(yerlesik_, tarayicida ? 0 : 1) << deger;
   }

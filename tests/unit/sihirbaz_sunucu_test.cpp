@@ -260,7 +260,7 @@ TEST_F(SihirbazSunucuTesti, OneConnectionCarriesSeveralRequests) {
 }
 
 TEST_F(SihirbazSunucuTesti, TwoStartsAtOnceStartOnceAndBothSucceed) {
-  ASSERT_FALSE(dosyaYaz(configDosyasi(), "<?php\n"));
+  EXPECT_FALSE(dosyaYaz(configDosyasi(), "<?php\n"));
   std::vector<std::string> yanitlar(2);
   std::vector<std::thread> t;
   for (int i = 0; i < 2; ++i) {
@@ -276,7 +276,7 @@ TEST_F(SihirbazSunucuTesti, TwoStartsAtOnceStartOnceAndBothSucceed) {
 }
 
 TEST_F(SihirbazSunucuTesti, StartThatClosesTheScreenStillGetsItsReply) {
-  ASSERT_FALSE(dosyaYaz(configDosyasi(), "<?php\n"));
+  EXPECT_FALSE(dosyaYaz(configDosyasi(), "<?php\n"));
   // As the screen does: the start signal closes it at once.
   std::thread kapatici([this] {
     if (hazir_->bekle(30s)) sunucu_->kapat();

@@ -100,7 +100,7 @@ TEST(HidTerazi, RaporHemenVeSonSatir400msdeBirTekrarlanir) {
   std::size_t yazilan = 0;
   EXPECT_FALSE(terazi->Write(komut, yazilan));
   EXPECT_EQ(yazilan, 3u);
-  terazi->Close();
+  EXPECT_FALSE(terazi->Close());
 }
 
 TEST(HidTerazi, KuyrukOnAltiSatirdaDolarVeKaynakHatasiSondaGelir) {
@@ -164,6 +164,7 @@ TEST(HidTerazi, TabloAdlariVeYenidenTarama) {
   };
   auto arka = std::make_shared<Arka>();
   arka->aygitlar = {{"/yol/a", "USB terazi — Tartı A", 8}, {"/yol/b", "USB terazi", 0}};
+  HidArkaUcGeriAl geriAl;
   hidArkaUcDegistir({[arka] {
                        std::lock_guard<std::mutex> k(arka->kilit);
                        ++arka->tarama;
@@ -186,7 +187,7 @@ TEST(HidTerazi, TabloAdlariVeYenidenTarama) {
   std::shared_ptr<SeriPort> port;
   EXPECT_FALSE(hidTeraziAc("USB-TERAZI-2", port));
   ASSERT_TRUE(port);
-  port->Close();
+  EXPECT_FALSE(port->Close());
   // A name never listed makes a fresh enumeration first.
   {
     std::lock_guard<std::mutex> k(arka->kilit);
@@ -196,7 +197,7 @@ TEST(HidTerazi, TabloAdlariVeYenidenTarama) {
   port.reset();
   EXPECT_FALSE(hidTeraziAc("USB-TERAZI-3", port));
   ASSERT_TRUE(port);
-  port->Close();
+  EXPECT_FALSE(port->Close());
   EXPECT_EQ(arka->tarama, onceki + 1);
   port.reset();
   EXPECT_EQ(hidTeraziAc("USB-TERAZI-9", port).metin(),
@@ -210,7 +211,6 @@ TEST(HidTerazi, TabloAdlariVeYenidenTarama) {
   hidTeraziler();
   EXPECT_EQ(hidTeraziAc("USB-TERAZI-1", port).metin(), "erişim yok");
   EXPECT_EQ(arka->acilan, (std::vector<std::string>{"/yol/b", "/yol/c", "/yol/yok"}));
-  hidArkaUcDegistir({});
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ const bool tarayiciKipi = [] {
   if (argv) LocalFree(argv);
   if (!tarayici) return false;
   if (auto kayit = ortamDegiskeni("VORLEK_TEST_KAYIT")) {
-    dosyaYaz(*kayit + ".tmp", dar(GetCommandLineW()));
-    yenidenAdlandir(*kayit + ".tmp", *kayit);
+    EXPECT_FALSE(dosyaYaz(*kayit + ".tmp", dar(GetCommandLineW())));
+    EXPECT_FALSE(yenidenAdlandir(*kayit + ".tmp", *kayit));
   }
   const std::string cikis = ortamDegiskeni("VORLEK_TEST_CIKIS").value_or("0");
   if (cikis == "bekle") Sleep(60000);
@@ -55,9 +55,9 @@ class WindowsTarayici : public VeriKlasoruTesti {
     VeriKlasoruTesti::SetUp();
     // A data folder with a blank and a non-ASCII letter, so the profile argument is quoted.
     veriKlasoru_ = yol(veri_.yol(), "veri klasörü");
-    klasorOlustur(veriKlasoru_);
+    EXPECT_FALSE(klasorOlustur(veriKlasoru_));
     klasorleriAyarla(program_.yol(), veriKlasoru_);
-    for (const char* ad : {"x86", "pf", "yerel"}) klasorOlustur(kok(ad));
+    for (const char* ad : {"x86", "pf", "yerel"}) EXPECT_FALSE(klasorOlustur(kok(ad)));
   }
   std::string kok(const std::string& ad) { return yol(veri_.yol(), ad); }
   std::string koy(const std::string& kokAdi, const std::string& kalan, bool program = false) {
@@ -69,7 +69,7 @@ class WindowsTarayici : public VeriKlasoruTesti {
       std::filesystem::copy_file(ben, std::filesystem::u8path(hedef),
                                  std::filesystem::copy_options::overwrite_existing);
     } else {
-      dosyaYaz(hedef, "");
+      EXPECT_FALSE(dosyaYaz(hedef, ""));
     }
     return hedef;
   }
@@ -127,6 +127,34 @@ TEST_F(WindowsTarayici, StartsTheBrowserWithItsArgumentsAndStatus) {
     }
     EXPECT_EQ(ayir(satir), beklenen) << satir;
   }
+}
+
+// A browser that finds its profile in use hands the page over and ends with 0 at once: the
+// window lasts while the running browser keeps the profile's lock file open (here this test
+// holds it as the browser does), and ends when it lets go.
+TEST_F(WindowsTarayici, AHandedOverPageLastsWhileABrowserHoldsTheProfile) {
+  koy("pf", "Google\\Chrome\\Application\\chrome.exe", true);
+  GeciciOrtam k("VORLEK_TEST_KAYIT", yol(kok("yerel"), "satir.txt"));
+  GeciciOrtam c("VORLEK_TEST_CIKIS", std::string("0"));
+  const std::string profil = yol(veriKlasoru_, "pencere-uygulama");
+  ASSERT_FALSE(klasorOlustur(profil));
+  HANDLE kilit =
+      CreateFileW(genis(yol(profil, "lockfile")).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(kilit, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(tarayiciProfiliKullanimda(profil));
+  PencereAyar a;
+  a.Adres = "http://127.0.0.1:9/";
+  a.Profil = "uygulama";
+  auto sonuc = std::async(std::launch::async, [a] { return tarayiciPenceresi(a); });
+  EXPECT_EQ(sonuc.wait_for(std::chrono::seconds(3)), std::future_status::timeout);
+  CloseHandle(kilit);
+  ASSERT_EQ(sonuc.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(sonuc.get());
+  // A lock file left behind by a browser that died holds nothing.
+  ASSERT_FALSE(dosyaYaz(yol(profil, "lockfile"), ""));
+  EXPECT_FALSE(tarayiciProfiliKullanimda(profil));
+  EXPECT_FALSE(tarayiciProfiliKullanimda(yol(veriKlasoru_, "pencere-yok")));
 }
 
 TEST_F(WindowsTarayici, CloseEndsTheBrowserAsSuccess) {
