@@ -1,3 +1,4 @@
+// Data embedded into the program at build time: the bridge script, the setup page and the icon.
 #include "gomulu.hpp"
 
 #include <cstddef>

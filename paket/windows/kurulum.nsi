@@ -49,6 +49,7 @@ Var Eski
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEPAGE_TEXT "$(METIN_HOSGELDIN)"
 !insertmacro MUI_PAGE_WELCOME
+!define MUI_FINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TEXT "$(METIN_BITTI)"
 !insertmacro MUI_PAGE_FINISH
@@ -105,10 +106,25 @@ Function ${un}UrunAcikMi
   ${EndIf}
 FunctionEnd
 
-; Asks every top-level window of the product's executable to close ($R2 "kapat"), or ends
-; the processes that own them ($R2 "bitir"). Other products share the window class, so the
-; owner's executable name decides.
-Function ${un}UrunPencereleri
+; Sets $R5 to a handle of the process $R4 (query and terminate rights) when it runs the
+; product's executable, else to 0. Other products share the window class, so the
+; executable's name decides.
+Function ${un}UrunSureci
+  ; PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE
+  System::Call 'kernel32::OpenProcess(i 0x1001, i 0, i R4) p .R5'
+  ${If} $R5 != 0
+    StrCpy $R6 ""
+    System::Call 'kernel32::QueryFullProcessImageNameW(p R5, i 0, w .R6, *i ${NSIS_MAX_STRLEN})'
+    ${GetFileName} "$R6" $R7
+    ${If} $R7 != "${URUN_DOSYA}.exe"
+      System::Call 'kernel32::CloseHandle(p R5)'
+      StrCpy $R5 0
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; Asks every top-level window of the product to close, as a user would.
+Function ${un}UrunPencereleriniKapat
   StrCpy $R3 0
   ${For} $R9 1 500
     System::Call 'user32::FindWindowExW(p 0, p R3, w "${PENCERE_SINIFI}", p 0) p .R3'
@@ -116,22 +132,43 @@ Function ${un}UrunPencereleri
       ${ExitFor}
     ${EndIf}
     System::Call 'user32::GetWindowThreadProcessId(p R3, *i .R4)'
-    ; PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE
-    System::Call 'kernel32::OpenProcess(i 0x1001, i 0, i R4) p .R5'
+    Call ${un}UrunSureci
     ${If} $R5 != 0
-      StrCpy $R6 ""
-      System::Call 'kernel32::QueryFullProcessImageNameW(p R5, i 0, w .R6, *i ${NSIS_MAX_STRLEN})'
-      ${GetFileName} "$R6" $R7
-      ${If} $R7 == "${URUN_DOSYA}.exe"
-        ${If} $R2 == "kapat"
-          System::Call 'user32::PostMessageW(p R3, i 0x10, p 0, p 0)'
-        ${Else}
-          System::Call 'kernel32::TerminateProcess(p R5, i 1)'
-        ${EndIf}
-      ${EndIf}
+      System::Call 'user32::PostMessageW(p R3, i 0x10, p 0, p 0)'
       System::Call 'kernel32::CloseHandle(p R5)'
     ${EndIf}
   ${Next}
+FunctionEnd
+
+; Ends the product's processes in this session, windows or not (one that hangs, or shows
+; only a message box).
+Function ${un}UrunSurecleriniBitir
+  System::Call 'kernel32::GetCurrentProcessId() i .R0'
+  System::Call 'kernel32::ProcessIdToSessionId(i R0, *i .R1)'
+  System::Alloc 16384
+  Pop $R2
+  System::Call 'kernel32::K32EnumProcesses(p R2, i 16384, *i .R3) i .R0'
+  ${If} $R0 != 0
+    IntOp $R3 $R3 / 4
+    ${For} $R9 0 $R3
+      ${If} $R9 == $R3
+        ${ExitFor}
+      ${EndIf}
+      IntOp $R0 $R9 * 4
+      IntPtrOp $R0 $R2 + $R0
+      System::Call '*$R0(i .R4)'
+      StrCpy $R8 -1
+      System::Call 'kernel32::ProcessIdToSessionId(i R4, *i .R8)'
+      ${If} $R8 == $R1
+        Call ${un}UrunSureci
+        ${If} $R5 != 0
+          System::Call 'kernel32::TerminateProcess(p R5, i 1)'
+          System::Call 'kernel32::CloseHandle(p R5)'
+        ${EndIf}
+      ${EndIf}
+    ${Next}
+  ${EndIf}
+  System::Free $R2
 FunctionEnd
 
 ; Waits up to $R1 seconds for the product to end; $0 is 1 when it still runs.
@@ -158,15 +195,13 @@ Function ${un}UrunuKapat
     StrCpy $R9 "$(GUNLUK_KAPANMADI)"
     Call ${un}GunlugeYaz
   ${EndIf}
-  StrCpy $R2 "kapat"
-  Call ${un}UrunPencereleri
+  Call ${un}UrunPencereleriniKapat
   StrCpy $R1 ${KAPATMA_SURESI}
   Call ${un}KapanmasiniBekle
   ${If} $0 != 1
     Return
   ${EndIf}
-  StrCpy $R2 "bitir"
-  Call ${un}UrunPencereleri
+  Call ${un}UrunSurecleriniBitir
   StrCpy $R1 5
   Call ${un}KapanmasiniBekle
 FunctionEnd
@@ -221,9 +256,13 @@ FunctionEnd
 
 ; Starts this program again with administrator rights and /ICERDE in front of the caller's
 ; switches (NSIS wants /D= and _?= last), waits for it and sets $Sonuc to its exit code, or
-; to "izin" when the start was refused (the user declined the elevation prompt).
+; to "izin" when the start was refused (the user declined the elevation prompt). NSIS takes
+; _?= out of the command line it shows, so the uninstaller hands its folder on itself.
 Function ${un}YetkiliCalistir
   StrCpy $1 "/ICERDE $Parametreler"
+  !if "${un}" == "un."
+    StrCpy $1 "$1 _?=$INSTDIR"
+  !endif
   ; SHELLEXECUTEINFOW for 64 bits, padding written out: SEE_MASK_NOCLOSEPROCESS |
   ; SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI, SW_SHOWNORMAL.
   System::Call '*(i 112, i 0x540, p $HWNDPARENT, w "runas", w "$EXEPATH", w r1, w "$EXEDIR", &i8 1, p 0, p 0, p 0, p 0, &i8 0, p 0, p 0) p .r0'

@@ -1,7 +1,9 @@
 // Stands in for a running product in the setup program's tests: holds the product's
 // single-instance mutex and a top-level window of the launcher's window class, like the
 // launcher does, until its time is up (exit code 0) or the window is asked to close (exit
-// code 7). Arguments: the product code and the lifetime in milliseconds.
+// code 7). Arguments: the product code, the lifetime in milliseconds (negative: a product that
+// hangs, which ignores the request to close) and, optionally, a file it creates once the mutex
+// and the window are there.
 #include <windows.h>
 
 #include <cstdlib>
@@ -9,8 +11,11 @@
 
 namespace {
 
+bool kapatmaz = false;
+
 LRESULT CALLBACK pencereIslemi(HWND h, UINT ileti, WPARAM w, LPARAM l) {
   if (ileti == WM_CLOSE) {
+    if (kapatmaz) return 0;
     PostQuitMessage(7);
     return 0;
   }
@@ -24,7 +29,9 @@ int WINAPI wWinMain(HINSTANCE ornek, HINSTANCE, PWSTR, int) {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &n);
   if (!argv || n < 3) return 2;
   const std::wstring ad = L"Local\\Vorlek-" + std::wstring(argv[1]);
-  const UINT sure = static_cast<UINT>(_wtoi(argv[2]));
+  const int istenen = _wtoi(argv[2]);
+  kapatmaz = istenen < 0;
+  const UINT sure = static_cast<UINT>(istenen < 0 ? -istenen : istenen);
   HANDLE kilit = CreateMutexW(nullptr, FALSE, ad.c_str());
   if (!kilit) return 3;
 
@@ -38,6 +45,10 @@ int WINAPI wWinMain(HINSTANCE ornek, HINSTANCE, PWSTR, int) {
                                  100, nullptr, nullptr, ornek, nullptr);
   if (!pencere) return 4;
   SetTimer(pencere, 1, sure, nullptr);
+  if (n > 3) {
+    HANDLE hazir = CreateFileW(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (hazir != INVALID_HANDLE_VALUE) CloseHandle(hazir);
+  }
 
   MSG m;
   int sonuc = 0;
