@@ -164,6 +164,12 @@ class KurulumProgrami(unittest.TestCase):
     def test_2_sessiz_kurulum(self):
         for dosya, (ad, kod, yerel) in URUNLER.items():
             with self.subTest(urun=dosya):
+                # The setup program's version information names the product in Turkish.
+                with open(kurulum(dosya), "rb") as f:
+                    govde = f.read()
+                for metin in ("CompanyName", "Vorlek", "FileDescription", f"{ad} kurulumu",
+                              "ProductVersion", SURUM):
+                    self.assertIn((metin + "\0").encode("utf-16-le"), govde, metin)
                 self.assertEqual(self.kur(kurulum(dosya), "/S"), 0)
                 self.assertTrue(os.path.isfile(kurulu(dosya, f"{dosya}.exe")))
                 self.assertTrue(os.path.isfile(kurulu(dosya, "kaldir.exe")))
