@@ -295,6 +295,18 @@ class KurulumProgrami(unittest.TestCase):
         self.assertEqual(self.kur(kurulum("ORBENO"), "/S"), 0)
         self.assertNotEqual(oku(kurulu("ORBENO", "app", "README.md")), "ESKI")
 
+    def ekranda_kaldir(self, dosya, ad):
+        """Uninstalls on screen, saving its pages."""
+        self.baslat(kurulu(dosya, "kaldir.exe"))
+        self.assertTrue(bekle(lambda: self.tusla(ad, "shift"), 60))
+        time.sleep(1.5)
+        self.ekran_resmi("4-kaldirma")
+        self.tusla(ad)  # "Kaldır"
+        self.assertTrue(bekle(lambda: not os.path.exists(kurulu(dosya, f"{dosya}.exe")), 60))
+        time.sleep(1.5)
+        self.ekran_resmi("5-kaldirildi")
+        self.assertTrue(bekle(lambda: not self.tusla(ad), 30, 1.0))  # "Kapat"
+
     def test_6_sessiz_kaldirma_verileri_birakir(self):
         kullanici = [d for d in glob.glob(os.path.join(PREFIX, "drive_c", "users", "*"))
                      if os.path.basename(d) != "Public"]
@@ -305,7 +317,10 @@ class KurulumProgrami(unittest.TestCase):
                 os.makedirs(veri, exist_ok=True)
                 with open(os.path.join(veri, "veritabani.sqlite"), "w") as f:
                     f.write("dükkânın verisi")
-                self.assertEqual(self.kur(kurulu(dosya, "kaldir.exe"), "/S"), 0)
+                if dosya == "BRENZA":
+                    self.ekranda_kaldir(dosya, ad)
+                else:
+                    self.assertEqual(self.kur(kurulu(dosya, "kaldir.exe"), "/S"), 0)
                 # The uninstaller goes on from a copy of itself: wait for its work.
                 self.assertTrue(bekle(lambda: not os.path.exists(kurulu(dosya)), 60),
                                 os.listdir(kurulu(dosya)) if os.path.exists(kurulu(dosya)) else "")
