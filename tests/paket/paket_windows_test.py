@@ -250,6 +250,20 @@ class KurulumProgrami(unittest.TestCase):
         self.assertTrue(bekle(lambda: "ORBENO 3.2.0 başlatıldı" in yeni(), 60), yeni())
         self.urunleri_bitir()
 
+    def test_3b_ekranda_acik_urun_icin_sorar(self):
+        """On screen the setup asks to close the running product; Vazgeç leaves all as it was."""
+        self.eskit()
+        urun = self.yerine_calistir("ORBENO", "orbeno", 120000)
+        p = self.baslat(kurulum("ORBENO"))
+        self.assertTrue(bekle(lambda: self.tusla("ORBENO Kurulumu", "shift"), 60))
+        time.sleep(1.5)
+        self.ekran_resmi("0-program-acik")
+        self.tusla("ORBENO Kurulumu", "Escape")  # "İptal"
+        self.assertEqual(p.wait(30), 1)
+        self.assertIsNone(urun.poll())
+        self.assertEqual(oku(kurulu("ORBENO", "app", "README.md")), "ESKI")
+        urun.kill()
+
     def test_4_kapanmayan_urunu_kapatir(self):
         baslangic = len(gunluk(self.veri))
         urun = self.yerine_calistir("ORBENO", "orbeno", 120000)
