@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -66,6 +68,28 @@ double duzOkuma(const Uc& uc, std::size_t toplam) {
   return alinan / s;
 }
 
+// The port alone: SeriPort::Read into the pump's 512-byte buffer, no events.
+double portOkuma(const std::string& ad, int ana, std::size_t toplam) {
+  std::shared_ptr<SeriPort> port;
+  if (Hata h = seriAc(ad, 115200, 8, 1, "none", port)) {
+    std::fprintf(stderr, "açılamadı: %s\n", h.metin().c_str());
+    std::exit(1);
+  }
+  std::thread yazici(besle, ana, toplam);
+  const auto bas = saat::now();
+  std::size_t alinan = 0;
+  std::uint8_t b[512];
+  while (alinan < toplam) {
+    std::size_t n = 0;
+    if (port->Read(b, n)) break;
+    alinan += n;
+  }
+  const double s = std::chrono::duration<double>(saat::now() - bas).count();
+  yazici.join();
+  if (Hata h = port->Close()) std::fprintf(stderr, "%s\n", h.metin().c_str());
+  return alinan / s;
+}
+
 double olayaKadar(const std::string& ad, int ana, std::size_t toplam) {
   std::mutex kilit;
   std::condition_variable cv;
@@ -73,10 +97,10 @@ double olayaKadar(const std::string& ad, int ana, std::size_t toplam) {
   // Each event is turned into its text, as the window's sender does, and its bytes counted.
   PortOlayi olay = [&](const nlohmann::json& j) {
     const std::string metin = j.dump();
-    const std::size_t b64 = j["b64"].get_ref<const std::string&>().size();
-    std::size_t n = b64 / 4 * 3;
-    if (metin.find("==\"") != std::string::npos) n -= 2;
-    else if (metin.find("=\"") != std::string::npos) n -= 1;
+    benchmark::DoNotOptimize(metin.data());
+    const std::string& b64 = j["b64"].get_ref<const std::string&>();
+    std::size_t n = b64.size() / 4 * 3;
+    if (!b64.empty() && b64.back() == '=') n -= b64.size() >= 2 && b64[b64.size() - 2] == '=' ? 2 : 1;
     std::lock_guard<std::mutex> k(kilit);
     alinan += n;
     if (alinan >= toplam) cv.notify_all();
@@ -122,18 +146,22 @@ int main(int argc, char** argv) {
   seriKokleriDegistir((kok / "class" / "tty").string(), (kok / "dev").string());
   const std::string ad = (kok / "dev" / "ttyVB0").string();
 
-  std::vector<double> duz, olay;
+  std::vector<double> duz, yalniz, olay;
   for (int tur = 0; tur < 5; ++tur) {
     duz.push_back(duzOkuma(uc, toplam));
+    yalniz.push_back(portOkuma(ad, uc.ana, toplam));
     olay.push_back(olayaKadar(ad, uc.ana, toplam));
-    std::printf("tur %d: düz okuma %.1f MB/s, seri.veri olayları %.1f MB/s\n", tur + 1,
-                duz.back() / 1e6, olay.back() / 1e6);
+    std::printf("tur %d: düz okuma %.1f MB/s, port okuması %.1f MB/s, seri.veri olayları %.1f MB/s\n",
+                tur + 1, duz.back() / 1e6, yalniz.back() / 1e6, olay.back() / 1e6);
   }
   std::sort(duz.begin(), duz.end());
+  std::sort(yalniz.begin(), yalniz.end());
   std::sort(olay.begin(), olay.end());
   const double oran = olay[2] / duz[2];
-  std::printf("ortanca: düz %.1f MB/s, olaylar %.1f MB/s, oran %.2f (hedef >= 0.90) %s\n",
-              duz[2] / 1e6, olay[2] / 1e6, oran, oran >= 0.9 ? "TAMAM" : "HEDEFİN ALTINDA");
+  std::printf("ortanca: düz %.1f MB/s, port okuması %.1f MB/s (%.2f), olaylar %.1f MB/s\n",
+              duz[2] / 1e6, yalniz[2] / 1e6, yalniz[2] / duz[2], olay[2] / 1e6);
+  std::printf("olaylar / düz okuma: %.2f (hedef >= 0.90) %s\n", oran,
+              oran >= 0.9 ? "TAMAM" : "HEDEFİN ALTINDA");
   ::close(uc.ana);
   ::close(uc.yan);
   std::error_code e;

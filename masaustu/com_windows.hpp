@@ -105,8 +105,7 @@ struct comNesne {
     using Yontem = kelime (*)(comNesne*, decltype(static_cast<void>(argumanlar), kelime{})...);
     auto yontem = reinterpret_cast<Yontem>((*vtbl)[konum]);
     // The words are made in order before the call, so the buffers exist while it runs.
-    const kelime kelimeler[sizeof...(A) + 1] = {0,
-                                                com_ayrinti::kelimeYap(argumanlar, tutucu)...};
+    const kelime kelimeler[sizeof...(A) + 1] = {0, com_ayrinti::kelimeYap(argumanlar, tutucu)...};
     return cagirKelimelerle(yontem, kelimeler, std::index_sequence_for<A...>{});
   }
 

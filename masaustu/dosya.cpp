@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <string>
-#include <system_error>
 
 std::string yol(const std::string& a, const std::string& b) {
   if (a.empty()) return yolMetni(fsYol(b).lexically_normal());
@@ -33,18 +32,46 @@ std::string hataNoMetni(int e) {
     case EISDIR:
       return "bu bir klasör, dosya değil";
     case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
       return "diskte yer kalmadı";
     case EROFS:
       return "disk salt okunur";
     case EBUSY:
+    case ETXTBSY:
       return "dosya başka bir program tarafından kullanılıyor";
     case ENAMETOOLONG:
       return "yol çok uzun";
     case ENOTDIR:
       return "yoldaki klasörlerden biri yok";
+    case EEXIST:
+      return "bu adda bir dosya zaten var";
+    case ENOTEMPTY:
+      return "klasör boş değil";
+    case EIO:
+      return "diskte okuma ya da yazma hatası";
+    case ENOMEM:
+      return "bellek yetmedi";
+    case EMFILE:
+    case ENFILE:
+      return "açık dosya sayısı sınıra ulaştı";
+    case ELOOP:
+      return "yolda çok fazla bağlantı var";
+    case EXDEV:
+      return "dosya başka bir diske taşınamaz";
+    case EINVAL:
+      return "geçersiz değer";
+    case EAGAIN:
+      return "kaynak şu anda kullanılamıyor";
+    case ENODEV:
+    case ENXIO:
+      return "böyle bir aygıt yok";
+    case EFBIG:
+      return "dosya çok büyük";
     case 0:
       return "bilinmeyen bir dosya hatası";
     default:
-      return std::generic_category().message(e);
+      return "sistem hatası (" + std::to_string(e) + ")";
   }
 }

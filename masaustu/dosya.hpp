@@ -25,8 +25,9 @@ std::string yolMetni(const std::filesystem::path& yol);
 // Returns the path of the running executable with links resolved, or an error; an empty
 // path (no error) when the real path cannot be had.
 Hata calistirilabilirYolu(std::string& yol);
-// Returns in `kok` the user's data root: LOCALAPPDATA, else USERPROFILE\AppData\Local
-// (Windows); XDG_DATA_HOME, else HOME/.local/share (Linux).
+// Returns in `kok` the user's data root: LOCALAPPDATA, else USERPROFILE\AppData\Local, else
+// the system's known folder (Windows); XDG_DATA_HOME, else HOME/.local/share, else the home
+// folder of the user's account (Linux). Only absolute paths count; an error when none is.
 Hata veriKoku(std::string& kok);
 
 // ---- Folders and files ----
@@ -37,7 +38,8 @@ Hata klasorOlustur(const std::string& yol);
 // there are modes. For files that nobody reads while they are written (markers, a staging
 // folder's files); files that others read go through atomikYaz.
 Hata dosyaYaz(const std::string& yol, std::string_view veri, int mod = 0600);
-// Renames `kaynak` to `hedef`, replacing an existing `hedef`.
+// Renames `kaynak` to `hedef`, replacing an existing `hedef` (retried briefly on Windows while
+// another process holds it).
 Hata yenidenAdlandir(const std::string& kaynak, const std::string& hedef);
 // Reads the whole file into `icerik`; false when it cannot be read.
 bool dosyaOku(const std::string& yol, std::string& icerik);
@@ -117,8 +119,8 @@ enum class KucukDosyaSonucu {
 // Reads a small file without blocking and without following a link: it must be a regular file
 // of at most `enCok` bytes. `neden` (when given) gets the Turkish reason unless it was read or
 // is missing.
-KucukDosyaSonucu kucukDosyaOku(const std::string& yol, std::string& icerik, std::string* neden = nullptr,
-                               std::size_t enCok = kKucukDosyaSiniri);
+KucukDosyaSonucu kucukDosyaOku(const std::string& yol, std::string& icerik,
+                               std::string* neden = nullptr, std::size_t enCok = kKucukDosyaSiniri);
 
 // ---- Error texts ----
 

@@ -1,6 +1,7 @@
 // Files and folders of the Linux edition: POSIX calls, the atomic writer's temporary file,
 // flock for locks across processes, and reading small files without trusting them.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +42,8 @@ void klasoruEsitle(const std::string& dosya) {
   if (fd.gecerli()) ::fsync(fd.al());
 }
 
+bool mutlakMi(const std::string& y) { return !y.empty() && y.front() == '/'; }
+
 }  // namespace
 
 char yolAyraci() { return '/'; }
@@ -64,11 +67,26 @@ Hata calistirilabilirYolu(std::string& sonuc) {
 }
 
 Hata veriKoku(std::string& kok) {
-  if (auto x = ortamDegiskeni("XDG_DATA_HOME"); x && !x->empty()) {
+  // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules say.
+  if (auto x = ortamDegiskeni("XDG_DATA_HOME"); x && mutlakMi(*x)) {
     kok = *x;
     return {};
   }
-  kok = yol(ortamDegiskeni("HOME").value_or(""), ".local/share");
+  std::string ev = ortamDegiskeni("HOME").value_or("");
+  if (!mutlakMi(ev)) {
+    // The account's own record of its home folder, when the environment has none.
+    ev.clear();
+    long boy = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string tampon(boy > 0 ? static_cast<std::size_t>(boy) : 16384, '\0');
+    passwd kayit{};
+    passwd* bulunan = nullptr;
+    if (::getpwuid_r(::getuid(), &kayit, tampon.data(), tampon.size(), &bulunan) == 0 && bulunan &&
+        bulunan->pw_dir) {
+      ev = bulunan->pw_dir;
+    }
+  }
+  if (!mutlakMi(ev)) return Hata("kullanıcının ev klasörü bulunamadı");
+  kok = yol(ev, ".local/share");
   return {};
 }
 

@@ -3,6 +3,8 @@
 // small files without trusting them.
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -29,12 +31,26 @@ Hata hepsiniYaz(HANDLE h, std::string_view veri) {
   return {};
 }
 
+// A replace fails while another process has the target open without delete sharing (a virus
+// scanner, an indexer, an older reader); such holds are short, so it is tried again for a
+// while before the error counts.
 DWORD degistirerekTasi(const std::wstring& kaynak, const std::wstring& hedef) {
-  if (MoveFileExW(kaynak.c_str(), hedef.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return 0;
+  DWORD e = 0;
+  for (int deneme = 0; deneme < 40; ++deneme) {
+    if (MoveFileExW(kaynak.c_str(), hedef.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return 0;
+    }
+    e = GetLastError();
+    if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION && e != ERROR_LOCK_VIOLATION) {
+      return e;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(deneme < 10 ? 5 : 25));
   }
-  return GetLastError();
+  return e;
 }
+
+bool mutlakMi(const std::string& y) { return !y.empty() && fsYol(y).is_absolute(); }
 
 }  // namespace
 
@@ -55,8 +71,8 @@ Hata calistirilabilirYolu(std::string& sonuc) {
     return {};
   }
   std::wstring gercek(32768, L'\0');
-  const DWORD m = GetFinalPathNameByHandleW(h.al(), gercek.data(),
-                                            static_cast<DWORD>(gercek.size()), FILE_NAME_NORMALIZED);
+  const DWORD m = GetFinalPathNameByHandleW(
+      h.al(), gercek.data(), static_cast<DWORD>(gercek.size()), FILE_NAME_NORMALIZED);
   if (m == 0 || m >= gercek.size()) {
     sonuc.clear();
     return {};
@@ -72,19 +88,52 @@ Hata calistirilabilirYolu(std::string& sonuc) {
 }
 
 Hata veriKoku(std::string& kok) {
-  if (auto l = ortamDegiskeni("LOCALAPPDATA"); l && !l->empty()) {
+  if (auto l = ortamDegiskeni("LOCALAPPDATA"); l && mutlakMi(*l)) {
     kok = *l;
     return {};
   }
-  kok = yol(ortamDegiskeni("USERPROFILE").value_or(""), "AppData", "Local");
+  if (auto p = ortamDegiskeni("USERPROFILE"); p && mutlakMi(*p)) {
+    kok = yol(*p, "AppData", "Local");
+    return {};
+  }
+  // The system's own record of the user's folder, when the environment has none.
+  wchar_t* bilinen = nullptr;
+  std::string y;
+  if (SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &bilinen) == S_OK &&
+      bilinen) {
+    y = dar(bilinen);
+  }
+  if (bilinen) CoTaskMemFree(bilinen);
+  if (!mutlakMi(y)) return Hata("kullanıcının yerel uygulama verisi klasörü bulunamadı");
+  kok = y;
   return {};
 }
 
 Hata klasorOlustur(const std::string& y) {
-  std::error_code e;
-  std::filesystem::create_directories(fsYol(y), e);
-  if (e && !std::filesystem::is_directory(fsYol(y))) return Hata(e.message());
-  if (!std::filesystem::is_directory(fsYol(y))) return sistemHatasi(ERROR_PATH_NOT_FOUND);
+  if (y.empty()) return {};
+  const std::filesystem::path p = fsYol(y);
+  // A drive letter that names no drive is told as such (the calls below would only say that a
+  // path or file was not found).
+  const std::wstring surucu = p.root_name().wstring();
+  if (surucu.size() == 2 && surucu[1] == L':' &&
+      GetDriveTypeW((surucu + L"\\").c_str()) == DRIVE_NO_ROOT_DIR) {
+    return sistemHatasi(ERROR_INVALID_DRIVE);
+  }
+  // Each missing element from the root down, so that the error is the system's own code.
+  std::filesystem::path adim;
+  for (const auto& parca : p) {
+    adim /= parca;
+    if (!adim.has_relative_path() || parca == L"." || parca == L"..") continue;
+    if (CreateDirectoryW(adim.c_str(), nullptr)) continue;
+    const DWORD e = GetLastError();
+    if (e != ERROR_ALREADY_EXISTS && e != ERROR_ACCESS_DENIED) return sistemHatasi(e);
+    const DWORD nitelik = GetFileAttributesW(adim.c_str());
+    if (nitelik == INVALID_FILE_ATTRIBUTES) return sistemHatasi(e);
+    if (!(nitelik & FILE_ATTRIBUTE_DIRECTORY)) return sistemHatasi(ERROR_DIRECTORY);
+  }
+  const DWORD nitelik = GetFileAttributesW(p.c_str());
+  if (nitelik == INVALID_FILE_ATTRIBUTES) return sonHata();
+  if (!(nitelik & FILE_ATTRIBUTE_DIRECTORY)) return sistemHatasi(ERROR_DIRECTORY);
   return {};
 }
 
@@ -232,7 +281,8 @@ KucukDosyaSonucu kucukDosyaOku(const std::string& y, std::string& icerik, std::s
                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!h.gecerli()) {
     const DWORD e = GetLastError();
-    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return sonuc(KucukDosyaSonucu::Yok, "");
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
+      return sonuc(KucukDosyaSonucu::Yok, "");
     return sonuc(KucukDosyaSonucu::Okunamadi, sistemHatasi(e).metin());
   }
   if (GetFileType(h.al()) != FILE_TYPE_DISK) {

@@ -2,14 +2,13 @@
 // installer's download, verification and start, and the background check of a local start.
 #include "guncelle.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
+#include "dosya.hpp"
+#include "kalici.hpp"
 #include "metin.hpp"
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
@@ -55,16 +54,12 @@ bool dogruMu(const json& o, const char* ad) {
 // Host names and system names may hold bytes that are no UTF-8; they go out replaced.
 std::string jsonMetni(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-std::string hataNoMetniOrtak(int no) {
-  return no ? hataNoMetni(no) : std::string("bilinmeyen hata");
-}
-
 struct IndirmeKaydi {
   std::mutex kilit;
   IndirmeDurumu durum;
 };
 IndirmeKaydi& indirmeKaydi() {
-  static IndirmeKaydi* k = new IndirmeKaydi();  // read by screen tasks to the process's end
+  static Kalici<IndirmeKaydi> k;  // read by screen tasks to the process's end
   return *k;
 }
 
@@ -86,12 +81,15 @@ struct IndirmeSuruyor {
 };
 
 // One installation at a time: two would write the same installer file.
-std::mutex uygulamaKilidi;
+std::mutex& uygulamaKilidi() {
+  static Kalici<std::mutex> m;
+  return *m;
+}
 
 }  // namespace
 
 GuncelleAyar& guncelleAyar() {
-  static GuncelleAyar* a = new GuncelleAyar();
+  static Kalici<GuncelleAyar> a;  // the background check may still read it while we end
   return *a;
 }
 
@@ -243,7 +241,7 @@ json indirmeDurumuJson() {
 }
 
 Hata guncellemeUygula() {
-  std::unique_lock<std::mutex> tek(uygulamaKilidi, std::try_to_lock);
+  std::unique_lock<std::mutex> tek(uygulamaKilidi(), std::try_to_lock);
   if (!tek.owns_lock()) return Hata("Güncelleme zaten indiriliyor.");
 
   GuncellemeBilgisi b;
@@ -269,7 +267,9 @@ Hata guncellemeUygula() {
   bool karar = false;   // whether the answer is a file is decided at its first piece
   bool dosyaMi = false;
   std::string ret;      // the body of a refusal, read up to the limit
-  std::ofstream dosya;
+  // The installer is written to a temporary file of its own (never inherited by a child
+  // that starts meanwhile, which would keep it busy) and takes its name only once verified.
+  AtomikDosya dosya;
   bool acildi = false;
   Hata yerelHata;
   Sha256 ozet;
@@ -287,19 +287,15 @@ Hata guncellemeUygula() {
       return true;
     }
     if (!acildi) {
-      errno = 0;
-      dosya.open(fsYol(dosyaYolu), std::ios::binary | std::ios::trunc | std::ios::out);
-      if (!dosya) {
-        yerelHata = Hata(dosyaYolu + ": " + hataNoMetniOrtak(errno));
+      if (Hata h = dosya.ac(dosyaYolu, 0600)) {
+        yerelHata = Hata(dosyaYolu + ": " + h.metin());
         return false;
       }
       acildi = true;
     }
     if (p.empty()) return true;
-    errno = 0;
-    dosya.write(p.data(), static_cast<std::streamsize>(p.size()));
-    if (!dosya) {
-      yerelHata = Hata(dosyaYolu + ": " + hataNoMetniOrtak(errno));
+    if (Hata h = dosya.yaz(p)) {
+      yerelHata = Hata(dosyaYolu + ": " + h.metin());
       return false;
     }
     ozet.ekle(p.data(), p.size());
@@ -321,20 +317,17 @@ Hata guncellemeUygula() {
     return Hata("Güncelleme indirilemedi: " + metinAl(j, "mesaj"));
   }
 
-  // Nothing half-written or unverified stays behind under the installer's name.
+  // On a failure no installer of this version stays behind: the temporary file goes with
+  // `dosya`, and an earlier download under the same name is removed as the new one replaces it.
   auto vazgec = [&](Hata h) {
-    if (acildi) dosya.close();
     dosyaSil(dosyaYolu);
     return h;
   };
   if (yerelHata) return vazgec(yerelHata);
   if (aktarim) return vazgec(Hata("Güncelleme indirme yarıda kesildi."));
   if (!acildi) {
-    if (Hata h = dosyaYaz(dosyaYolu, "", 0666)) return h;
-  } else {
-    errno = 0;
-    dosya.close();
-    if (!dosya) return vazgec(Hata(dosyaYolu + ": " + hataNoMetniOrtak(errno)));
+    // An empty body still makes an (empty) file, which no digest but the empty one matches.
+    if (Hata h = dosya.ac(dosyaYolu, 0600)) return vazgec(Hata(dosyaYolu + ": " + h.metin()));
   }
 
   const std::string hesaplanan = ozet.hex();
@@ -342,6 +335,7 @@ Hata guncellemeUygula() {
   if (beklenen.empty()) beklenen = b.Sha256;
   // An installer without a digest is never started: downloaded code runs verified or not at all.
   if (beklenen.empty() || kucukHarf(beklenen) != hesaplanan) return vazgec(Hata(DOGRULANAMADI));
+  if (Hata h = dosya.tamamla()) return vazgec(Hata(dosyaYolu + ": " + h.metin()));
 
   gunluk("güncelleme indirildi %s %s", b.Surum, hesaplanan);
   if (Hata h = kurucuHazirla(dosyaYolu)) return h;

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cwchar>
 #include <mutex>
 #include <string>
@@ -46,9 +44,8 @@ std::string utf8(const wchar_t* w) {
   return s;
 }
 
-// An open hidraw device. Reads wait at most 250 ms at a time, so `Kapat` can wait for the
-// reader to leave hidapi before it closes the device (hidapi is not safe to close under a
-// read of another task).
+// An open hidraw device. hidapi is not safe to close under a read of another task, so a
+// `Kapat` during a read leaves the closing to that read, which waits at most 250 ms at a time.
 class linuxHid : public hidOkuyucu {
  public:
   linuxHid(hid_device* aygit, int uzunluk) : aygit_(aygit), uzunluk_(uzunluk) {}
@@ -57,11 +54,13 @@ class linuxHid : public hidOkuyucu {
   }
 
   Hata Kapat() override {
-    std::unique_lock<std::mutex> k(kilit_);
+    std::lock_guard<std::mutex> k(kilit_);
     if (kapali_) return Hata();
     kapali_ = true;
-    if (!bos_.wait_for(k, std::chrono::seconds(2), [this] { return !okuyor_; })) {
-      sonOkuyanKapatir_ = true;  // a read that hangs closes the device when it returns
+    if (okuyor_) {
+      // The read returns within its 250 ms and closes the device then; hidraw nodes may be
+      // opened again meanwhile.
+      sonOkuyanKapatir_ = true;
       return Hata();
     }
     hid_close(aygit_);
@@ -99,14 +98,12 @@ class linuxHid : public hidOkuyucu {
       hid_close(aygit_);
       aygit_ = nullptr;
     }
-    bos_.notify_all();
     if (hata) rapor.clear();
     return hata;
   }
 
  private:
   std::mutex kilit_;
-  std::condition_variable bos_;
   hid_device* aygit_;
   const int uzunluk_;
   bool kapali_ = false;

@@ -44,12 +44,12 @@ class winHid : public hidOkuyucu {
     std::unique_lock<std::mutex> k(kilit_);
     if (kapali_) return Hata();
     kapali_ = true;
-    for (int i = 0; i < 40 && okuyor_; ++i) {
+    for (int i = 0; i < 4 && okuyor_; ++i) {
       CancelIoEx(h_, nullptr);
-      bos_.wait_for(k, std::chrono::milliseconds(50), [this] { return !okuyor_; });
+      bos_.wait_for(k, std::chrono::milliseconds(5), [this] { return !okuyor_; });
     }
     if (okuyor_) {
-      sonOkuyanKapatir_ = true;
+      sonOkuyanKapatir_ = true;  // the read closes the handle when the system lets it go
       return Hata();
     }
     const BOOL ok = CloseHandle(h_);

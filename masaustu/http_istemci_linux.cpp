@@ -6,6 +6,7 @@
 #include <string>
 
 #include "http_istemci.hpp"
+#include "metin.hpp"
 
 namespace {
 
@@ -27,6 +28,46 @@ struct CurlAktarim {
   bool durduruldu = false;  // the piece function asked to stop
 };
 
+// Returns the Turkish text of a libcurl error.
+std::string curlHataMetni(CURLcode r) {
+  switch (r) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return "bu adres türü desteklenmiyor";
+    case CURLE_URL_MALFORMAT:
+      return "adres geçersiz";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "vekil sunucunun adı çözülemedi";
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "sunucunun adı çözülemedi";
+    case CURLE_COULDNT_CONNECT:
+      return "sunucuya bağlanılamadı";
+    case CURLE_SSL_CONNECT_ERROR:
+      return "güvenli bağlantı kurulamadı";
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return "sunucunun sertifikası doğrulanamadı";
+    case CURLE_SSL_CACERT_BADFILE:
+      return "sertifika deposu okunamadı";
+    case CURLE_GOT_NOTHING:
+      return "sunucu yanıt vermedi";
+    case CURLE_SEND_ERROR:
+      return "veri gönderilemedi, bağlantı koptu";
+    case CURLE_RECV_ERROR:
+      return "veri alınamadı, bağlantı koptu";
+    case CURLE_PARTIAL_FILE:
+      return "yanıt yarıda kesildi";
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "çok fazla yönlendirme";
+    case CURLE_WRITE_ERROR:
+      return "alınan veri yazılamadı";
+    case CURLE_OUT_OF_MEMORY:
+      return "bellek yetmedi";
+    case CURLE_WEIRD_SERVER_REPLY:
+      return "sunucunun yanıtı anlaşılamadı";
+    default:
+      return "bağlantı hatası (curl " + std::to_string(static_cast<int>(r)) + ")";
+  }
+}
+
 // Fills the status and length of the final answer (after redirects) once.
 void yanitBasi(CurlAktarim& a) {
   if (a.basladi) return;
@@ -47,10 +88,7 @@ size_t curlBaslik(char* veri, size_t boyut, size_t adet, void* kullanici) {
   if (satir.rfind("HTTP/", 0) == 0) {
     a.yanit->Basliklar.clear();
   } else if (size_t i = satir.find(':'); i != std::string::npos) {
-    std::string deger = satir.substr(i + 1);
-    const size_t bas = deger.find_first_not_of(" \t");
-    deger = bas == std::string::npos ? "" : deger.substr(bas);
-    a.yanit->Basliklar.emplace_back(satir.substr(0, i), deger);
+    a.yanit->Basliklar.emplace_back(satir.substr(0, i), bosluklariKirp(satir.substr(i + 1)));
   }
   return boyut * adet;
 }
@@ -136,7 +174,8 @@ Hata curlGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &kod);
   if (!a.basladi && kod > 0) yanitBasi(a);
   if (a.durduruldu) return Hata("HTTP aktarımı durduruldu");
-  return Hata(std::string("HTTP isteği başarısız: ") + curl_easy_strerror(r));
+  if (r == CURLE_OPERATION_TIMEDOUT) return Hata("HTTP isteği zaman aşımına uğradı");
+  return Hata("HTTP isteği başarısız: " + curlHataMetni(r));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "http_istemci.hpp"
+#include "metin.hpp"
 #include "metin_windows.hpp"
 
 namespace {
@@ -27,8 +28,30 @@ struct WinHttpTutamac {
 };
 
 Hata httpHatasi(DWORD e) {
-  if (e == ERROR_WINHTTP_TIMEOUT) return Hata("HTTP isteği zaman aşımına uğradı");
-  return Hata("HTTP isteği başarısız (WinHTTP " + std::to_string(e) + ")");
+  switch (e) {
+    case ERROR_WINHTTP_TIMEOUT:
+    case ERROR_TIMEOUT:
+    case 10060:  // WSAETIMEDOUT, which some WinHTTP versions pass on from the socket
+      return Hata("HTTP isteği zaman aşımına uğradı");
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return Hata("HTTP isteği başarısız: sunucunun adı çözülemedi");
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+    case 10061:  // WSAECONNREFUSED
+      return Hata("HTTP isteği başarısız: sunucuya bağlanılamadı");
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return Hata("HTTP isteği başarısız: bağlantı koptu");
+    case ERROR_WINHTTP_SECURE_FAILURE:
+      return Hata("HTTP isteği başarısız: güvenli bağlantı kurulamadı");
+    case ERROR_WINHTTP_INVALID_URL:
+    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+      return Hata("HTTP isteği başarısız: adres geçersiz");
+    case ERROR_WINHTTP_REDIRECT_FAILED:
+      return Hata("HTTP isteği başarısız: yönlendirme izlenemedi");
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return Hata("HTTP isteği başarısız: sunucunun yanıtı anlaşılamadı");
+    default:
+      return Hata("HTTP isteği başarısız (WinHTTP " + std::to_string(e) + ")");
+  }
 }
 
 // What one exchange shares with WinHTTP's notifications. The request handle holds a
@@ -209,10 +232,7 @@ Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& pa
         const std::string satir =
             basliklar.substr(bas, sonu == std::string::npos ? std::string::npos : sonu - bas);
         if (size_t i = satir.find(':'); i != std::string::npos) {
-          std::string deger = satir.substr(i + 1);
-          const size_t d = deger.find_first_not_of(" \t");
-          deger = d == std::string::npos ? "" : deger.substr(d);
-          yanit.Basliklar.emplace_back(satir.substr(0, i), deger);
+          yanit.Basliklar.emplace_back(satir.substr(0, i), bosluklariKirp(satir.substr(i + 1)));
         }
         bas = sonu;
       }

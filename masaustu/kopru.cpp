@@ -38,8 +38,20 @@ std::string jsonMetni(const J& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void betikGonder(const std::string& jsonText) {
-  betikCalistir("window.__vorlekAl && window.__vorlekAl(" + jsonText + ")");
+std::string alBetigi(const std::string& jsonText) {
+  return "window.__vorlekAl && window.__vorlekAl(" + jsonText + ")";
+}
+
+void betikGonder(const std::string& jsonText) { betikCalistir(alBetigi(jsonText)); }
+
+// Sends `jsonText` to the document behind `yanit`, or through the script runner without one.
+void belgeyeGonder(const std::function<void(const std::string&)>& yanit,
+                   const std::string& jsonText) {
+  if (yanit) {
+    yanit(jsonText);
+  } else {
+    betikGonder(jsonText);
+  }
 }
 
 // The script runner and its lock; it lives to the end of the process, since page-message
@@ -103,7 +115,7 @@ Sonuc basari(sirali_json veri) { return {true, true, std::move(veri), {}}; }
 Sonuc hataSonucu(std::string metin) { return {true, false, nullptr, std::move(metin)}; }
 Sonuc yanitYok() { return {false, true, nullptr, {}}; }
 
-Sonuc seriAcMesaji(const json& m) {
+Sonuc seriAcMesaji(const json& m, const SayfaIslevleri& islevler) {
   std::string ad = metinArg(m, "port");
   int baud = tamsayiArg(m, "baud", 9600);
   int veri = tamsayiArg(m, "veri", 8);
@@ -116,7 +128,9 @@ Sonuc seriAcMesaji(const json& m) {
     gunluk("seri port açılamadı %s: %v", ad, hata);
     return hataSonucu("Failed to open serial port: " + hata.metin());
   }
-  long long anahtar = seriKaydet(port, [](const json& olay) { sayfayaGonder(olay); });
+  long long anahtar = seriKaydet(
+      port, [yanit = islevler.Yanit](const json& olay) { belgeyeGonder(yanit, jsonMetni(olay)); },
+      islevler.PortSahibi);
   gunluk("seri port açıldı %s", ad);
   std::thread([anahtar, port]() { seriOku(anahtar, port); }).detach();
   return basari(anahtar);
@@ -177,7 +191,7 @@ Sonuc isle(const std::string& t, const json& m, const SayfaIslevleri& islevler) 
     }
     return basari(std::move(dizi));
   }
-  if (t == "seri.ac") return seriAcMesaji(m);
+  if (t == "seri.ac") return seriAcMesaji(m, islevler);
   if (t == "seri.yaz") return seriYazMesaji(m);
   if (t == "seri.kapat") {
     if (auto port = seriCikar(sayiArg(m, "k", 0))) {
@@ -196,7 +210,10 @@ Sonuc isle(const std::string& t, const json& m, const SayfaIslevleri& islevler) 
   if (t == "ayar.oku") return ayarOkuMesaji();
   if (t == "ayar.yaz") {
     if (auto v = mantikArg(m, "tamEkranBaslat")) {
-      if (Hata h = tamEkranKaydet(*v)) return hataSonucu(h.metin());
+      if (Hata h = tamEkranKaydet(*v)) {
+        gunluk("ayar kaydedilemedi: %v", h);
+        return hataSonucu("Ayar kaydedilemedi: " + h.metin());
+      }
       gunluk("ayar: tam ekranda başlat = %v", *v);
     }
     return basari(true);
@@ -252,7 +269,7 @@ void sayfaIletisi(const std::string& metin, const std::string& gonderen,
     yanit["n"] = sirali_json(n);
     yanit["ok"] = s.Ok;
     if (s.Ok) yanit["veri"] = std::move(s.Veri);
-    betikGonder(jsonMetni(yanit));
+    belgeyeGonder(islevler.Yanit, jsonMetni(yanit));
   } catch (const std::exception& e) {
     gunluk("sayfa iletisi işlenemedi: %s", std::string(e.what()));
   } catch (...) {

@@ -23,6 +23,13 @@ struct SayfaIslevleri {
   std::function<void(const std::string& baslik, const std::string& govde)> Bildirim;
   // "okunmamis": shows the unread count.
   std::function<void(long long n)> Okunmamis;
+  // The way back to the document that sent the message: takes the JSON text of a reply or
+  // event for it. Replies and the events of ports that the message opens take it; empty:
+  // the script runner.
+  std::function<void(const std::string& json)> Yanit;
+  // Marks the ports that the message opens as the sender's, so that they close with it
+  // (seriSahibininPortlariniKapat); empty: they belong to the window.
+  std::string PortSahibi;
 };
 
 // Handles one message that a page posted. `gonderen` is the address of the document that

@@ -24,6 +24,10 @@
       } else if (window.webkit && window.webkit.messageHandlers &&
                  window.webkit.messageHandlers.vorlek) {
         window.webkit.messageHandlers.vorlek.postMessage(JSON.stringify(m));
+      } else {
+        // WebKitGTK keeps the message handler in a script world of the launcher's own, which
+        // only the top document has: a listener there takes the text to the launcher.
+        document.dispatchEvent(new CustomEvent('vorlek-ileti', {detail: JSON.stringify(m)}));
       }
     } catch (e) {
       // A lost transport is the same as none: the call times out.
@@ -526,7 +530,11 @@
     anahtar.setAttribute('role', 'switch');
     anahtar.checked = a.tamEkranBaslat === true;
     anahtar.addEventListener('change', function () {
-      cagir('ayar.yaz', {tamEkranBaslat: anahtar.checked}).catch(function () {});
+      var istenen = anahtar.checked;
+      // A choice that could not be saved goes back, so the switch shows what is kept.
+      cagir('ayar.yaz', {tamEkranBaslat: istenen}).catch(function () {
+        if (anahtar.checked === istenen) anahtar.checked = !istenen;
+      });
     });
     satir1.appendChild(yazi1);
     satir1.appendChild(anahtar);
@@ -587,6 +595,19 @@
       kioskAcik = a.kiosk === true;
       ustGuncelle();
     }).catch(function () {});
+  });
+
+  // WebKitGTK hands the replies and events meant for this document over as the text of an
+  // event on the document.
+  document.addEventListener('vorlek-yanit', function (e) {
+    if (typeof e.detail !== 'string' || !window.__vorlekAl) return;
+    var m;
+    try {
+      m = JSON.parse(e.detail);
+    } catch (x) {
+      return;
+    }
+    window.__vorlekAl(m);
   });
 
   // The receiver the launcher calls with every reply and event.

@@ -21,6 +21,7 @@ namespace {
 struct AcikPort {
   std::shared_ptr<SeriPort> Port;
   PortOlayi Olay;
+  std::string Sahip;
 };
 
 // The open-port table: one lock guards the map and the key counter. It lives to the end of
@@ -54,11 +55,11 @@ void olayGonder(const PortOlayi& olay, const json& nesne) {
 
 }  // namespace
 
-long long seriKaydet(std::shared_ptr<SeriPort> port, PortOlayi olay) {
+long long seriKaydet(std::shared_ptr<SeriPort> port, PortOlayi olay, std::string sahip) {
   PortTablosu& t = tablo();
   std::lock_guard<std::mutex> kilit(t.Kilit);
   long long anahtar = ++t.Sayac;
-  t.Portlar[anahtar] = AcikPort{std::move(port), std::move(olay)};
+  t.Portlar[anahtar] = AcikPort{std::move(port), std::move(olay), std::move(sahip)};
   return anahtar;
 }
 
@@ -124,6 +125,26 @@ void seriHepsiniKapat() {
     if (Hata h = acik.Port->Close()) gunluk("seri port kapatılırken hata: %v", h.metin());
   }
   t.Portlar.clear();
+}
+
+void seriSahibininPortlariniKapat(const std::string& sahip) {
+  if (sahip.empty()) return;
+  std::vector<std::shared_ptr<SeriPort>> kapanacak;
+  {
+    PortTablosu& t = tablo();
+    std::lock_guard<std::mutex> kilit(t.Kilit);
+    for (auto it = t.Portlar.begin(); it != t.Portlar.end();) {
+      if (it->second.Sahip == sahip) {
+        kapanacak.push_back(std::move(it->second.Port));
+        it = t.Portlar.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& port : kapanacak) {
+    if (Hata h = port->Close()) gunluk("seri port kapatılırken hata: %v", h.metin());
+  }
 }
 
 std::vector<SeriBilgi> seriListele() {

@@ -14,8 +14,8 @@
 using PortOlayi = std::function<void(const nlohmann::json& olay)>;
 
 // Registers an open port under a new key (1, 2, 3, … never reused in a run) and returns it.
-// The port's events go through `olay`.
-long long seriKaydet(std::shared_ptr<SeriPort> port, PortOlayi olay);
+// The port's events go through `olay`; `sahip` (may be empty) marks whose port it is.
+long long seriKaydet(std::shared_ptr<SeriPort> port, PortOlayi olay, std::string sahip = {});
 // Runs the read pump of the port registered under `anahtar` until it is closed or fails;
 // every read goes to its page as "seri.veri", a failure as "seri.kopma".
 void seriOku(long long anahtar, std::shared_ptr<SeriPort> port);
@@ -25,6 +25,8 @@ std::shared_ptr<SeriPort> seriBul(long long anahtar);
 std::shared_ptr<SeriPort> seriCikar(long long anahtar);
 // Closes and forgets every port that pages have open.
 void seriHepsiniKapat();
+// Closes and forgets the ports registered with the owner `sahip` (not empty).
+void seriSahibininPortlariniKapat(const std::string& sahip);
 
 // Lists the ports and opens one, through the replacements of seriIslevleriDegistir when
 // set, else through seriPortlar and seriAc.

@@ -4,12 +4,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "dosya.hpp"
 #include "guncelle.hpp"
+#include "mesaj_kutusu.hpp"
+#include "http_istemci.hpp"
 #include "ortam.hpp"
 #include "pencere.hpp"
 #include "php_kurulum.hpp"
@@ -17,22 +20,10 @@
 #include "platform.hpp"
 #include "secenek.hpp"
 #include "sihirbaz.hpp"
+#include "sihirbaz_islem.hpp"
 #include "urun.hpp"
 
 namespace {
-
-// Closed once to tell the watchdog that the run ends; closed under the quit queue's lock, on
-// whose condition the watchdog waits.
-struct BitisSinyali {
-  std::atomic<bool> kapali{false};
-  void kapat(CikisKuyrugu& kuyruk) {
-    {
-      std::lock_guard<std::mutex> k(kuyruk.m);
-      kapali = true;
-    }
-    kuyruk.cv.notify_all();
-  }
-};
 
 // Writes a request file whole: a reader finds either nothing or all of it. A failure is
 // logged only: the running instance is not told (the second start ends either way).
@@ -74,33 +65,18 @@ void postaDevri(std::string taban) {
   }
 }
 
-// Restarts a dead server every 2 s on the same port and closes the window on a quit request.
-void bekci(Sunucu& sunucu, BitisSinyali& bitis, CikisKuyrugu& cikis) {
-  auto sonraki = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  for (;;) {
+// Raised once to tell the service screen's quit task that the screen has ended; raised under
+// the quit queue's lock, on whose condition the task waits.
+struct BitisSinyali {
+  std::atomic<bool> kapali{false};
+  void kapat(CikisKuyrugu& kuyruk) {
     {
-      std::unique_lock<std::mutex> k(cikis.m);
-      cikis.cv.wait_until(k, sonraki, [&] { return cikis.istek || bitis.kapali; });
-      if (bitis.kapali) return;
-      if (cikis.istek) {
-        cikis.istek = false;
-        k.unlock();
-        pencereKapat();
-        return;
-      }
+      std::lock_guard<std::mutex> k(kuyruk.m);
+      kapali = true;
     }
-    if (std::chrono::steady_clock::now() < sonraki) continue;
-    sonraki += std::chrono::seconds(2);
-    if (!sunucu.calisiyor()) {
-      gunluk("yerel sunucu yeniden başlatılıyor");
-      std::string adres;
-      if (Hata h = sunucu.baslat(true, adres)) gunluk("yerel sunucu başlatılamadı: %v", h.metin());
-    }
-    // A restart that took long does not make the ticks pile up.
-    auto simdi = std::chrono::steady_clock::now();
-    if (sonraki < simdi) sonraki = simdi + std::chrono::seconds(2);
+    kuyruk.cv.notify_all();
   }
-}
+};
 
 // Closes the service screen's window on a quit request: while the screen is the only window
 // of its process no watchdog takes one, and an update installer that has just started must
@@ -112,6 +88,7 @@ void servisCikisi(CikisKuyrugu& cikis, BitisSinyali& bitis) {
   cikis.istek = false;
   k.unlock();
   pencereKapat();
+  sihirbazBitir();  // a screen whose browser handed the page on has no window to close
 }
 
 PencereAyar uygulamaAyari(const std::string& adres) {
@@ -140,6 +117,8 @@ void bulutCalistir() {
 void yerelCalistir() {
   const Urun u = urun();
   std::thread(arkaPlanGuncellemeDenetimi).detach();
+  // What a backup or an import cut off by a kill left behind (up to the database's size).
+  yarimKalanlariSil();
   if (!bilesenHazirMi() || !dosyaVar(configDosyasi())) {
     if (!sihirbazAc("kurulum")) return;
   }
@@ -158,13 +137,13 @@ void yerelCalistir() {
     return;
   }
   gunluk("uygulama açıldı %s", adres);
-  BitisSinyali bitis;
-  std::thread bekciGorevi(bekci, std::ref(s), std::ref(bitis), std::ref(cikisKuyrugu()));
-  Hata h = uygulamaPenceresi(uygulamaAyari(adres));
-  if (h) mesajKutusu(u.Ad, h.metin());
-  gunluk("pencere kapatıldı");
-  bitis.kapat(cikisKuyrugu());
-  bekciGorevi.join();
+  Hata h;
+  {
+    UygulamaBekcisi bekci(s);
+    h = uygulamaPenceresi(uygulamaAyari(adres));
+    if (h) mesajKutusu(u.Ad, h.metin());
+    gunluk("pencere kapatıldı");
+  }  // the watchdog ends here, before the server stops
   s.durdur();
 }
 
@@ -177,6 +156,114 @@ void urunuCalistir() {
 }
 
 }  // namespace
+
+// ---- The application watchdog ----
+
+// The light request of the watchdog: the server's own answer now and then, on a task of its
+// own, since a stopped PHP (or one stuck in the application's code) still accepts connections.
+struct UygulamaBekcisi::Yoklama {
+  std::mutex m;
+  std::uint64_t nesil = 0;  // raised at each restart: an answer of the old process is not counted
+  bool suruyor = false;
+  std::chrono::steady_clock::time_point sonYanit;  // the last answer, or when watching began
+  std::chrono::steady_clock::time_point sonraki;   // no request before this
+  // Ticks seen since the last answer: time that passed while the machine slept (which a
+  // steady clock may count) is not time the server failed to answer in.
+  long long tikler = 0;
+};
+
+UygulamaBekcisi::UygulamaBekcisi(Sunucu& sunucu, BekciZamanlari z)
+    : sunucu_(sunucu), z_(z), yoklama_(std::make_shared<Yoklama>()) {
+  yoklamayiSifirla();
+  gorev_ = std::thread([this] { calis(); });
+}
+
+UygulamaBekcisi::~UygulamaBekcisi() {
+  CikisKuyrugu& k = cikisKuyrugu();
+  {
+    // Raised under the quit queue's lock, on whose condition the task waits.
+    std::lock_guard<std::mutex> l(k.m);
+    bitti_ = true;
+  }
+  k.cv.notify_all();
+  gorev_.join();
+}
+
+void UygulamaBekcisi::yoklamayiSifirla() {
+  std::lock_guard<std::mutex> k(yoklama_->m);
+  ++yoklama_->nesil;
+  yoklama_->suruyor = false;
+  yoklama_->tikler = 0;
+  yoklama_->sonYanit = yoklama_->sonraki = std::chrono::steady_clock::now();
+}
+
+bool UygulamaBekcisi::yanitsiz() {
+  const auto simdi = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> k(yoklama_->m);
+  if (!yoklama_->suruyor && simdi >= yoklama_->sonraki) {
+    yoklama_->suruyor = true;
+    HttpIstek istek;
+    istek.Adres = "http://127.0.0.1:" + std::to_string(sunucu_.port()) + "/favicon.ico";
+    istek.Sinir = z_.YanitSiniri;
+    // Holds the record, not the watchdog: a request may outlive the watchdog by its limit.
+    std::thread([y = yoklama_, nesil = yoklama_->nesil, aralik = z_.Yoklama, istek] {
+      HttpYanit yanit;
+      const Hata h = httpGonder(istek, yanit);
+      const auto son = std::chrono::steady_clock::now();
+      std::lock_guard<std::mutex> k(y->m);
+      if (y->nesil != nesil) return;
+      y->suruyor = false;
+      // Any status is an answer, however slow, and whatever the page.
+      if (!h || yanit.Durum > 0) {
+        y->sonYanit = son;
+        y->sonraki = son + aralik;
+        y->tikler = 0;
+      } else {
+        y->sonraki = son;
+      }
+    }).detach();
+  }
+  ++yoklama_->tikler;
+  return simdi - yoklama_->sonYanit >= z_.YanitSiniri &&
+         yoklama_->tikler * z_.Tik >= z_.YanitSiniri;
+}
+
+void UygulamaBekcisi::calis() {
+  CikisKuyrugu& cikis = cikisKuyrugu();
+  auto sonraki = std::chrono::steady_clock::now() + z_.Tik;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> k(cikis.m);
+      cikis.cv.wait_until(k, sonraki, [&] { return cikis.istek || bitti_; });
+      if (bitti_) return;
+      if (cikis.istek) {
+        cikis.istek = false;
+        k.unlock();
+        pencereKapat();
+        return;
+      }
+    }
+    if (std::chrono::steady_clock::now() < sonraki) continue;
+    sonraki += z_.Tik;
+    const char* neden = nullptr;
+    if (!sunucu_.calisiyor()) {
+      neden = "yerel sunucu yeniden başlatılıyor";
+    } else if (yanitsiz()) {
+      neden = "yerel sunucu yanıt vermiyor; yeniden başlatılıyor";
+    }
+    if (neden) {
+      gunluk("%s", std::string(neden));
+      std::string adres;
+      // The restart keeps the port, so the page's address stays valid; a failure is tried
+      // again at the next tick.
+      (void)sunucu_.baslat(true, adres);
+      yoklamayiSifirla();
+    }
+    // A restart that took long does not make the ticks pile up.
+    const auto simdi = std::chrono::steady_clock::now();
+    if (sonraki < simdi) sonraki = simdi + z_.Tik;
+  }
+}
 
 int girisNoktasi(const std::vector<std::string>& a) {
   argumanlariAyarla(a);

@@ -1,9 +1,11 @@
 // Folders, the monthly log, the state file, the single-instance rule and local ports.
 #include "ortam.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "dosya.hpp"
@@ -139,23 +141,59 @@ std::string gunlukDosyasi() { return gunluk_ic::ayinDosyasi(yerelZaman()); }
 
 namespace {
 
+// Serialises the state's readers and writers within this process; the lock file does so
+// between the product's processes (a till and its service panel beside it).
 std::mutex durumKilidi;
 
 std::string durumYolu() { return yol(veriYolu, "durum.json"); }
+std::string durumKilitYolu() { return yol(veriYolu, "durum.json.lock"); }
+
+std::mutex uyariKilidi;
+std::set<std::string> uyarilanlar;
+
+// Logs an unusable small file once per process and path, so that a planted pipe or a huge
+// file does not fill the log at every poll.
+void birKezUyar(const std::string& dosya, const std::string& neden) {
+  {
+    std::lock_guard<std::mutex> k(uyariKilidi);
+    if (!uyarilanlar.insert(dosya).second) return;
+  }
+  gunluk("%s okunamadı, yok sayılıyor: %s", dosya, neden);
+}
 
 Durum durumOkuKilitsiz() {
   std::string metin;
-  if (!dosyaOku(durumYolu(), metin)) return {};
+  if (!kucukDosyaOkuGunluklu(durumYolu(), metin)) return {};
   return durumCoz(metin);
 }
 
-Hata durumYazKilitsiz(const Durum& d) {
-  const std::string gecici = yol(veriYolu, "durum.json.tmp");
-  if (Hata h = dosyaYaz(gecici, durumMetni(d), 0600)) return h;
-  return yenidenAdlandir(gecici, durumYolu());
-}
+Hata durumYazKilitsiz(const Durum& d) { return atomikYaz(durumYolu(), durumMetni(d), 0600); }
+
+// Takes the state lock of this process and then the one across processes.
+struct DurumKilidi {
+  std::unique_lock<std::mutex> yerel{durumKilidi};
+  DosyaKilidi ortak;
+  Hata al() {
+    if (Hata h = ortak.al(durumKilitYolu()))
+      return Hata("durum dosyası kilitlenemedi: " + h.metin());
+    return {};
+  }
+};
 
 }  // namespace
+
+bool kucukDosyaOkuGunluklu(const std::string& dosya, std::string& icerik) {
+  std::string neden;
+  switch (kucukDosyaOku(dosya, icerik, &neden)) {
+    case KucukDosyaSonucu::Okundu:
+      return true;
+    case KucukDosyaSonucu::Yok:
+      return false;
+    default:
+      birKezUyar(dosya, neden);
+      return false;
+  }
+}
 
 std::string durumMetni(const Durum& d) {
   std::vector<std::string> satirlar;
@@ -204,17 +242,20 @@ Durum durumCoz(const std::string& metin) {
 }
 
 Durum durumOku() {
+  // A reader needs no lock across processes: every writer replaces the file whole.
   std::lock_guard<std::mutex> kilit(durumKilidi);
   return durumOkuKilitsiz();
 }
 
 Hata durumYaz(const Durum& d) {
-  std::lock_guard<std::mutex> kilit(durumKilidi);
+  DurumKilidi kilit;
+  if (Hata h = kilit.al()) return h;
   return durumYazKilitsiz(d);
 }
 
 Hata durumDegistir(const std::function<void(Durum&)>& degistir) {
-  std::lock_guard<std::mutex> kilit(durumKilidi);
+  DurumKilidi kilit;
+  if (Hata h = kilit.al()) return h;
   Durum d = durumOkuKilitsiz();
   degistir(d);
   return durumYazKilitsiz(d);

@@ -65,12 +65,19 @@ struct Durum {
 std::string durumMetni(const Durum& d);
 // Decodes a state file's text; anything unreadable leaves fields unset.
 Durum durumCoz(const std::string& metin);
-// Reads "durum.json"; never fails.
+// Reads "durum.json"; never fails. A file that is not a regular file of at most 1 MiB, or
+// cannot be read, reads as an empty record (logged once per process).
 Durum durumOku();
-// Writes "durum.json" through "durum.json.tmp" and a replacing rename.
+// Writes "durum.json" whole through a temporary file of this writer's own and a replacing
+// rename, under the state lock that holds across the product's processes.
 Hata durumYaz(const Durum& d);
-// Reads, changes and writes the state as one step under the state lock.
-Hata durumDegistir(const std::function<void(Durum&)>& degistir);
+// Reads, changes and writes the state as one step under the state lock, which holds across
+// the product's processes (the lock file "durum.json.lock" beside it); returns why the change
+// could not be saved, if it could not.
+[[nodiscard]] Hata durumDegistir(const std::function<void(Durum&)>& degistir);
+// Reads one of the launcher's own small files (a request file, a marker) as kucukDosyaOku
+// does; false when it is missing or unusable, and an unusable one is logged once per process.
+bool kucukDosyaOkuGunluklu(const std::string& yol, std::string& icerik);
 
 // ---- Single instance ----
 

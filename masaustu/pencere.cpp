@@ -59,7 +59,7 @@ std::string zamanDamgasi() {
 // long numbers saturate instead of wrapping round.
 long long sayacOku(const std::string& dosya) {
   std::string icerik;
-  if (!dosyaOku(dosya, icerik)) return 0;
+  if (!kucukDosyaOkuGunluklu(dosya, icerik)) return 0;
   size_t i = icerik.find_first_not_of(" \t\r\n\v\f");
   if (i == std::string::npos) return 0;
   long long n = 0;

@@ -1,6 +1,6 @@
 // Linux edition of the window: the WebKitGTK host in a GTK 3 window, full screen and kiosk,
-// the header-bar menu, downloads, the browser candidates on PATH and opening addresses with
-// the desktop's default program.
+// the header-bar menu, downloads, pop-ups and opening addresses with the desktop's default
+// program.
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -52,6 +52,15 @@ struct Pencere {
   std::atomic<bool> bitti{false};
   std::mutex kuyrukKlt;
   std::vector<std::function<void()>> kuyruk;
+  std::vector<WebKitWebView*> acilirlar;  // the pop-ups' views that are still open
+  // Top documents met so far: their name in the bridge's world and the view that shows them.
+  std::map<std::string, WebKitWebView*> belgeler;
+  // Messages of documents whose view is being looked for, in the order they came.
+  struct Bekleyen {
+    std::vector<std::pair<std::string, std::string>> iletiler;  // message, sender's address
+    std::size_t kalan = 0;                                      // views yet to answer
+  };
+  std::map<std::string, Bekleyen> bekleyenler;
 };
 
 std::mutex aktifKilidi;
@@ -246,15 +255,55 @@ WebKitWebContext* baglam(const std::string& profil) {
   return c;
 }
 
-WebKitWebView* gorunumYap(const std::string& profil) {
+// The script world of the bridge's message handler. Pages' own scripts never run in it and
+// frames get nothing there: only the listener below, injected into top documents, reaches
+// the handler, and it takes the texts that the bridge script of the same document hands it.
+// Each top document gets a random name of its own there, which its page never sees: a
+// message carries it with the document's address; the launcher finds out once which view
+// shows the document (asking each view's world), and its replies and events name it.
+constexpr const char* kKopruDunyasi = "vorlek-kopru";
+constexpr const char* kAktarici = R"JS((function () {
+  var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vorlek;
+  if (!h) return;
+  var b = new Uint32Array(4);
+  crypto.getRandomValues(b);
+  var belge = Array.prototype.join.call(b, '-');
+  document.addEventListener('vorlek-ileti', function (e) {
+    if (typeof e.detail !== 'string') return;
+    h.postMessage(JSON.stringify({belge: belge, adres: String(location.href), ileti: e.detail}));
+  });
+  window.__vorlekBelgeMi = function (hedef) { return hedef === belge; };
+  window.__vorlekTeslim = function (hedef, metin) {
+    if (hedef === belge) document.dispatchEvent(new CustomEvent('vorlek-yanit', {detail: metin}));
+  };
+})();)JS";
+
+// The messages that wait for the look-up of one document's view are bounded.
+constexpr std::size_t kEnCokBekleyen = 64;
+
+// A content manager for one view: the bridge script in the top document, its listener in
+// the bridge's world, and the message handler "vorlek" in that world only. The caller owns
+// the returned reference.
+WebKitUserContentManager* icerikYap() {
   WebKitUserContentManager* icerik = webkit_user_content_manager_new();
   const std::string betik = kopruBetigiUret();
   WebKitUserScript* s =
-      webkit_user_script_new(betik.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      webkit_user_script_new(betik.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(icerik, s);
   webkit_user_script_unref(s);
-  webkit_user_content_manager_register_script_message_handler(icerik, "vorlek");
+  WebKitUserScript* a = webkit_user_script_new_for_world(
+      kAktarici, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kKopruDunyasi, nullptr, nullptr);
+  webkit_user_content_manager_add_script(icerik, a);
+  webkit_user_script_unref(a);
+  webkit_user_content_manager_register_script_message_handler_in_world(icerik, "vorlek",
+                                                                       kKopruDunyasi);
+  return icerik;
+}
+
+WebKitWebView* gorunumYap(const std::string& profil) {
+  WebKitUserContentManager* icerik = icerikYap();
 
   WebKitSettings* ayarlar = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(ayarlar, FALSE);
@@ -462,25 +511,152 @@ gboolean kaydirma(GtkWidget*, GdkEventScroll* olay, gpointer veri) {
   return TRUE;
 }
 
+// The window's views: its main view and the pop-ups that are still open. UI thread.
+std::vector<WebKitWebView*> gorunumler(Pencere* p) {
+  std::vector<WebKitWebView*> v = p->acilirlar;
+  if (p->gorunum) v.insert(v.begin(), p->gorunum);
+  return v;
+}
+
+bool canli(Pencere* p, WebKitWebView* v) {
+  return v && (v == p->gorunum ||
+               std::find(p->acilirlar.begin(), p->acilirlar.end(), v) != p->acilirlar.end());
+}
+
+// Runs `betik` in the bridge's world of view `v` while it shows a page of the application.
+void dunyadaCalistir(Pencere* p, WebKitWebView* v, const std::string& betik) {
+  const gchar* uri = webkit_web_view_get_uri(v);
+  if (!uri || !uygulamaSayfasiMi(uri, p->ayar.Adres)) return;
+  webkit_web_view_evaluate_javascript(v, betik.c_str(), -1, kKopruDunyasi, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void acilirKapat(WebKitWebView* v, gpointer);
+
+// What a message of the top document `belge` in view `v` may ask: the application's window
+// answers them all; a pop-up closes itself, and neither switches full screen nor sets the
+// unread count, which only the application's own page tells. Replies and port events go to
+// that document alone.
+SayfaIslevleri belgeIslevleri(Pencere* p, WebKitWebView* v, const std::string& belge) {
+  SayfaIslevleri f;
+  if (v == p->gorunum) {
+    f = pencereSayfaIslevleri([p] { uiDa(p, [p] { tamEkranDegistir(p); }); });
+  } else {
+    f.DisAc = [](const std::string& adres) { disAc(adres); };
+    f.Bildirim = [](const std::string& baslik, const std::string& govde) {
+      bildirimGoster(baslik, govde);
+    };
+    f.Kapat = [p, v] {
+      uiDa(p, [p, v] {
+        if (canli(p, v)) acilirKapat(v, nullptr);
+      });
+    };
+    f.PortSahibi = belge;
+  }
+  f.Yanit = [p, v, belge](const std::string& metin) {
+    const std::string betik =
+        "window.__vorlekTeslim && window.__vorlekTeslim(" + nlohmann::json(belge).dump() + "," +
+        nlohmann::json(metin).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
+    uiDa(p, [p, v, betik] {
+      if (canli(p, v)) dunyadaCalistir(p, v, betik);
+    });
+  };
+  return f;
+}
+
+// Hands one message of the document `belge`, shown by view `v`, to the dispatch on a task.
+void belgeIletisi(Pencere* p, WebKitWebView* v, const std::string& belge, std::string ileti,
+                  std::string gonderen) {
+  std::thread([f = belgeIslevleri(p, v, belge), ileti = std::move(ileti),
+               gonderen = std::move(gonderen), baslangic = p->ayar.Adres] {
+    try {
+      sayfaIletisi(ileti, gonderen, baslangic, f);
+    } catch (...) {
+    }
+  }).detach();
+}
+
+// One view's answer to whether it shows the document looked for.
+struct Yoklama {
+  Pencere* p;
+  std::string belge;
+  WebKitWebView* v;
+};
+
+void yoklamaBitti(GObject* kaynak, GAsyncResult* sonuc, gpointer veri) {
+  std::unique_ptr<Yoklama> y(static_cast<Yoklama*>(veri));
+  Pencere* p = y->p;
+  try {
+    GError* hata = nullptr;
+    JSCValue* deger =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(kaynak), sonuc, &hata);
+    const bool bizim = deger && jsc_value_is_boolean(deger) && jsc_value_to_boolean(deger);
+    if (deger) g_object_unref(deger);
+    if (hata) g_error_free(hata);
+    auto it = p->bekleyenler.find(y->belge);
+    if (it != p->bekleyenler.end()) {
+      if (bizim && !p->bitti && canli(p, y->v)) {
+        p->belgeler[y->belge] = y->v;
+        auto iletiler = std::move(it->second.iletiler);
+        p->bekleyenler.erase(it);
+        for (auto& [ileti, gonderen] : iletiler) {
+          belgeIletisi(p, y->v, y->belge, std::move(ileti), std::move(gonderen));
+        }
+      } else if (--it->second.kalan == 0) {
+        p->bekleyenler.erase(it);  // no view shows that document (any more): dropped
+      }
+    }
+  } catch (...) {
+  }
+  g_object_unref(kaynak);
+}
+
+// A message from a top document of the window or of one of its pop-ups. The handler lives in
+// the bridge's own script world, which frames never reach; the envelope comes from the
+// listener there: the document's name and address, and the page's message.
 void iletiGeldi(WebKitUserContentManager*, WebKitJavascriptResult* sonuc, gpointer veri) {
   Pencere* p = static_cast<Pencere*>(veri);
   try {
+    if (p->bitti) return;
     JSCValue* deger = webkit_javascript_result_get_js_value(sonuc);
-    gchar* json = deger ? jsc_value_to_json(deger, 0) : nullptr;
-    std::string metin = json ? json : "";
-    g_free(json);
-    // The API does not tell which frame posted; the view's document is the sender.
-    const gchar* uri = p->gorunum ? webkit_web_view_get_uri(p->gorunum) : nullptr;
-    std::string gonderen = uri ? uri : "";
-    std::string baslangic = p->ayar.Adres;
-    std::thread([p, metin = std::move(metin), gonderen = std::move(gonderen),
-                 baslangic = std::move(baslangic)] {
-      try {
-        sayfaIletisi(metin, gonderen, baslangic,
-                     pencereSayfaIslevleri([p] { uiDa(p, [p] { tamEkranDegistir(p); }); }));
-      } catch (...) {
+    gchar* metinC = deger && jsc_value_is_string(deger) ? jsc_value_to_string(deger) : nullptr;
+    const std::string ham = metinC ? metinC : "";
+    g_free(metinC);
+    const nlohmann::json zarf = nlohmann::json::parse(ham, nullptr, false);
+    if (!zarf.is_object()) return;
+    auto metin = [&zarf](const char* ad) {
+      auto it = zarf.find(ad);
+      return it != zarf.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const std::string belge = metin("belge");
+    if (belge.empty()) return;
+    std::string ileti = metin("ileti");
+    std::string gonderen = metin("adres");
+    auto bilinen = p->belgeler.find(belge);
+    if (bilinen != p->belgeler.end()) {
+      if (canli(p, bilinen->second)) {
+        belgeIletisi(p, bilinen->second, belge, std::move(ileti), std::move(gonderen));
       }
-    }).detach();
+      return;
+    }
+    // A document not met before: ask every view's world whether it shows it.
+    auto& bekleyen = p->bekleyenler[belge];
+    if (bekleyen.iletiler.size() >= kEnCokBekleyen) return;
+    bekleyen.iletiler.emplace_back(std::move(ileti), std::move(gonderen));
+    if (bekleyen.iletiler.size() > 1) return;  // the look-up is under way
+    const std::vector<WebKitWebView*> hepsi = gorunumler(p);
+    bekleyen.kalan = hepsi.size();
+    if (hepsi.empty()) {
+      p->bekleyenler.erase(belge);
+      return;
+    }
+    const std::string betik = "window.__vorlekBelgeMi ? window.__vorlekBelgeMi(" +
+                              nlohmann::json(belge).dump() + ") : false";
+    for (WebKitWebView* v : hepsi) {
+      g_object_ref(v);
+      webkit_web_view_evaluate_javascript(v, betik.c_str(), -1, kKopruDunyasi, nullptr, nullptr,
+                                          yoklamaBitti, new Yoklama{p, belge, v});
+    }
   } catch (...) {
   }
 }
@@ -523,10 +699,30 @@ void acilirKapat(WebKitWebView* v, gpointer) {
   gtk_widget_destroy(GTK_IS_WINDOW(ust) ? ust : GTK_WIDGET(v));
 }
 
-// The pop-up shares the application's web process, data and page bridge (WebKit gives related
-// views one content manager); the launcher takes its messages as the application's.
+// The pop-up's view is gone: its documents get no more replies, and the ports that they
+// opened close.
+void acilirGitti(GtkWidget* w, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  WebKitWebView* v = WEBKIT_WEB_VIEW(w);
+  auto& a = p->acilirlar;
+  a.erase(std::remove(a.begin(), a.end(), v), a.end());
+  for (auto it = p->belgeler.begin(); it != p->belgeler.end();) {
+    if (it->second == v) {
+      seriSahibininPortlariniKapat(it->first);
+      it = p->belgeler.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// The pop-up shares the application's web process, data, settings and content manager (WebKit
+// gives related views one): its top document has a bridge of its own, whose replies the
+// document's name in the bridge's world brings back to it.
 GtkWidget* acilirYap(WebKitWebView* ana, Pencere* p) {
   GtkWidget* v = webkit_web_view_new_with_related_view(ana);
+  p->acilirlar.push_back(WEBKIT_WEB_VIEW(v));
+  g_signal_connect(v, "destroy", G_CALLBACK(acilirGitti), p);
   g_signal_connect(v, "ready-to-show", G_CALLBACK(acilirHazir), p);
   g_signal_connect(v, "close", G_CALLBACK(acilirKapat), nullptr);
   g_signal_connect(v, "create", G_CALLBACK(yeniPencereIstegi), p);
@@ -798,33 +994,4 @@ void disAc(const std::string& adres) {
   if (!g_app_info_launch_default_for_uri(adres.c_str(), nullptr, &hata)) {
     if (hata) g_error_free(hata);
   }
-}
-
-// ---- Browser candidates ----
-
-std::string tarayiciBul() {
-  const char* yollarC = std::getenv("PATH");
-  const std::string yollar = yollarC ? yollarC : "/usr/local/bin:/usr/bin:/bin";
-  for (const char* ad : {"chromium", "google-chrome", "microsoft-edge"}) {
-    size_t bas = 0;
-    while (bas <= yollar.size()) {
-      size_t son = yollar.find(':', bas);
-      if (son == std::string::npos) son = yollar.size();
-      std::string klasor = yollar.substr(bas, son - bas);
-      bas = son + 1;
-      if (klasor.empty()) continue;  // the current folder is never searched
-      const std::string aday = klasor + "/" + ad;
-      struct stat st;
-      if (::stat(aday.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-          ::access(aday.c_str(), X_OK) == 0) {
-        return aday;
-      }
-    }
-  }
-  return "";
-}
-
-Hata tarayiciBaslat(const std::string& program, const std::vector<std::string>& argumanlar,
-                    std::shared_ptr<Surec>& surec) {
-  return surecBaslat(gizliKomut(program, argumanlar), surec);
 }

@@ -2,6 +2,8 @@
 #include "pencere_tarayici.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -16,7 +18,14 @@ namespace {
 struct TarayiciCalismasi {
   std::shared_ptr<Surec> surec;
   std::atomic<bool> kapatildi{false};
+  std::mutex kilit;  // with `uyandir`: tarayiciKapat ends the wait for a handed-over page
+  std::condition_variable uyandir;
 };
+
+// A browser whose profile is held by one of its processes already running hands it the
+// address and ends with 0 within this time (the setup screen's rule as well).
+constexpr std::chrono::seconds kDevirSuresi{8};
+constexpr std::chrono::milliseconds kProfilYoklama{500};
 
 std::mutex yuvaKilidi;
 std::shared_ptr<TarayiciCalismasi> yuva;
@@ -74,6 +83,10 @@ std::string windowsKomutSatiri(const std::string& program,
   return satir;
 }
 
+std::string tarayiciProfili(const std::string& profil) {
+  return yol(veriKlasoru(), "pencere-" + profil);
+}
+
 Hata pencereAc(const std::string& adres, const std::string& profil, bool tamEkran,
                std::shared_ptr<Surec>& surec) {
   const std::string program = tarayiciBul();
@@ -82,7 +95,7 @@ Hata pencereAc(const std::string& adres, const std::string& profil, bool tamEkra
         "Pencere bileşeni bulunamadı. Microsoft Edge WebView2 çalışma zamanını kurup tekrar "
         "deneyin.");
   }
-  const std::string profilKlasoru = yol(veriKlasoru(), "pencere-" + profil);
+  const std::string profilKlasoru = tarayiciProfili(profil);
   return tarayiciBaslat(program, tarayiciArgumanlari(adres, profilKlasoru, urun().Klasor, tamEkran),
                         surec);
 }
@@ -95,7 +108,21 @@ Hata tarayiciPenceresi(const PencereAyar& ayar) {
     std::lock_guard<std::mutex> k(yuvaKilidi);
     yuva = calisma;
   }
+  const auto acilis = std::chrono::steady_clock::now();
   const int durum = calisma->surec->bekle();
+  if (durum == 0 && !calisma->kapatildi &&
+      std::chrono::steady_clock::now() - acilis < kDevirSuresi) {
+    // The page went to a browser that already ran (one left by a launcher that died, say):
+    // the window is that browser's now, so the run lasts while it holds the profile.
+    const std::string profil = tarayiciProfili(ayar.Profil);
+    if (tarayiciProfiliKullanimda(profil)) {
+      gunluk("tarayıcı sayfayı açık olan tarayıcıya devretti; o kapanana kadar bekleniyor");
+      std::unique_lock<std::mutex> k(calisma->kilit);
+      while (!calisma->kapatildi && tarayiciProfiliKullanimda(profil)) {
+        calisma->uyandir.wait_for(k, kProfilYoklama, [&] { return calisma->kapatildi.load(); });
+      }
+    }
+  }
   {
     std::lock_guard<std::mutex> k(yuvaKilidi);
     if (yuva == calisma) yuva.reset();
@@ -116,6 +143,10 @@ void tarayiciKapat() {
     c = yuva;
   }
   if (!c) return;
-  c->kapatildi = true;
+  {
+    std::lock_guard<std::mutex> k(c->kilit);
+    c->kapatildi = true;
+  }
+  c->uyandir.notify_all();
   c->surec->sonlandir();
 }

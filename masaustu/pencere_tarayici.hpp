@@ -11,8 +11,13 @@
 
 // Shows `ayar.Adres` in a browser application window and returns when the browser process
 // has ended: success after an exit status 0 or an end by tarayiciKapat, otherwise the error
-// "exit status N". Uses Adres, Profil, TamEkr and Kiosk.
+// "exit status N". A browser that ends with 0 within a few seconds has handed the page to one
+// of its processes already running: then the window lasts while a browser holds the window's
+// profile, or until tarayiciKapat. Uses Adres, Profil, TamEkr and Kiosk.
 Hata tarayiciPenceresi(const PencereAyar& ayar);
+
+// Returns the browser profile folder of the window profile `profil` in the data folder.
+std::string tarayiciProfili(const std::string& profil);
 
 // Finds a browser and starts it in application mode on `adres` with the profile folder of
 // `profil`; does not wait for it. Fills `surec` on success.
@@ -39,3 +44,6 @@ std::string tarayiciBul();
 // input and outputs on the null device and no window flags.
 Hata tarayiciBaslat(const std::string& program, const std::vector<std::string>& argumanlar,
                     std::shared_ptr<Surec>& surec);
+// Returns true while a running browser holds the profile folder `klasor` (the lock that
+// Chromium-based browsers keep there; pencere_tarayici_linux / _windows).
+bool tarayiciProfiliKullanimda(const std::string& klasor);

@@ -55,9 +55,8 @@ yerlesikPencere* yeniKayit(const PencereAyar& ayar) {
 // SetProcessDpiAwarenessContext: Windows 10 1703.
 void dpiFarkindaligi() {
   using F = BOOL(WINAPI*)(HANDLE);
-  static const F f = reinterpret_cast<F>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"),
-                                             "SetProcessDpiAwarenessContext")));
+  static const F f = reinterpret_cast<F>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
   if (f) f(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)));  // per monitor, version 2
 }
 
@@ -124,10 +123,7 @@ LRESULT CALLBACK wndProc(HWND h, UINT mesaj, WPARAM wp, LPARAM lp) {
         return 0;
       case WM_ENDSESSION:
         // Windows is really ending: that end is no crash of the window.
-        if (wp) {
-          gunluk("oturum sona eriyor, pencere kapatılıyor");
-          oturumSonuBildir();
-        }
+        if (wp) oturumSonuBildir();
         break;
       case WM_KEYDOWN:
         if (wp == VK_F11) {
@@ -259,8 +255,7 @@ void yerlesikPencere::tamEkranUygula(bool acik) {
                  SWP_FRAMECHANGED | SWP_SHOWWINDOW);
   } else {
     SetWindowLongPtrW(h, GWL_STYLE, static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-    SetWindowPos(h, nullptr, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
     ShowWindow(h, SW_MAXIMIZE);
   }
   boyutla();
@@ -297,15 +292,15 @@ void yerlesikPencere::kur() {
     // Settings2 and Settings3 came with runtime 1.0.864.35: an older runtime's settings
     // object has no such positions, so they are asked for and skipped when missing.
     kelime s3 = 0;
-    if (!hrHata(s->cagir(wv2::QueryInterface, reinterpret_cast<kelime>(&wv2::IID_Settings3),
-                         &s3)) &&
+    if (!hrHata(
+            s->cagir(wv2::QueryInterface, reinterpret_cast<kelime>(&wv2::IID_Settings3), &s3)) &&
         s3) {
       nesne(s3)->cagir(wv2::Settings3_put_AreBrowserAcceleratorKeysEnabled, 0);
       nesne(s3)->cagir(wv2::Release);
     }
     kelime s2 = 0;
-    if (!hrHata(s->cagir(wv2::QueryInterface, reinterpret_cast<kelime>(&wv2::IID_Settings2),
-                         &s2)) &&
+    if (!hrHata(
+            s->cagir(wv2::QueryInterface, reinterpret_cast<kelime>(&wv2::IID_Settings2), &s2)) &&
         s2) {
       kelime ua = 0;
       if (!hrHata(nesne(s2)->cagir(wv2::Settings2_get_UserAgent, &ua)) && ua) {
@@ -448,8 +443,7 @@ void pencereHazirla(const std::string& profil) {
     if (o->devam) return o->devam->fn(hr, ortam);
     return 0;
   });
-  const kelime hr =
-      static_cast<unsigned long>(ortamOlustur(nullptr, w(veri), nullptr, h));
+  const kelime hr = static_cast<unsigned long>(ortamOlustur(nullptr, w(veri), nullptr, h));
   if (hrHata(hr)) {
     o->bitti = true;
     o->hr = hr;
@@ -481,9 +475,9 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   const std::string baslik = ayar.Baslik.empty() ? u.Ad : ayar.Baslik;
   const int genislik = ayar.Genislik != 0 ? ayar.Genislik : 1366;
   const int yukseklik = ayar.Genislik != 0 ? ayar.Yukseklik : 820;
-  const HWND h = CreateWindowExW(0, kSinifAdi, w(baslik), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, genislik, yukseklik, nullptr, nullptr, ornek,
-                                 nullptr);
+  const HWND h =
+      CreateWindowExW(0, kSinifAdi, w(baslik), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                      genislik, yukseklik, nullptr, nullptr, ornek, nullptr);
   if (!h) {
     temizle();
     return bilesenYok();
@@ -557,16 +551,16 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   MSG m{};
   const auto son = std::chrono::steady_clock::now() + beklemeSiniri();
   for (;;) {
-    if (p->hazir) {
-      Hata sinyal = *p->hazir;
-      if (sinyal) return basarisiz(sinyal);
-      break;
-    }
     if (p->bitti) {
       // Closed (pencereKapat) while the web view was still starting: the run ends as closed.
       p->mesajlariBosalt();
       temizle();
       return {};
+    }
+    if (p->hazir) {
+      Hata sinyal = *p->hazir;
+      if (sinyal) return basarisiz(sinyal);
+      break;
     }
     if (std::chrono::steady_clock::now() >= son) return basarisiz(bilesenYok());
     p->birMesaj(m, std::chrono::milliseconds(50));
@@ -592,7 +586,6 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   temizle();
   return {};
 }
-
 
 void pencereKapat() {
   if (yerlesikPencere* p = aktifPencere.load()) {

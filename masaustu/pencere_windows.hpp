@@ -65,7 +65,7 @@ struct yerlesikPencere {
   bool tepside = false;
   std::atomic<bool> cikis{false};
   bool ipucu = false;
-  bool bitti = false;  // the native window has been destroyed
+  bool bitti = false;      // the native window has been destroyed
   std::string ipucuMetni;  // the tooltip last set, given again when the shell comes back
 
   // Queues `is` for the UI thread; callable from any task.

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "ortam.hpp"
+#include "php_yolu.hpp"
 #include "platform.hpp"
 #include "zip.hpp"
 

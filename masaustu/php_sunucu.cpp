@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ortam.hpp"
+#include "php_yolu.hpp"
 #include "platform.hpp"
 #include "urun.hpp"
 
@@ -43,7 +44,20 @@ std::vector<std::string> Sunucu::ortam() {
 std::vector<std::string> Sunucu::phpArg() {
   return {"-d", "display_errors=0",
           "-d", "log_errors=1",
-          "-d", "error_log=" + yol(depoKlasoru(), "logs", "php-hata.log")};
+          "-d", "error_log=" + iniMetni(yol(depoKlasoru(), "logs", "php-hata.log"))};
+}
+
+std::string iniMetni(const std::string& deger) {
+  // PHP's INI parser reads a bare value only up to its first special character (', (, !, ~,
+  // &, ^ ...) and folds "\\" to one backslash; inside double quotes only \", \\ and \$ are
+  // escapes, and "${" would expand a variable.
+  std::string s = "\"";
+  for (char c : deger) {
+    if (c == '\\' || c == '"' || c == '$') s += '\\';
+    s += c;
+  }
+  s += '"';
+  return s;
 }
 
 int Sunucu::port() {
@@ -79,6 +93,8 @@ Hata Sunucu::baslat(bool yeniden, std::string& adres) {
   arg.push_back("-S");
   arg.push_back("127.0.0.1:" + std::to_string(port_));
   arg.push_back(routerBetigi());
+  // One process, without PHP_CLI_SERVER_WORKERS: the workers it would fork outlive a forced
+  // end of their parent (a restart, durdur, the launcher's own death) and keep the port.
   Komut komut = gizliKomut(php, arg);
   komut.Klasor = uygulamaKlasoru();
   komut.EkOrtam = ortam();

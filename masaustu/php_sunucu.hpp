@@ -46,5 +46,9 @@ class Sunucu {
   int port_ = 0;
 };
 
+// Returns `deger` as a double-quoted value of PHP's INI syntax (as "-d name=" takes it), so
+// that PHP reads it back unchanged whatever characters a path holds.
+std::string iniMetni(const std::string& deger);
+
 // Returns the process's one server controller.
 Sunucu& sunucu();

@@ -123,6 +123,13 @@ class tanimlayici {
   int fd_;
 };
 
+// A write that the device did not take in full within its time is a failure: the caller
+// must not take the bytes as sent.
+Hata yazmaSuresiDoldu(std::size_t adet, std::size_t toplam) {
+  return Hata("seri port yazma süresi doldu: " + std::to_string(adet) + " / " +
+              std::to_string(toplam) + " bayt gönderildi");
+}
+
 // An open tty. `Close` wakes a read or write that waits (through the event descriptor in
 // their poll sets), waits until neither uses the descriptor any more and only then closes
 // it, so a read never meets a number that the system has handed out again, and the device
@@ -244,6 +251,7 @@ class linuxSeri : public SeriPort {
       adet += static_cast<std::size_t>(n);
     }
     ver();
+    if (!hata && adet < veri.size()) hata = yazmaSuresiDoldu(adet, veri.size());
     return hata;
   }
 

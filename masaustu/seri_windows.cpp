@@ -3,12 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "metin_windows.hpp"
 #include "ortam.hpp"
@@ -38,13 +39,31 @@ bool comAdi(const std::string& ad) {
   return std::all_of(ad.begin() + 3, ad.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// COM ports of this process that are closed but whose handle a read still holds (a read
+// waits at most 250 ms), by upper-case name: opening one again waits for its release, as the
+// port is opened without sharing.
+struct Birakilanlar {
+  std::mutex kilit;
+  std::condition_variable bitti;
+  std::map<std::string, int> adlar;
+};
+Birakilanlar& birakilanlar() {
+  static Birakilanlar* b = new Birakilanlar();  // pumps may still release while the process ends
+  return *b;
+}
+std::string buyuk(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 // An open COM port. `Close` marks it closed, cancels a read or write in progress on the
-// handle and closes the handle only once neither is inside the system any more, so a read
-// never meets a handle value that the system has handed out again, and the port is free for
-// the next opener as soon as `Close` returns.
+// handle and returns at once; the handle is closed only once no read or write is inside the
+// system any more (by the last of them, when the cancel does not end them: a driver may
+// finish a synchronous read only at its time-out), so a read never meets a handle value
+// that the system has handed out again.
 class winSeri : public SeriPort {
  public:
-  explicit winSeri(HANDLE h) : h_(h) {}
+  winSeri(HANDLE h, std::string ad) : h_(h), ad_(buyuk(std::move(ad))) {}
   // Nobody holds the port any more; a failed close has nobody to tell.
   ~winSeri() override { (void)birak(); }
 
@@ -53,12 +72,15 @@ class winSeri : public SeriPort {
     if (kapali_) return Hata();
     kapali_ = true;
     // A call that was about to start when the first cancel went out is caught by the next.
-    for (int i = 0; i < 40 && kullanan_ > 0; ++i) {
-      CancelIoEx(h_, nullptr);
-      bos_.wait_for(k, std::chrono::milliseconds(50), [this] { return kullanan_ == 0; });
+    for (int i = 0; i < 4 && kullanan_ > 0; ++i) {
+      iptalEt();
+      bos_.wait_for(k, std::chrono::milliseconds(5), [this] { return kullanan_ == 0; });
     }
     if (kullanan_ > 0) {
-      sonKullananKapatir_ = true;  // a call that never returns closes the handle itself
+      sonKullananKapatir_ = true;
+      Birakilanlar& b = birakilanlar();
+      std::lock_guard<std::mutex> bk(b.kilit);
+      ++b.adlar[ad_];
       return Hata();
     }
     return birak();
@@ -81,7 +103,16 @@ class winSeri : public SeriPort {
         adet = n;
         return Hata();
       }
-      // 250 ms without data: ask again.
+      // 250 ms without data: ask again, unless the device has gone (a driver may answer an
+      // unplugged device's reads with nothing rather than an error; its state query fails).
+      DWORD hatalar = 0;
+      COMSTAT durum{};
+      HANDLE h2 = al();
+      if (!h2) return Hata("kapalı");
+      const BOOL var = ClearCommError(h2, &hatalar, &durum);
+      const DWORD e2 = var ? 0 : GetLastError();
+      if (ver()) return Hata("kapalı");
+      if (!var) return sistemHatasi(e2);
     }
   }
 
@@ -96,6 +127,12 @@ class winSeri : public SeriPort {
     adet = n;
     if (kapandi && !ok) return Hata("kapalı");
     if (!ok) return sistemHatasi(e);
+    // The write time-out ends a write with fewer bytes and no error: that is a failure, not a
+    // success, for the caller.
+    if (n < veri.size()) {
+      return Hata("seri port yazma süresi doldu: " + std::to_string(n) + " / " +
+                  std::to_string(veri.size()) + " bayt gönderildi");
+    }
     return Hata();
   }
 
@@ -105,18 +142,38 @@ class winSeri : public SeriPort {
     std::lock_guard<std::mutex> k(kilit_);
     if (kapali_ || !h_) return nullptr;
     ++kullanan_;
+    gorevler_.push_back(GetCurrentThreadId());
     return h_;
   }
   // Counts one user less; returns whether the port was closed meanwhile.
   bool ver() {
     std::lock_guard<std::mutex> k(kilit_);
+    auto it = std::find(gorevler_.begin(), gorevler_.end(), GetCurrentThreadId());
+    if (it != gorevler_.end()) gorevler_.erase(it);
     if (--kullanan_ == 0) {
       if (sonKullananKapatir_) {
         if (Hata h = birak()) gunluk("seri port kapatılırken hata: %v", h.metin());
+        sonKullananKapatir_ = false;
+        Birakilanlar& b = birakilanlar();
+        std::lock_guard<std::mutex> bk(b.kilit);
+        if (--b.adlar[ad_] <= 0) b.adlar.erase(ad_);
+        b.bitti.notify_all();
       }
       bos_.notify_all();
     }
     return kapali_;
+  }
+  // Cancels what the users are doing on the handle: the system's requests on it, and the
+  // synchronous calls of the users' tasks (some serial drivers complete a synchronous read
+  // only through the latter). Called with the lock held.
+  void iptalEt() {
+    CancelIoEx(h_, nullptr);
+    for (DWORD kimlik : gorevler_) {
+      if (HANDLE g = OpenThread(THREAD_TERMINATE, FALSE, kimlik)) {
+        CancelSynchronousIo(g);
+        CloseHandle(g);
+      }
+    }
   }
   Hata birak() {
     if (!h_) return Hata();
@@ -129,9 +186,11 @@ class winSeri : public SeriPort {
   std::mutex kilit_;
   std::condition_variable bos_;
   HANDLE h_;
+  const std::string ad_;
   bool kapali_ = false;
   bool sonKullananKapatir_ = false;
   int kullanan_ = 0;
+  std::vector<DWORD> gorevler_;  // the tasks inside Read or Write, one entry per call
 };
 
 }  // namespace
@@ -170,6 +229,12 @@ Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const st
             std::shared_ptr<SeriPort>& port) {
   if (ad.rfind("USB-TERAZI-", 0) == 0) return hidTeraziAc(ad, port);
   if (!comAdi(ad)) return Hata("geçersiz port");
+  {
+    // A port of ours that was just closed is released within one read time-out.
+    Birakilanlar& b = birakilanlar();
+    std::unique_lock<std::mutex> k(b.kilit);
+    b.bitti.wait_for(k, std::chrono::seconds(2), [&] { return b.adlar.count(buyuk(ad)) == 0; });
+  }
   HANDLE h = CreateFileW(genis("\\\\.\\" + ad).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                          OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return sistemHatasi(GetLastError());
@@ -198,6 +263,6 @@ Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const st
   COMMTIMEOUTS sure{0xFFFFFFFF, 0xFFFFFFFF, 250, 0, 1000};
   SetCommTimeouts(h, &sure);
   PurgeComm(h, PURGE_TXCLEAR | PURGE_RXCLEAR);
-  port = std::make_shared<winSeri>(h);
+  port = std::make_shared<winSeri>(h, ad);
   return Hata();
 }

@@ -1,8 +1,10 @@
 // The setup screen's request handling: page token, Host and token rules, the routes (page,
 // icon, operations), the page template, and sihirbazAc, which serves the screen and shows it
 // in the launcher's own window.
+#include "mesaj_kutusu.hpp"
 #include "sihirbaz.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <sstream>
@@ -201,6 +203,15 @@ json Sihirbaz::islem(const std::string& ad, const json& argumanlar) {
 // ---------------------------------------------------------------------------------------
 // Opening the screen
 
+namespace {
+
+std::atomic<bool>& sihirbazBitirildi() {
+  static std::atomic<bool> b{false};
+  return b;
+}
+
+}  // namespace
+
 bool sihirbazAc(const std::string& kip) {
   const Urun u = urun();
   auto hazir = std::make_shared<TekSeferlik>();
@@ -253,6 +264,13 @@ bool sihirbazAc(const std::string& kip) {
   if (oturumSonuGeldi() || sonPencereYerlesikti()) return false;
   if (std::chrono::steady_clock::now() - acilis > std::chrono::seconds(8)) return false;
   // The window came back at once (a browser that handed the page to one already running):
-  // the screen goes on serving until it is started.
-  return sonuc(kapanis->bekle(std::chrono::hours(3)));
+  // the screen goes on serving until it is started, or until it is ended after an update.
+  const auto son = std::chrono::steady_clock::now() + std::chrono::hours(3);
+  while (std::chrono::steady_clock::now() < son) {
+    if (kapanis->bekle(std::chrono::milliseconds(250))) return sonuc(true);
+    if (sihirbazBitirildi()) return false;
+  }
+  return false;
 }
+
+void sihirbazBitir() { sihirbazBitirildi() = true; }

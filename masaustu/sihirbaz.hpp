@@ -18,6 +18,10 @@
 // Opens the screen in mode `kip` ("kurulum" or "servis"); blocks until the screen is finished
 // and returns true when its start operation ran.
 bool sihirbazAc(const std::string& kip);
+// Ends a screen that goes on serving after its window came back (a browser that handed the
+// page on): its sihirbazAc returns false. Used once an update installer has started, which
+// must find the program ended. Safe from any task.
+void sihirbazBitir();
 
 // Returns a fresh page token: 18 bytes of the system's cryptographic random source written in
 // unpadded base64url (24 characters). Empty when the random source fails.

@@ -20,6 +20,7 @@
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
 #include "php_sunucu.hpp"
+#include "php_yolu.hpp"
 #include "platform.hpp"
 #include "secenek.hpp"
 #include "urun.hpp"
@@ -118,6 +119,67 @@ Hata dosyaKopyala(const std::string& kaynak, const std::string& hedef,
   }
   if (Hata h = c.tamamla()) return Hata(hedef + " yerine konamadı: " + h.metin());
   return {};
+}
+
+namespace {
+
+bool sonuBu(const std::string& s, std::string_view son) {
+  return s.size() >= son.size() && s.compare(s.size() - son.size(), son.size(), son) == 0;
+}
+
+// Returns the target whose temporary copy `ad` is ("x.kopya" of earlier versions, or the
+// atomic writer's "x.<16 hex>.tmp"), or "" when `ad` is no such name.
+std::string geciciHedefi(const std::string& ad) {
+  if (sonuBu(ad, ".kopya")) return ad.substr(0, ad.size() - 6);
+  if (!sonuBu(ad, ".tmp") || ad.size() < 4 + 17) return "";
+  const std::string kok = ad.substr(0, ad.size() - 4);
+  const std::string ek = kok.substr(kok.size() - 17);
+  if (ek[0] != '.' || ek.find_first_not_of("0123456789abcdef", 1) != std::string::npos) return "";
+  return kok.substr(0, kok.size() - 17);
+}
+
+// Removes the files of `klasor` that `yarim` names and that nobody has written to for a
+// while: one still being written belongs to a copy under way in another screen.
+void yarimlariSil(const std::string& klasor, const std::function<bool(const std::string&)>& yarim) {
+  const auto sinir = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  std::error_code ec;
+  for (fs::directory_iterator it(fsYol(klasor), ec), son; !ec && it != son; it.increment(ec)) {
+    const std::string ad = yolMetni(it->path().filename());
+    if (!yarim(ad)) continue;
+    std::error_code e;
+    const fs::file_status tur = it->symlink_status(e);
+    if (e || !(fs::is_regular_file(tur) || fs::is_symlink(tur))) continue;
+    const auto zaman = fs::last_write_time(it->path(), e);
+    if (!e && zaman > sinir) continue;
+    if (fs::remove(it->path(), e)) {
+      gunluk("yarım kalmış dosya silindi: %s", yolMetni(it->path()));
+    } else if (e) {
+      gunluk("yarım kalmış dosya silinemedi: %s", yolMetni(it->path()));
+    }
+  }
+}
+
+}  // namespace
+
+void yarimKalanlariSil() {
+  // The live database's copy of an import, and of its log when one was put back.
+  yarimlariSil(depoKlasoru(), [](const std::string& ad) {
+    const std::string h = geciciHedefi(ad);
+    return h == "tulvik.sqlite" || h == "tulvik.sqlite-wal";
+  });
+  std::string onek = ".";
+  onek += urun().Kod;
+  onek += '-';
+  yarimlariSil(yol(veriKlasoru(), "yedekler"), [&](const std::string& ad) {
+    // The backup an import makes first, and its log.
+    const std::string h = geciciHedefi(ad);
+    if (h.rfind("aktarim-oncesi-", 0) == 0 && (sonuBu(h, ".sqlite") || sonuBu(h, ".sqlite-wal"))) {
+      return true;
+    }
+    // The application's backup under its temporary name, and SQLite's journal of it.
+    return ad.rfind(onek, 0) == 0 && ad.find(".sqlite.") != std::string::npos &&
+           (sonuBu(ad, ".yarim") || sonuBu(ad, ".yarim-journal"));
+  });
 }
 
 std::string sonGunluk(const std::string& klasor, const std::string& haric) {
@@ -222,6 +284,7 @@ json yedekAl() {
   if (!configVar()) return basarisiz("Kurulum yok.");
   const std::string klasor = yol(veriKlasoru(), "yedekler");
   if (Hata h = klasorOlustur(klasor)) return basarisiz("Yedek klasörü hazırlanamadı: " + h.metin());
+  yarimKalanlariSil();
   const std::string hedef = yedekYolu(klasor, urun().Kod + "-");
   json y = komutYaniti(sunucu().cli("yedek", {{"hedef", hedef}}));
   if (y["ok"] == true) y["mesaj"] = "Yedek alındı: " + hedef;
@@ -248,6 +311,29 @@ std::string tirnakSil(std::string s) {
   while (b < e && s[b] == '"') ++b;
   while (e > b && s[e - 1] == '"') --e;
   return s.substr(b, e - b);
+}
+
+// Folds the write-ahead log of the SQLite database `vt` into it, through the runtime's own
+// SQLite: the last connection to close checkpoints the log and removes it. Best effort: a
+// database PHP cannot open keeps its log, which the caller then keeps beside its backup.
+void vtGunluguBirlestir(const std::string& vt) {
+  if (!dosyaVar(vt + "-wal")) return;
+  const std::string php = phpYolu();
+  if (php.empty()) return;
+  std::vector<std::string> arg = Sunucu::phpArg();
+  arg.push_back("-r");
+  // The path comes through the environment, never as a part of the code.
+  arg.push_back(
+      "$vt = new PDO('sqlite:' . getenv('VORLEK_VT'));"
+      "$vt->exec('PRAGMA wal_checkpoint(TRUNCATE)'); $vt = null; echo 'tamam';");
+  Komut k = gizliKomut(php, arg);
+  k.EkOrtam = {"VORLEK_VT=" + vt};
+  k.Bagli = true;
+  const KomutSonucu s = komutCalistir(k, {}, std::chrono::minutes(2));
+  if (s.hata || s.Durum != 0 || s.Cikti.find("tamam") == std::string::npos) {
+    gunluk("veritabanı günlüğü birleştirilemedi: %s",
+           s.hata ? s.hata.metin() : "çıkış kodu " + std::to_string(s.Durum));
+  }
 }
 
 json veriAktar(const json& a) {
@@ -284,31 +370,51 @@ json veriAktar(const json& a) {
   const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
   const std::string klasor = yol(veriKlasoru(), "yedekler");
   if (Hata h = klasorOlustur(klasor)) return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
+  yarimKalanlariSil();
+  // A server that was stopped leaves committed rows in the write-ahead log: folded into the
+  // database first, they are in the backup and in the live file alike.
+  vtGunluguBirlestir(canli);
   const std::string yedek = yedekYolu(klasor, "aktarim-oncesi-");
   if (Hata h = dosyaKopyala(canli, yedek)) {
     return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
   }
-  // A server that was stopped leaves committed rows in the write-ahead log, which the import
-  // deletes below: the backup keeps the log beside it, so SQLite opens the pair whole.
-  if (dosyaVar(canli + "-wal")) {
+  // A log that could not be folded in is kept beside the backup, so SQLite opens the pair whole.
+  const bool yedekGunlugu = dosyaVar(canli + "-wal");
+  if (yedekGunlugu) {
     if (Hata h = dosyaKopyala(canli + "-wal", yedek + "-wal")) {
       dosyaSil(yedek);
       return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
     }
   }
-  if (Hata h = dosyaKopyala(kaynak, canli)) {
+  // The old log and its index go before the new file takes the live name: SQLite would replay
+  // an old log onto the new file, and no moment may leave the two side by side.
+  const auto eskiGunluguSil = [&]() -> Hata {
+    for (const char* ek : {"-wal", "-shm"}) {
+      const std::string f = canli + ek;
+      if (dosyaVar(f) && !dosyaSil(f)) return Hata(f + " silinemedi");
+    }
+    return {};
+  };
+  if (Hata h = dosyaKopyala(kaynak, canli, eskiGunluguSil)) {
     // The copy replaces the live database whole or not at all, so a copy back that fails
     // (for the same reason, say) may still find it as it was: only a live database that
     // differs from the backup is a roll-back that failed.
-    if (Hata geri = dosyaKopyala(yedek, canli); geri && !ayniIcerik(yedek, canli)) {
+    Hata geri = dosyaKopyala(yedek, canli);
+    if (geri && !ayniIcerik(yedek, canli)) {
       gunluk("aktarım geri alınamadı: %v (önceki yedek %s)", geri, yedek);
       return basarisiz("Aktarım başarısız: " + h.metin() + "\nEski hâline döndürülemedi: " +
                        geri.metin() + "\nÖnceki veri bu yedekte duruyor: " + yedek);
     }
+    // The log may have gone before the copy failed: it comes back from the backup.
+    if (yedekGunlugu && !dosyaVar(canli + "-wal")) {
+      if (Hata g = dosyaKopyala(yedek + "-wal", canli + "-wal")) {
+        gunluk("aktarım geri alınamadı: %v (önceki yedek %s)", g, yedek);
+        return basarisiz("Aktarım başarısız: " + h.metin() + "\nEski hâline döndürülemedi: " +
+                         g.metin() + "\nÖnceki veri bu yedekte duruyor: " + yedek);
+      }
+    }
     return basarisiz("Aktarım başarısız, eski hâline döndürüldü: " + h.metin());
   }
-  dosyaSil(canli + "-wal");
-  dosyaSil(canli + "-shm");
   gunluk("SERVİS eski veri aktardı: %s (önceki yedek %s)", kaynak, yedek);
   json y = komutYaniti(sunucu().cli("vt-denetle", json::object()));
   const std::string kendi =

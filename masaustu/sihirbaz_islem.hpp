@@ -30,6 +30,11 @@ nlohmann::json islemCalistir(std::string_view ad, const nlohmann::json& argumanl
 // replaces `hedef`; its error stops the copy with `hedef` untouched.
 Hata dosyaKopyala(const std::string& kaynak, const std::string& hedef,
                   const std::function<Hata()>& yerlesmedenOnce = {});
+// Removes what an earlier backup or import that was cut off left half-made in the data folder:
+// the copies of the live database and of an import's backup under their temporary names, and
+// the application's backup under its temporary name with its journal. Only files of those
+// names, and only ones left untouched for ten minutes.
+void yarimKalanlariSil();
 // Returns the last "*.log" of `klasor` in byte order (the newest month), or "". A file named
 // `haric` is passed over.
 std::string sonGunluk(const std::string& klasor, const std::string& haric = "");

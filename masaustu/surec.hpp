@@ -24,8 +24,9 @@ std::optional<std::string> ortamDegiskeni(const char* ad);
 void ortamAyarla(const char* ad, const std::optional<std::string>& deger);
 // Arranges that the file `dosya` is deleted when the process is asked to end by a signal
 // (SIGTERM, SIGINT, SIGHUP on Linux) before a window handles them, but not when it dies: a
-// marker that only a crash leaves behind. The last call's file counts. Windows: nothing (its
-// session end goes through the window).
+// marker that only a crash leaves behind. The last call's file counts, and every call puts the
+// handlers back in place, whatever took them over meanwhile. Windows: nothing (its session end
+// goes through the window).
 void bitisteSil(const std::string& dosya);
 
 // ---- Finding programs ----

@@ -79,7 +79,6 @@ void ortamAyarla(const char* ad, const std::optional<std::string>& deger) {
   }
 }
 
-
 // ---- Signals to end ----
 
 namespace {
@@ -99,13 +98,12 @@ void bitisSinyali(int no) {
 void bitisteSil(const std::string& dosya) {
   if (dosya.size() >= sizeof bitisDosyasi) return;
   std::memcpy(bitisDosyasi, dosya.c_str(), dosya.size() + 1);
-  static std::once_flag bir;
-  std::call_once(bir, [] {
-    struct sigaction sa {};
-    sa.sa_handler = bitisSinyali;
-    sigemptyset(&sa.sa_mask);
-    for (int no : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(no, &sa, nullptr);
-  });
+  // Installed at every call: a window that watched these signals in the meantime leaves them
+  // at their defaults when it ends.
+  struct sigaction sa {};
+  sa.sa_handler = bitisSinyali;
+  sigemptyset(&sa.sa_mask);
+  for (int no : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(no, &sa, nullptr);
 }
 
 // ---- Child processes ----

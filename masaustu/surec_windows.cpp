@@ -191,20 +191,19 @@ std::mutex baslatmaKilidi;
 class WindowsSurec : public Surec {
  public:
   WindowsSurec(HANDLE h, DWORD pid) : h_(h), pid_(pid) {}
-  ~WindowsSurec() override { CloseHandle(h_); }
 
   int bekle() override {
-    WaitForSingleObject(h_, INFINITE);
+    WaitForSingleObject(h_.al(), INFINITE);
     DWORD kod = 0;
-    if (!GetExitCodeProcess(h_, &kod)) return -1;
+    if (!GetExitCodeProcess(h_.al(), &kod)) return -1;
     return static_cast<int>(kod);
   }
-  bool bitti() override { return WaitForSingleObject(h_, 0) == WAIT_OBJECT_0; }
-  void sonlandir() override { TerminateProcess(h_, 1); }
+  bool bitti() override { return WaitForSingleObject(h_.al(), 0) == WAIT_OBJECT_0; }
+  void sonlandir() override { TerminateProcess(h_.al(), 1); }
   long long kimlik() const override { return pid_; }
 
  private:
-  HANDLE h_;
+  Tutamac h_;
   DWORD pid_;
 };
 
@@ -361,4 +360,3 @@ KomutSonucu sistemKomutCiktisi(const std::string& program,
   s.Cikti = konsolMetni(s.Cikti);
   return s;
 }
-

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "kopru.hpp"
 #include "pencere_windows.hpp"
 #include "urun.hpp"
-#include "kopru.hpp"
 
 static_assert(sizeof(notifyIconData) == 976, "NOTIFYICONDATAW is 976 bytes on x64");
 static_assert(sizeof(notifyIconData) == sizeof(NOTIFYICONDATAW));

@@ -17,9 +17,9 @@ inline constexpr unsigned Release = 2;
 inline constexpr unsigned Environment_CreateCoreWebView2Controller = 3;  // HWND, handler*
 
 // ICoreWebView2Controller
-inline constexpr unsigned Controller_put_IsVisible = 4;    // BOOL
-inline constexpr unsigned Controller_put_Bounds = 6;       // RECT*, a copy by address on x64
-inline constexpr unsigned Controller_MoveFocus = 12;       // reason enum
+inline constexpr unsigned Controller_put_IsVisible = 4;  // BOOL
+inline constexpr unsigned Controller_put_Bounds = 6;     // RECT*, a copy by address on x64
+inline constexpr unsigned Controller_MoveFocus = 12;     // reason enum
 inline constexpr unsigned Controller_add_AcceleratorKeyPressed = 19;  // handler*, token*
 inline constexpr unsigned Controller_NotifyParentWindowPositionChanged = 23;
 inline constexpr unsigned Controller_Close = 24;
@@ -29,14 +29,14 @@ inline constexpr unsigned Controller_get_CoreWebView2 = 25;  // ICoreWebView2**
 inline constexpr unsigned WebView_get_Settings = 3;  // ICoreWebView2Settings**
 inline constexpr unsigned WebView_Navigate = 5;      // LPCWSTR
 inline constexpr unsigned WebView_AddScriptToExecuteOnDocumentCreated = 27;  // LPCWSTR, handler*
-inline constexpr unsigned WebView_ExecuteScript = 29;                       // LPCWSTR, handler*
-inline constexpr unsigned WebView_add_WebMessageReceived = 34;              // handler*, token*
-inline constexpr unsigned WebView_add_NewWindowRequested = 44;              // handler*, token*
-inline constexpr unsigned WebView_add_WindowCloseRequested = 59;            // handler*, token*
+inline constexpr unsigned WebView_ExecuteScript = 29;                        // LPCWSTR, handler*
+inline constexpr unsigned WebView_add_WebMessageReceived = 34;               // handler*, token*
+inline constexpr unsigned WebView_add_NewWindowRequested = 44;               // handler*, token*
+inline constexpr unsigned WebView_add_WindowCloseRequested = 59;             // handler*, token*
 
 // ICoreWebView2Settings
-inline constexpr unsigned Settings_put_IsStatusBarEnabled = 10;   // BOOL
-inline constexpr unsigned Settings_put_AreDevToolsEnabled = 12;   // BOOL
+inline constexpr unsigned Settings_put_IsStatusBarEnabled = 10;    // BOOL
+inline constexpr unsigned Settings_put_AreDevToolsEnabled = 12;    // BOOL
 inline constexpr unsigned Settings_put_IsZoomControlEnabled = 18;  // BOOL
 // ICoreWebView2Settings2 (runtime 1.0.864.35 and later)
 inline constexpr unsigned Settings2_get_UserAgent = 21;  // LPWSTR*
@@ -49,8 +49,8 @@ inline constexpr unsigned WebMessageArgs_get_Source = 3;            // LPWSTR*
 inline constexpr unsigned WebMessageArgs_get_WebMessageAsJson = 4;  // LPWSTR*
 
 // ICoreWebView2NewWindowRequestedEventArgs
-inline constexpr unsigned NewWindowArgs_get_Uri = 3;       // LPWSTR*
-inline constexpr unsigned NewWindowArgs_put_Handled = 6;   // BOOL
+inline constexpr unsigned NewWindowArgs_get_Uri = 3;      // LPWSTR*
+inline constexpr unsigned NewWindowArgs_put_Handled = 6;  // BOOL
 
 // ICoreWebView2AcceleratorKeyPressedEventArgs
 inline constexpr unsigned AcceleratorArgs_get_KeyEventKind = 3;  // enum*

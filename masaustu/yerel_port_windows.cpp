@@ -1,8 +1,8 @@
 // Local ports of the Windows edition: plain listeners (never SO_REUSEADDR, which would let a
 // second listener take a port in use), the connection test, sockets kept from children.
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
 
 #include <mutex>
 

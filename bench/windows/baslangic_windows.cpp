@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
   klasorleriAyarla(program, veri);
   HMODULE dll = LoadLibraryW(genis(yol(program, "WebView2Loader.dll")).c_str());
   Yedek y;
-  y.ayar = reinterpret_cast<decltype(y.ayar)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "yedekAyar")));
+  y.ayar =
+      reinterpret_cast<decltype(y.ayar)>(reinterpret_cast<void*>(GetProcAddress(dll, "yedekAyar")));
   y.kayit = reinterpret_cast<decltype(y.kayit)>(
       reinterpret_cast<void*>(GetProcAddress(dll, "yedekKayit")));
 

@@ -21,6 +21,7 @@ ortam = dict(os.environ, WINEPREFIX=os.path.join(kok, "wine"), WINEDEBUG="-all",
 ana, yan = os.openpty()
 pts = os.ttyname(yan)
 dur = threading.Event()
+kapandi = threading.Event()
 
 
 def cihaz():
@@ -31,6 +32,12 @@ def cihaz():
         try:
             veri = os.read(ana, 4096)
         except OSError:
+            return
+        if veri == b"KOP\r\n":
+            # The device goes away: both sides of the terminal close.
+            os.close(ana)
+            os.close(yan)
+            kapandi.set()
             return
         os.write(ana, veri.upper())
 
@@ -57,7 +64,8 @@ try:
 finally:
     dur.set()
     subprocess.run(["wineserver", "-k"], env=ortam, timeout=30)
-    os.close(ana)
-    os.close(yan)
+    if not kapandi.is_set():
+        os.close(ana)
+        os.close(yan)
     shutil.rmtree(kok, ignore_errors=True)
 sys.exit(kod)

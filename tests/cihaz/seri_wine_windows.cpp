@@ -1,6 +1,7 @@
 // COM ports of the Windows edition under Wine, against a pseudo-terminal that the driver
 // (seri_wine.py) maps to a COM port through the prefix's dosdevices link and the SERIALCOMM
-// value. The driver plays the device: it answers every chunk it gets in upper case.
+// value. The driver plays the device: it answers every chunk it gets in upper case, and goes
+// away for good on "KOP" CR LF (so the test that sends it runs last).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,7 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "kopru_port.hpp"
+#include "ortam.hpp"
+#include "platform.hpp"
 #include "seri.hpp"
+#include "test_ortak.hpp"
 
 using namespace std::chrono_literals;
 
@@ -92,7 +97,8 @@ TEST_F(WineSeri, AcilirAyarlarYazilirBaytlarIkiYoneGider) {
   EXPECT_EQ(n, giden.size());
   EXPECT_EQ(okuKadar(*port, giden.size()), std::string("ABC\r\n\x01\xff", 7));
 
-  // No data: a read waits, and a close from another task ends it at once.
+  // No data: a read waits; a close from another task returns at once and ends the read
+  // (at the latest when its 250 ms wait ends).
   auto okuma = std::async(std::launch::async, [&] {
     std::uint8_t b[8];
     std::size_t m = 0;
@@ -101,8 +107,9 @@ TEST_F(WineSeri, AcilirAyarlarYazilirBaytlarIkiYoneGider) {
   std::this_thread::sleep_for(400ms);
   const auto bas = std::chrono::steady_clock::now();
   EXPECT_FALSE(port->Close());
+  EXPECT_LT(std::chrono::steady_clock::now() - bas, 100ms);
   ASSERT_EQ(okuma.wait_for(2s), std::future_status::ready);
-  EXPECT_LT(std::chrono::steady_clock::now() - bas, 200ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - bas, 600ms);
   EXPECT_EQ(okuma.get(), "kapalı");
   EXPECT_FALSE(port->Close());
   std::uint8_t b[4];
@@ -118,6 +125,32 @@ TEST_F(WineSeri, AcilirAyarlarYazilirBaytlarIkiYoneGider) {
   EXPECT_FALSE(d.fOutxCtsFlow || d.fOutxDsrFlow || d.fOutX || d.fInX || d.fParity);
   EXPECT_EQ(d.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
   EXPECT_EQ(d.fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
+
+  // Wherever the close falls within a read's 250 ms wait, it returns at once, and opening
+  // the port again right away works (it waits for the handle that the read still holds).
+  for (auto bekleme : {260ms, 330ms, 400ms}) {
+    std::shared_ptr<SeriPort> p2;
+    ASSERT_FALSE(seriAc(com_, 9600, 8, 1, "none", p2));
+    auto o2 = std::async(std::launch::async, [&] {
+      std::uint8_t b2[8];
+      std::size_t m = 0;
+      return p2->Read(b2, m).metin();
+    });
+    std::this_thread::sleep_for(bekleme);
+    const auto bas2 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(p2->Close());
+    EXPECT_LT(std::chrono::steady_clock::now() - bas2, 100ms) << bekleme.count();
+    std::shared_ptr<SeriPort> yeniden;
+    EXPECT_FALSE(seriAc(com_, 9600, 8, 1, "none", yeniden)) << bekleme.count();
+    EXPECT_EQ(o2.get(), "kapalı");
+    if (yeniden) {
+      EXPECT_FALSE(yeniden->Write(std::span<const std::uint8_t>(
+                                      reinterpret_cast<const std::uint8_t*>("x"), 1),
+                                  n));
+      EXPECT_EQ(okuKadar(*yeniden, 1), "X");
+      EXPECT_FALSE(yeniden->Close());
+    }
+  }
 }
 
 TEST_F(WineSeri, AyarlarinSinirlariVeKucukHarfliAd) {
@@ -160,6 +193,52 @@ TEST_F(WineSeri, YalnizcaComVeRakamlarComPortudur) {
   Hata h = seriAc("COM250", 9600, 8, 1, "none", port);
   EXPECT_TRUE(h);
   EXPECT_NE(h.metin(), "geçersiz port");
+}
+
+// Last: the device goes away while the pump reads it.
+class WineSeriKopma : public VeriKlasoruTesti {
+ protected:
+  void SetUp() override {
+    com_ = ortam("VORLEK_TEST_COM");
+    if (com_.empty()) GTEST_SKIP() << "runs through seri_wine.py";
+    VeriKlasoruTesti::SetUp();
+    ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+  }
+  std::string com_;
+};
+
+TEST_F(WineSeriKopma, CihazGidinceBirKopmaVeBirGunlukSatiri) {
+  std::shared_ptr<SeriPort> port;
+  ASSERT_FALSE(seriAc(com_, 9600, 8, 1, "none", port));
+  std::mutex kilit;
+  std::vector<nlohmann::json> olaylar;
+  long long k = seriKaydet(port, [&](const nlohmann::json& o) {
+    std::lock_guard<std::mutex> kl(kilit);
+    olaylar.push_back(o);
+  });
+  std::thread pompa([k, port] { seriOku(k, port); });
+  const std::string kop = "KOP\r\n";
+  std::size_t n = 0;
+  EXPECT_FALSE(port->Write(std::span<const std::uint8_t>(
+                               reinterpret_cast<const std::uint8_t*>(kop.data()), kop.size()),
+                           n));
+  auto kopmaSayisi = [&] {
+    std::lock_guard<std::mutex> kl(kilit);
+    int s = 0;
+    for (const auto& o : olaylar) s += o.value("olay", "") == "seri.kopma";
+    return s;
+  };
+  const bool koptu = bekle([&] { return kopmaSayisi() > 0; }, std::chrono::seconds(10));
+  if (!koptu) seriHepsiniKapat();  // the pump ends, and the test fails instead of hanging
+  pompa.join();
+  EXPECT_TRUE(koptu);
+  EXPECT_EQ(kopmaSayisi(), 1);
+  EXPECT_FALSE(seriBul(k));
+  std::string g;
+  dosyaOku(gunlukDosyasi(), g);
+  std::size_t ilk = g.find("seri port koptu: ");
+  EXPECT_NE(ilk, std::string::npos) << g;
+  EXPECT_EQ(g.find("seri port koptu", ilk + 1), std::string::npos) << g;
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ void hazirla() {
   static const bool hazir = [] {
     const std::string k = fuzzKlasoru("sayfa");
     klasorleriAyarla(k, k);
-    if (klasorOlustur(yol(k, "gunluk"))) std::abort();
+    DENETLE(!klasorOlustur(yol(k, "gunluk")), "cannot make the log folder");
     betikCalistiriciAyarla([](const std::string& betik) {
       std::lock_guard<std::mutex> kilit(etkiler().kilit);
       etkiler().betikler.push_back(betik);

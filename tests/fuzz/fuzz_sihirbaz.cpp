@@ -42,7 +42,8 @@ SayanSihirbaz& isleyici() {
   static SayanSihirbaz& s = [&]() -> SayanSihirbaz& {
     const std::string k = fuzzKlasoru("sihirbaz");
     klasorleriAyarla(k, k);
-    if (klasorOlustur(yol(k, "gunluk")) || klasorOlustur(yol(k, "depo"))) std::abort();
+    DENETLE(!klasorOlustur(yol(k, "gunluk")) && !klasorOlustur(yol(k, "depo")),
+            "cannot make the data folder's folders");
     // No PHP anywhere: the operations that would run it answer that it is missing.
 #ifdef _WIN32
     _putenv_s("PATH", "");

@@ -69,6 +69,15 @@ class Guncelleme : public ::testing::Test {
     dosyaOku(kayit_, s);
     return s;
   }
+  // Returns the names in the data folder that begin with "guncelleme-", temporary ones too.
+  std::vector<std::string> kurucuDosyalari() {
+    std::vector<std::string> adlar;
+    for (const auto& g : std::filesystem::directory_iterator(fsYol(veri_.yol()))) {
+      const std::string ad = g.path().filename().string();
+      if (ad.rfind("guncelleme-", 0) == 0) adlar.push_back(ad);
+    }
+    return adlar;
+  }
   std::string gunlukMetni() {
     std::string s;
     dosyaOku(gunlukDosyasi(), s);
@@ -312,7 +321,7 @@ TEST_F(Guncelleme, TheInstallerStartsOnlyAfterItsDigestMatched) {
     if (d.hata) {
       ASSERT_TRUE(h);
       EXPECT_EQ(h.metin(), *d.hata);
-      EXPECT_FALSE(dosyaVar(dosya));
+      EXPECT_EQ(kurucuDosyalari(), std::vector<std::string>{});
       // The start is synchronous: what did not start by now never will.
       EXPECT_EQ(kayit(), "");
       continue;
@@ -321,6 +330,7 @@ TEST_F(Guncelleme, TheInstallerStartsOnlyAfterItsDigestMatched) {
     EXPECT_TRUE(bekle([&] { return kayit() == BASLATILDI; }, 20s)) << kayit();
     EXPECT_NE(gunlukMetni().find("güncelleme indirildi 3.3.0 " + ozet), std::string::npos)
         << gunlukMetni();
+    EXPECT_EQ(kurucuDosyalari(), std::vector<std::string>{fsYol(dosya).filename().string()});
     std::string kalan;
     ASSERT_TRUE(dosyaOku(dosya, kalan));  // the installer stays in the data folder
     EXPECT_EQ(kalan, kurucu_);

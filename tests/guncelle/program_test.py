@@ -24,7 +24,8 @@ import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../ortak"))
-from programlar import DERLEME, KAYNAK, bekle, betik_yaz, gunluk, oku, surecleri_bitir  # noqa: E402
+from programlar import (DERLEME, KAYNAK, OzelEkran, bekle, betik_yaz, dinlenen_portlar,  # noqa: E402
+                        gunluk, oku, surecleri_bitir)
 
 KURUCU = os.environ.get("VORLEK_KURUCU", os.path.join(DERLEME, "tests/guncelle/vorlek_kurucu"))
 
@@ -108,18 +109,23 @@ class GuncellemeProgramda(unittest.TestCase):
         self.servisler.append(s)
         return s
 
-    def baslat(self, ad, sunucu, *argumanlar):
-        """Starts orbeno with a data folder, runtime folder and records of its own."""
+    def baslat(self, ad, sunucu, *argumanlar, ekran=None):
+        """Starts orbeno with a data folder, runtime folder and records of its own; in the
+        browser stand-in, or with `ekran` (an OzelEkran) in its own embedded window."""
         klasor = os.path.join(self.kok, ad)
         veri, kayit = os.path.join(klasor, "veri"), os.path.join(klasor, "kayit")
         os.makedirs(veri)
         os.makedirs(kayit)
         ortam = dict(os.environ)
         ortam.pop("DISPLAY", None)
+        ortam.pop("VORLEK_TARAYICI", None)
+        if ekran:
+            ortam.update(ekran.ortam)
+        else:
+            ortam["VORLEK_TARAYICI"] = "1"
         ortam.update({
             "VORLEK_VERI": veri,
             "VORLEK_UYGULAMA": os.path.join(KAYNAK, "app"),
-            "VORLEK_TARAYICI": "1",
             "VORLEK_SUNUCU": sunucu,
             "VORLEK_TEST_KAYIT_TARAYICI": kayit,
             "VORLEK_TEST_KAYIT": os.path.join(klasor, "kurucu.txt"),
@@ -192,9 +198,8 @@ class GuncellemeProgramda(unittest.TestCase):
         denetim = islem("guncelle-denetle")
         self.assertEqual(denetim, {"ok": True, "guncelleme": {
             "var": True, "surum": "3.3.0", "sha256": "0" * 64}})
-        # A browser window that comes back within 8 s counts as one that handed the page on;
-        # a user takes longer than that to read the notes and press the button.
-        time.sleep(max(0, 9 - (time.monotonic() - acildi)))
+        # Within 8 s of its opening the browser's end counts as one that handed the page on,
+        # after which the screen would go on serving: it ends all the same.
         self.assertEqual(islem("guncelle-uygula"),
                          {"ok": True, "mesaj": "Güncelleme kuruluyor; program yeniden açılacak."})
         self.assertTrue(bekle(lambda: os.path.exists(p.kurucu_kaydi), 20))
@@ -211,6 +216,31 @@ class GuncellemeProgramda(unittest.TestCase):
         yollar = [i[0] for i in servis.istekler]
         self.assertEqual(yollar, ["/api/surum", "/api/surum", "/api/surum-indir"])
         self.assertEqual(servis.istekler[2][2]["surum"], "3.3.0")
+
+    def test_the_embedded_service_window_closes_after_the_installer_started(self):
+        with open(KURUCU, "rb") as f:
+            kurucu = f.read()
+        servis = self.servis({"ok": True, "guncelleme": True, "surum": "3.3.0"}, kurucu)
+        ekran = OzelEkran(oturum=True)
+        self.addCleanup(ekran.kapat)
+        p = self.baslat("pencere", servis.adres, "--servis", ekran=ekran)
+        # The screen's listener is the only one of a service process.
+        portlar = bekle(lambda: dinlenen_portlar(p.pid), 30)
+        self.assertTrue(portlar, "the service screen did not listen")
+        taban = "http://127.0.0.1:%d/" % portlar[0]
+        with urllib.request.urlopen(taban + "servis", timeout=10) as y:
+            jeton = re.search(r'const JETON = "([A-Za-z0-9_-]{24})";', y.read().decode()).group(1)
+        self.assertTrue(bekle(lambda: "yerleşik pencere açıldı" in gunluk(p.veri), 30),
+                        gunluk(p.veri))
+        istek = urllib.request.Request(taban + "guncelle-uygula", data=b"{}", method="POST",
+                                       headers={"X-Jeton": jeton,
+                                                "Content-Type": "application/json"})
+        with urllib.request.urlopen(istek, timeout=60) as y:
+            self.assertEqual(json.loads(y.read())["ok"], True)
+        self.assertTrue(bekle(lambda: oku(p.kurucu_kaydi) == "/S\n/GUNCELLEME\n--\n", 20),
+                        oku(p.kurucu_kaydi))
+        # Closed by the quit request right away, the window ends the launcher.
+        self.assertEqual(p.wait(20), 0)
 
 
 if __name__ == "__main__":

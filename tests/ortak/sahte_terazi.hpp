@@ -57,3 +57,9 @@ class SahteKaynak : public hidOkuyucu {
   int kapatma_ = 0;
 };
 
+
+// Restores the platform's way of finding and opening scales when the test ends, however it
+// ends.
+struct HidArkaUcGeriAl {
+  ~HidArkaUcGeriAl() { hidArkaUcDegistir({}); }
+};

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
+#include "dosya.hpp"
+#include "main.hpp"
+#include "ortam.hpp"
 #include "php_sunucu.hpp"
 #include "test_ortak.hpp"
+#include "yerel_port.hpp"
 
 // Starts the server, kills its process from outside with `oldur` (given the process id), and
 // checks that a restart serves the same address on the same port from a new process, which
@@ -53,4 +59,62 @@ inline void alinanPortHerYenidenBaslatmadaBasarisiz() {
     EXPECT_EQ(s.port(), port);
     EXPECT_FALSE(s.calisiyor());
   }
+}
+
+// A watchdog that looks often and gives up on the server after 2.5 s without an answer.
+inline BekciZamanlari kisaBekci() {
+  using std::chrono::milliseconds;
+  return {milliseconds(100), milliseconds(300), milliseconds(2500)};
+}
+
+inline std::string gunlukMetni() {
+  std::string s;
+  dosyaOku(gunlukDosyasi(), s);
+  return s;
+}
+
+// Starts the server under a watchdog, makes it stop answering with `as` (given the process
+// id) while it still takes connections, and checks that the watchdog restarts it on the same
+// port and says why. The caller's data folder has its "gunluk" folder.
+inline void yanitVermeyenSunucuYenidenBaslar(const std::function<void(long long)>& as) {
+  using namespace std::chrono_literals;
+  Sunucu& s = sunucu();
+  std::string adres;
+  Hata h = s.baslat(false, adres);
+  ASSERT_FALSE(h) << h.metin();
+  const int port = s.port();
+  const long long eski = s.surecKimligi();
+  UygulamaBekcisi bekci(s, kisaBekci());
+  as(eski);
+  EXPECT_TRUE(tcpBaglan(port, 300ms));  // the connection test alone would call it running
+  EXPECT_TRUE(bekle(
+      [&] {
+        const long long p = s.surecKimligi();
+        return p != 0 && p != eski;
+      },
+      20s));
+  EXPECT_TRUE(bekle([&] { return getJson(adres).is_object(); }, 10s));
+  EXPECT_EQ(getJson(adres)["pid"], s.surecKimligi());
+  EXPECT_EQ(s.port(), port);
+  EXPECT_NE(gunlukMetni().find("yerel sunucu yanıt vermiyor; yeniden başlatılıyor"),
+            std::string::npos)
+      << gunlukMetni();
+}
+
+// Starts the server with every answer slowed down to well within the watchdog's limit and
+// checks, over several of its requests, that the watchdog leaves it running.
+inline void yavasAmaYanitVerenSunucuyaDokunulmaz() {
+  using namespace std::chrono_literals;
+  GeciciOrtam gecikme("VORLEK_SAHTE_GECIKME_MS", std::string("1200"));
+  Sunucu& s = sunucu();
+  std::string adres;
+  Hata h = s.baslat(false, adres);
+  ASSERT_FALSE(h) << h.metin();
+  const long long pid = s.surecKimligi();
+  {
+    UygulamaBekcisi bekci(s, kisaBekci());
+    std::this_thread::sleep_for(7s);
+  }
+  EXPECT_EQ(s.surecKimligi(), pid);
+  EXPECT_EQ(gunlukMetni().find("yeniden başlatılıyor"), std::string::npos) << gunlukMetni();
 }

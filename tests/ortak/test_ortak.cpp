@@ -65,6 +65,11 @@ TestDinleyici::TestDinleyici(int port) : ic_(std::make_unique<Ic>()) {
   namespace ip = boost::asio::ip;
   boost::system::error_code e;
   ic_->kabul.open(ip::tcp::v4(), e);
+#ifndef _WIN32
+  // A port whose last connections still linger (TIME_WAIT after an earlier test's server)
+  // is free to listen on; on Windows the same option would let two listeners share a port.
+  if (!e) ic_->kabul.set_option(ip::tcp::acceptor::reuse_address(true), e);
+#endif
   if (!e) ic_->kabul.bind({ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)}, e);
   if (!e) ic_->kabul.listen(8, e);
   if (!e) port_ = ic_->kabul.local_endpoint(e).port();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "ortam.hpp"
@@ -25,7 +26,8 @@ const std::string& indirmeKlasoru() {
                           .string();
     std::filesystem::create_directories(kok + "/ayar");
     std::filesystem::create_directories(kok + "/İndirilenler");
-    EXPECT_FALSE(dosyaYaz(kok + "/ayar/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + kok + "/İndirilenler\"\n"));
+    EXPECT_FALSE(
+        dosyaYaz(kok + "/ayar/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + kok + "/İndirilenler\"\n"));
     ::setenv("XDG_CONFIG_HOME", (kok + "/ayar").c_str(), 1);
     return kok + "/İndirilenler";
   }();
@@ -211,10 +213,13 @@ TEST_F(IcPencere, WindowFollowsFullScreenChangedByTheWindowManager) {
     a.Kiosk = kiosk;
     bool basCubuguGorunur = true;
     std::vector<MenuOgesi> menu;
-    const auto bas = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> gorulen;
     EXPECT_FALSE(calistir(a, [&](GtkWindow* w) {
-      // The window's own change at its start is more than a second behind.
-      if (std::chrono::steady_clock::now() - bas < std::chrono::milliseconds(1300)) return false;
+      // The window's own change at its start, made before it showed, is more than a second
+      // behind, however long the start took.
+      const auto simdi = std::chrono::steady_clock::now();
+      if (!gorulen) gorulen = simdi;
+      if (simdi - *gorulen < std::chrono::milliseconds(1300)) return false;
       wmTamEkran(w, !kiosk);  // into full screen; a kiosk window is asked to leave it
       basCubuguGorunur = gtk_widget_get_visible(gtk_window_get_titlebar(w));
       menu = menuOgeleri(w);

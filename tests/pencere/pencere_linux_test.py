@@ -341,6 +341,53 @@ class GercekPencere(unittest.TestCase):
         self.assertEqual(subprocess.run([SAHTE, "menu", ad, yol, "Çıkış"], env=e, timeout=10).returncode, 0)
         self.assertEqual(self.bitmesini_bekle(s), 0)
 
+    @unittest.skipUnless(os.path.exists(SAHTE), "needs the stand-in tray host")
+    def test_only_the_applications_top_documents_speak_to_the_launcher(self):
+        # A second server on another port: another origin, whose page the application embeds.
+        diger = bos_port()
+        php = subprocess.Popen(
+            ["php", "-S", f"127.0.0.1:{diger}", os.path.join(BURASI, "sunucu.php")],
+            env=dict(os.environ, PENCERE_KAYIT=self.kayit), cwd=BURASI,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (php.terminate(), php.wait(10)))
+        self.assertTrue(bekle(lambda: port_acik(diger), 10), "the second server did not start")
+        masaustu = os.path.join(self.veri, "masaustu.txt")
+        program = os.path.join(DERLEME, "quenda")
+        s = self.baslat(f"?tepsi=1&acilir=1&cerceve=http://127.0.0.1:{diger}/cerceve",
+                        program=program, masaustu=masaustu)
+        self.assertTrue(self.olay_bekle("bildirildi"), self.olaylar())
+        oge = bekle(lambda: next((x[4:] for x in oku(masaustu).splitlines() if x.startswith("oge ")), None))
+        self.assertTrue(oge, oku(masaustu))
+        ad, yol = oge.split()
+        e = dict(self.ortam, DBUS_SESSION_BUS_ADDRESS=next(
+            x[6:] for x in oku(masaustu).splitlines() if x.startswith("adres ")))
+        baslik = lambda: subprocess.run([SAHTE, "baslik", ad, yol], env=e, capture_output=True,
+                                        text=True, timeout=10).stdout.strip()
+        self.assertTrue(bekle(lambda: baslik() == "QUENDA — 3 okunmamış ileti"), baslik())
+
+        # The frame has no bridge, and nothing it tries reaches the launcher.
+        self.assertTrue(self.olay_bekle("cerceve:bitti"), self.olaylar())
+        self.assertIn("cerceve:kopru:yok:yok", self.olaylar())
+        self.assertIn("cerceve:ust:engellendi", self.olaylar())
+        # The pop-up of the application's own page has a bridge of its own: its call is
+        # answered there, while its title counts for nothing.
+        self.assertTrue(self.olay_bekle("acilir-surum:", 10), self.olaylar())
+        cevap = next(o for o in self.olaylar() if o.startswith("acilir-surum:"))
+        self.assertIn('"urun":"quenda"', cevap)
+        self.assertTrue(self.pencere_kimligi("Kasa"), "the pop-up's window did not appear")
+        # So does one opened without a way back to its opener; its close closes only itself.
+        self.assertTrue(self.olay_bekle("acilir2-surum:", 10), self.olaylar())
+        time.sleep(1.5)
+        self.assertIsNone(s.poll(), "a frame closed the window")
+        self.assertEqual(baslik(), "QUENDA — 3 okunmamış ileti")
+        durum = oku(os.path.join(self.veri, "durum.json"))
+        self.assertNotIn("tam_ekran_baslat", durum)
+        surumler = [o for o in self.olaylar() if o.startswith("surum:")]
+        self.assertTrue(surumler and all('"urun":"quenda"' in o for o in surumler), surumler)
+        self.ekran_goruntusu("pencere-cerceve-acilir.png")
+        self.assertEqual(subprocess.run([SAHTE, "menu", ad, yol, "Çıkış"], env=e, timeout=10).returncode, 0)
+        self.assertEqual(self.bitmesini_bekle(s), 0)
+
     def test_local_product_shows_the_sample_application(self):
         # The sample application set up for a shop, as the setup screen would do it.
         istek = {"kip": "masaustu", "urun": "orbeno", "firma": "Deneme Market", "ad": "Ayşe Yılmaz",

@@ -28,9 +28,9 @@ after(async () => {
 
 // Opens a page whose launcher answers "ayar.oku" with `ayar` (null: no answer at all).
 async function ayarSayfasi(ayar = AYAR, secenek = {}) {
-  const otomatik = {'ayar.yaz': true, 'pencere.tamekran': true};
+  const otomatik = {'ayar.yaz': true, 'pencere.tamekran': true, ...secenek.otomatik};
   if (ayar) otomatik['ayar.oku'] = ayar;
-  const sayfa = await sayfaAc(tarayici, sunucu, '/tuslar', {otomatik, ...secenek});
+  const sayfa = await sayfaAc(tarayici, sunucu, '/tuslar', {...secenek, otomatik});
   await mesajBekle(sayfa, 'ayar.oku');
   return sayfa;
 }
@@ -125,6 +125,16 @@ describe('ayarlar penceresi', () => {
     await sayfa.keyboard.press('Escape');
     assert.deepEqual(await sayfa.evaluate(() => window.__tuslar.filter((t) => t[0] === 'Escape')),
                      [['Escape', true], ['Escape', false]]);
+  });
+
+  test('kaydedilemeyen seçim anahtarı geri alır', async () => {
+    const sayfa = await ayarSayfasi(AYAR, {otomatik: {'ayar.yaz': {$hata: 'Ayar kaydedilemedi: disk dolu'}}});
+    await sayfa.evaluate(() => window.__vorlek.ayarlar());
+    await bekle(sayfa, () => document.getElementById('vorlek-ayar-ort'));
+    await sayfa.locator('#vorlek-ayar-ort input').click();
+    assert.deepEqual((await gonderilenler(sayfa, 'ayar.yaz')).map((m) => m.tamEkranBaslat), [true]);
+    await bekle(sayfa, () => !document.querySelector('#vorlek-ayar-ort input').checked);
+    assert.deepEqual(sayfa.hatalar, []);
   });
 
   test('kapatma yolları: arka plan, Kapat; kutunun içi kapatmaz', async () => {

@@ -18,8 +18,8 @@ import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../ortak"))
-from programlar import (CIKTI, DERLEME, KAYNAK, OzelEkran, bekle, dinlenen_portlar,  # noqa: E402
-                        gunluk, surecleri_bitir)
+from programlar import (CIKTI, DERLEME, KAYNAK, OzelEkran, bekle, betik_yaz,  # noqa: E402
+                        dinlenen_portlar, gunluk, surecleri_bitir)
 
 X_ORTAM = {}
 
@@ -167,6 +167,34 @@ class SihirbazPenceresi(unittest.TestCase):
         tuslar(sw, ("tus", "Return"))
         self.assertEqual(servis.wait(60), 0)
         self.assertIsNone(urun.poll())
+
+    def test_session_end_while_php_starts_after_the_set_up_is_no_crash(self):
+        # PHP of the data folder, which takes its time to start serving, as on a slow machine;
+        # its command line answers at once, so the set-up itself is quick.
+        os.makedirs(os.path.join(self.veri, "php"))
+        betik_yaz(os.path.join(self.veri, "php", "php"),
+                  "#!/bin/sh\ncase \" $* \" in *\" -S \"*) sleep 20;; esac\n"
+                  f"exec {shutil.which('php')} \"$@\"\n")
+        urun = self.baslat()
+        _, w = self.ekran_bekle(urun)
+        tuslar(w, ("yaz", "Ornek Market"), ("tus", "Tab"), ("yaz", "Ayse Yilmaz"),
+               ("tus", "Tab", "Tab"), ("yaz", "ayse@ornek.com.tr"), ("tus", "Tab"),
+               ("yaz", "parola1234"), ("tus", "Return"))
+        self.assertTrue(bekle(lambda: os.path.exists(os.path.join(self.veri, "config.php")), 60),
+                        "the set-up did not write config.php")
+        time.sleep(1.5)
+        tuslar(w, ("tus", "Return"))
+        isaret = os.path.join(self.veri, "yerlesik.calisiyor")
+        # The screen has gone and the product's window is being made while PHP starts.
+        self.assertTrue(bekle(lambda: not dinlenen_portlar(urun.pid) and os.path.exists(isaret), 30),
+                        self.gunluk())
+        self.assertNotIn("uygulama açıldı", self.gunluk())
+        urun.send_signal(signal.SIGTERM)
+        try:
+            urun.wait(15)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end on the session's end")
+        self.assertFalse(os.path.exists(isaret), "the end of the session was left as a crash")
 
 
 if __name__ == "__main__":

@@ -187,9 +187,12 @@ TEST_F(SihirbazUygulamaTesti, ImportBackupKeepsRowsStillInTheWriteAheadLog) {
   const std::string mesaj = y["mesaj"].get<std::string>();
   ASSERT_TRUE(std::regex_search(mesaj, m, std::regex("yedeklendi: (\\S+\\.sqlite)"))) << mesaj;
   const std::string yedek = m[1].str();
+  // The log was folded into the database before the backup: the backup needs no log beside it.
+  EXPECT_FALSE(dosyaVar(yedek + "-wal"));
   EXPECT_EQ(vtSorgu(yedek, "echo $vt->query('SELECT x FROM gunluk_kayit')->fetchColumn();"),
             "son satis");
   EXPECT_FALSE(dosyaVar(canli + "-wal"));
+  EXPECT_FALSE(dosyaVar(canli + "-shm"));
 }
 
 TEST_F(SihirbazUygulamaTesti, LogsShowWhatTheApplicationWrote) {

@@ -13,6 +13,7 @@
 #include "deneme_zip.hpp"
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
+#include "php_yolu.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
 

@@ -203,3 +203,53 @@ TEST_F(SunucuTesti, LauncherKilledTakesPhpWithIt) {
   EXPECT_TRUE(bekle([&] { return !surecYasiyor(php); }));
   cocukKlasorleriniSil(pidMetni);
 }
+
+TEST_F(SunucuTesti, ErrorLogPathsReachPhpWholeWhateverTheyHold) {
+  // Debian's php quotes a value that starts with "/" by itself, so data folders named like
+  // Windows paths show what a bare value would lose: everything after ' or (, or one of two
+  // leading backslashes. Only the option is read here; the folders need not exist.
+  const std::string klasorler[] = {
+      "C:\\Users\\O'Brien\\AppData\\Local\\Vorlek\\ORBENO",
+      "C:\\Users\\Ali (Muhasebe)\\AppData\\Local\\Vorlek\\ORBENO",
+      "\\\\srv\\share\\Vorlek\\ORBENO",
+      "C:\\Kasa !~&^ 1\\Vorlek",
+      "D:\\a$b\\${HOME}\\\"q\"",
+  };
+  for (const std::string& veri : klasorler) {
+    klasorleriAyarla(program_.yol(), veri);
+    std::vector<std::string> arg = {"-n"};
+    for (const std::string& a : Sunucu::phpArg()) arg.push_back(a);
+    arg.push_back("-r");
+    arg.push_back("echo ini_get('error_log');");
+    const KomutSonucu s = komutCalistir(gizliKomut("php", arg));
+    ASSERT_FALSE(s.hata) << s.hata.metin();
+    EXPECT_EQ(s.Durum, 0) << veri;
+    EXPECT_EQ(s.Cikti, yol(depoKlasoru(), "logs", "php-hata.log"));
+  }
+
+  // A real data folder whose name holds them: the command script sees its log where it is.
+  const std::string veri = yol(veri_.yol(), "O'Brien (Muhasebe) !~&^ x");
+  ASSERT_FALSE(klasorOlustur(veri));
+  klasorleriAyarla(program_.yol(), veri);
+  const nlohmann::json j = sunucu().cli("yanki", nlohmann::json::object());
+  ASSERT_EQ(j["ok"], true) << j.dump();
+  EXPECT_EQ(j["error_log"], yol(depoKlasoru(), "logs", "php-hata.log"));
+}
+
+TEST_F(SunucuTesti, AStoppedServerThatStillTakesConnectionsIsRestarted) {
+  portAyarla();
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+  long long durdurulan = 0;
+  yanitVermeyenSunucuYenidenBaslar([&](long long pid) {
+    durdurulan = pid;
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+  });
+  // The stopped process was ended, not left behind.
+  EXPECT_TRUE(bekle([&] { return !surecYasiyor(durdurulan); }));
+}
+
+TEST_F(SunucuTesti, ASlowButAnsweringServerIsLeftRunning) {
+  portAyarla();
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+  yavasAmaYanitVerenSunucuyaDokunulmaz();
+}

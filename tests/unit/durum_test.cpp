@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "ortam.hpp"
 #include "tam_ekran.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
+
+#include <atomic>
+#include <nlohmann/json.hpp>
 
 TEST(DurumDosyasi, ExactText) {
   EXPECT_EQ(durumMetni(Durum{}), "{}");
@@ -85,6 +89,73 @@ TEST_F(DurumTesti, TwoTasksChangingTwoFieldsKeepBoth) {
   Durum d = durumOku();
   EXPECT_EQ(d.Port, kTur);
   EXPECT_EQ(d.SonGuncelleme, "t" + std::to_string(kTur));
+}
+
+// The body of the writer processes of the test below: each adds one to the saved port, as
+// a read-modify-write, `kTur` times, and reads the file whole in between. It runs only in
+// the child processes that the test starts, which name the data folder in the environment.
+constexpr int kSurecTuru = 60;
+constexpr const char* kCocukDegiskeni = "VORLEK_DURUM_YAZAN_COCUK";
+
+TEST(DurumYazanSurec, AddsOneToThePortRepeatedly) {
+  const auto veri = ortamDegiskeni(kCocukDegiskeni);
+  if (!veri) GTEST_SKIP() << "runs only as a child of the test below";
+  klasorleriAyarla(".", *veri);
+  for (int i = 0; i < kSurecTuru; ++i) {
+    Hata h = durumDegistir([](Durum& d) { d.Port += 1; });
+    ASSERT_FALSE(h) << h.metin();
+    std::string metin;
+    if (dosyaOku(yol(*veri, "durum.json"), metin)) {
+      ASSERT_TRUE(nlohmann::json::accept(metin)) << metin;
+    }
+  }
+}
+
+TEST_F(DurumTesti, TwoProcessesChangingTheStateLoseNothing) {
+  std::string program;
+  ASSERT_FALSE(calistirilabilirYolu(program));
+  std::vector<std::shared_ptr<Surec>> surecler;
+  for (int i = 0; i < 2; ++i) {
+    Komut k = gizliKomut(program, {"--gtest_filter=DurumYazanSurec.*"});
+    k.EkOrtam = {std::string(kCocukDegiskeni) + "=" + veriKlasoru()};
+    std::shared_ptr<Surec> s;
+    ASSERT_FALSE(surecBaslat(k, s));
+    surecler.push_back(s);
+  }
+  // This process reads along, as a till reads while its service panel writes.
+  std::atomic<bool> bitti{false};
+  int bozuk = 0;
+  std::thread okuyucu([&] {
+    for (int i = 0; i < 100000 && !bitti; ++i) {
+      std::string metin;
+      if (dosyaOku(yol(veriKlasoru(), "durum.json"), metin) && !nlohmann::json::accept(metin)) {
+        ++bozuk;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  for (auto& s : surecler) EXPECT_EQ(s->bekle(), 0);
+  bitti = true;
+  okuyucu.join();
+  EXPECT_EQ(bozuk, 0);
+  EXPECT_EQ(durumOku().Port, 2 * kSurecTuru);
+  // No writer left a temporary file behind.
+  for (const auto& g : std::filesystem::directory_iterator(fsYol(veriKlasoru()))) {
+    EXPECT_EQ(yolMetni(g.path()).find(".tmp"), std::string::npos) << yolMetni(g.path());
+  }
+}
+
+TEST_F(DurumTesti, AFolderOrAFileOverOneMebibyteReadsAsAnEmptyRecord) {
+  const std::string dosya = yol(veriKlasoru(), "durum.json");
+  ASSERT_FALSE(klasorOlustur(dosya));
+  EXPECT_EQ(durumOku().Port, 0);
+  std::filesystem::remove(fsYol(dosya));
+  const std::string dolgu(kKucukDosyaSiniri, ' ');
+  ASSERT_FALSE(dosyaYaz(dosya, "{\"port\": 42000}" + dolgu));
+  EXPECT_EQ(durumOku().Port, 0);
+  // Just under the limit is still a state file.
+  ASSERT_FALSE(dosyaYaz(dosya, "{\"port\": 42000}" + dolgu.substr(20)));
+  EXPECT_EQ(durumOku().Port, 42000);
 }
 
 TEST_F(DurumTesti, StablePort) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "ortam.hpp"
+#include "php_yolu.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
 #include "urun.hpp"
@@ -97,6 +98,29 @@ TEST(Klasorler, PreparedFromTheEnvironment) {
     ASSERT_FALSE(klasorleriHazirla());
     EXPECT_EQ(veriKlasoru(), yol(kok.yol(), "Vorlek", "ORBENO"));
   }
+}
+
+TEST(Klasorler, WithoutAHomeInTheEnvironmentTheAccountsOwnIsUsed) {
+  // Empty or relative values of the environment never make the data root relative to the
+  // folder the program was started in.
+  for (const char* deger : {"", "goreli/klasor"}) {
+    GeciciOrtam x("XDG_DATA_HOME", std::string(deger));
+    GeciciOrtam h("HOME", std::string(deger));
+    GeciciOrtam l("LOCALAPPDATA", std::string(deger));
+    GeciciOrtam p("USERPROFILE", std::string(deger));
+    std::string kok;
+    Hata hata = veriKoku(kok);
+    ASSERT_FALSE(hata) << hata.metin();
+    EXPECT_TRUE(fsYol(kok).is_absolute()) << deger << " -> " << kok;
+    EXPECT_EQ(kok.find("goreli"), std::string::npos) << kok;
+  }
+  // Set and absolute, the environment still decides.
+  GeciciKlasor k;
+  GeciciOrtam x("XDG_DATA_HOME", k.yol());
+  GeciciOrtam l("LOCALAPPDATA", k.yol());
+  std::string kok;
+  ASSERT_FALSE(veriKoku(kok));
+  EXPECT_EQ(kok, k.yol());
 }
 
 TEST(Klasorler, PathJoiningIsClean) {

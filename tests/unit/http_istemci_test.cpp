@@ -131,8 +131,11 @@ TEST(HttpIstemci, NoAnswerIsToldApartFromABodyThatBrokeOff) {
   HttpIstek i;
   i.Adres = "http://127.0.0.1:" + std::to_string(kapali) + "/x";
   i.Sinir = std::chrono::seconds(10);
-  EXPECT_TRUE(httpGonder(i, y));
+  Hata yok = httpGonder(i, y);
+  EXPECT_TRUE(yok);
   EXPECT_EQ(y.Durum, 0);
+  // Said in Turkish, the same on both editions.
+  EXPECT_EQ(yok.metin(), "HTTP isteği başarısız: sunucuya bağlanılamadı");
 
   // A status arrived, then the body broke off.
   Hata h = httpGonder(get(s, "/kesik"), y);
@@ -146,7 +149,9 @@ TEST(HttpIstemci, TheLimitCoversTheWholeExchange) {
   i.Sinir = std::chrono::milliseconds(800);
   HttpYanit y;
   const auto bas = std::chrono::steady_clock::now();
-  EXPECT_TRUE(httpGonder(i, y));
+  Hata h = httpGonder(i, y);
+  EXPECT_TRUE(h);
+  EXPECT_EQ(h.metin(), "HTTP isteği zaman aşımına uğradı");
   // Generous: the server stalls for 4 s; the client must give up well before it resumes.
   EXPECT_LT(std::chrono::steady_clock::now() - bas, std::chrono::milliseconds(3800));
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -343,6 +344,18 @@ TEST_F(SayfaIletisiTesti, AyarlarOkunurVeYazilir) {
   tamEkranDurumuKaydet(false, false);
 }
 
+// A preference that could not be saved is no success: the page hears why, and the log says so.
+TEST_F(SayfaIletisiTesti, KaydedilemeyenAyarHataDoner) {
+  std::filesystem::create_directories(std::filesystem::u8path(yol(veriKlasoru(), "durum.json")) /
+                                      "engel");
+  json j = json::parse(gonder(R"({"t":"ayar.yaz","n":5,"tamEkranBaslat":true})").at(0));
+  EXPECT_EQ(j["n"], 5);
+  EXPECT_FALSE(j["ok"].get<bool>()) << j.dump();
+  EXPECT_FALSE(j["hata"].get<std::string>().empty()) << j.dump();
+  EXPECT_NE(gunlukMetni().find("ayar kaydedilemedi: "), std::string::npos) << gunlukMetni();
+  EXPECT_EQ(gunlukMetni().find("ayar: tam ekranda başlat = true"), std::string::npos);
+}
+
 TEST_F(SayfaIletisiTesti, PortAcilisAyarlari) {
   struct Durum {
     const char* govde;
@@ -448,6 +461,58 @@ TEST_F(SayfaIletisiTesti, HepsiniKapatSessizceKapatir) {
   EXPECT_EQ(p2->kapanma(), 1);
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(yakala_.al().empty());
+}
+
+// Two documents of one window (its page and a pop-up) each get their own replies and the
+// events of the ports they opened, never the window's script runner; the pop-up's ports close
+// with it.
+TEST_F(SayfaIletisiTesti, YanitlarVePortOlaylariSoranBelgeyeGider) {
+  struct Belge {
+    std::mutex kilit;
+    std::vector<std::string> alinan;
+    std::vector<std::string> al() {
+      std::lock_guard<std::mutex> k(kilit);
+      return alinan;
+    }
+  };
+  Belge ana, acilir;
+  auto islevler = [this](Belge& b, const std::string& sahip) {
+    SayfaIslevleri f = islevler_;
+    f.Yanit = [&b](const std::string& metin) {
+      std::lock_guard<std::mutex> k(b.kilit);
+      b.alinan.push_back(metin);
+    };
+    f.PortSahibi = sahip;
+    return f;
+  };
+  const SayfaIslevleri anaIslev = islevler(ana, "");
+  const SayfaIslevleri acilirIslev = islevler(acilir, "acilir-1");
+  yakala_.temizle();
+  sayfaIletisi(R"({"t":"surum","n":1})", kGonderen, kBaslangic, anaIslev);
+  sayfaIletisi(R"({"t":"seri.ac","n":1,"port":"COM3"})", kGonderen, kBaslangic, acilirIslev);
+  ASSERT_EQ(ana.al().size(), 1u);
+  ASSERT_EQ(acilir.al().size(), 1u);
+  EXPECT_NE(ana.al()[0].find(R"("urun":"orbeno")"), std::string::npos) << ana.al()[0];
+  json j = json::parse(acilir.al()[0]);
+  ASSERT_TRUE(j["ok"].get<bool>()) << acilir.al()[0];
+  const std::string k = std::to_string(j["veri"].get<long long>());
+  auto port = sonPort();
+  port->gonder("fis");
+  for (int i = 0; i < 200 && acilir.al().size() < 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(acilir.al().size(), 2u);
+  EXPECT_EQ(acilir.al()[1], R"({"b64":"Zmlz","k":)" + k + R"(,"olay":"seri.veri"})");
+  EXPECT_EQ(ana.al().size(), 1u);
+  EXPECT_TRUE(yakala_.al().empty());
+
+  // Ports of the window stay when a pop-up's close its own.
+  sayfaIletisi(R"({"t":"seri.ac","n":2,"port":"COM3"})", kGonderen, kBaslangic, anaIslev);
+  auto anaPort = sonPort();
+  seriSahibininPortlariniKapat("acilir-1");
+  EXPECT_EQ(port->kapanma(), 1);
+  EXPECT_EQ(anaPort->kapanma(), 0);
+  sayfaIletisi(R"({"t":"seri.yaz","n":3,"k":)" + k + R"(,"b64":"QQ=="})", kGonderen, kBaslangic,
+               acilirIslev);
+  EXPECT_EQ(acilir.al().back(), R"({"hata":"InvalidStateError: port kapalı","n":3,"ok":false})");
 }
 
 TEST(SayfayaGonder, PencereYokkenKaybolur) {

@@ -2,7 +2,11 @@
 // lists, the exit statuses and tarayiciKapat.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -21,14 +25,25 @@ class TarayiciPenceresi : public VeriKlasoruTesti {
     VeriKlasoruTesti::SetUp();
     eskiPath_ = ortamDegiskeni("PATH");
     // Writes its arguments, one a line, then behaves as VORLEK_TEST_CIKIS says.
-    EXPECT_FALSE(dosyaYaz(yol(bin_.yol(), "chromium"),
-             "#!/bin/sh\n"
-             ": > \"$VORLEK_TEST_KAYIT.tmp\"\n"
-             "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$VORLEK_TEST_KAYIT.tmp\"; done\n"
-             "mv \"$VORLEK_TEST_KAYIT.tmp\" \"$VORLEK_TEST_KAYIT\"\n"
-             "[ \"$VORLEK_TEST_CIKIS\" = bekle ] && exec sleep 60\n"
-             "exit \"$VORLEK_TEST_CIKIS\"\n",
-             0755));
+    EXPECT_FALSE(dosyaYaz(
+        yol(bin_.yol(), "chromium"),
+        "#!/bin/sh\n"
+        ": > \"$VORLEK_TEST_KAYIT.tmp\"\n"
+        "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$VORLEK_TEST_KAYIT.tmp\"; done\n"
+        "mv \"$VORLEK_TEST_KAYIT.tmp\" \"$VORLEK_TEST_KAYIT\"\n"
+        "[ \"$VORLEK_TEST_CIKIS\" = bekle ] && exec sleep 60\n"
+        // As chromium does when a browser of its profile already runs: the page goes to
+        // that browser (here a sleeper that holds the profile's lock) and this one ends.
+        "if [ \"$VORLEK_TEST_CIKIS\" = devret ]; then\n"
+        "  for a in \"$@\"; do case $a in --user-data-dir=*) d=${a#--user-data-dir=};; esac; done\n"
+        "  mkdir -p \"$d\"\n"
+        "  sh -c 'sleep 30; :' >/dev/null 2>&1 &\n"
+        "  ln -sfn \"$(uname -n)-$!\" \"$d/SingletonLock\"\n"
+        "  echo $! > \"$VORLEK_TEST_KAYIT.tutan\"\n"
+        "  exit 0\n"
+        "fi\n"
+        "exit \"$VORLEK_TEST_CIKIS\"\n",
+        0755));
     ortamAyarla("PATH", bin_.yol() + ":/usr/bin:/bin");
     ortamAyarla("VORLEK_TEST_KAYIT", kayit());
     ortamAyarla("VORLEK_TEST_CIKIS", std::string("0"));
@@ -118,6 +133,44 @@ TEST_F(TarayiciPenceresi, CloseEndsARunningBrowserAsSuccess) {
   pencereKapat();
   ASSERT_EQ(sonuc.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_FALSE(sonuc.get());
+}
+
+// A browser that hands the page to one of its own already running ends with 0 at once; the
+// window is then that browser's, which holds the profile until the user closes it.
+TEST_F(TarayiciPenceresi, AHandedOverPageLastsWhileABrowserHoldsTheProfile) {
+  auto tutan = [this] {
+    std::string s;
+    dosyaOku(kayit() + ".tutan", s);
+    return static_cast<pid_t>(std::atoll(s.c_str()));
+  };
+  auto ac = [] {
+    return std::async(std::launch::async,
+                      [] { return tarayiciPenceresi(ayar("uygulama", false, false)); });
+  };
+  ortamAyarla("VORLEK_TEST_CIKIS", std::string("devret"));
+  auto sonuc = ac();
+  EXPECT_EQ(sonuc.wait_for(std::chrono::seconds(2)), std::future_status::timeout);
+  ASSERT_GT(tutan(), 0);
+  ::kill(tutan(), SIGKILL);
+  ASSERT_EQ(sonuc.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(sonuc.get());
+
+  // The lock of a browser that is gone keeps nothing waiting.
+  ortamAyarla("VORLEK_TEST_CIKIS", std::string("0"));
+  ASSERT_TRUE(std::filesystem::is_symlink(yol(veri_.yol(), "pencere-uygulama/SingletonLock")));
+  sonuc = ac();
+  ASSERT_EQ(sonuc.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  EXPECT_FALSE(sonuc.get());
+
+  // Closing the window ends the wait (the other browser is the user's and stays).
+  ortamAyarla("VORLEK_TEST_CIKIS", std::string("devret"));
+  sonuc = ac();
+  EXPECT_EQ(sonuc.wait_for(std::chrono::seconds(1)), std::future_status::timeout);
+  pencereKapat();
+  ASSERT_EQ(sonuc.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_FALSE(sonuc.get());
+  EXPECT_EQ(::kill(tutan(), 0), 0);
+  ::kill(tutan(), SIGKILL);
 }
 
 TEST_F(TarayiciPenceresi, NoBrowserOnPath) {

@@ -29,7 +29,9 @@
 #include "kopru_port.hpp"
 #include "ortam.hpp"
 #include "platform.hpp"
+#include "sahte_terazi.hpp"
 #include "seri.hpp"
+#include "terazi_hid.hpp"
 #include "test_ortak.hpp"
 #include "urun.hpp"
 
@@ -411,6 +413,33 @@ class SysAgaci {
   fs::path kok_;
 };
 
+TEST(LinuxSeri, TerazilerListeninSonundaVeAyniAcilisla) {
+  SahteUc uc;
+  auto kaynak = std::make_shared<SahteKaynak>();
+  HidArkaUcGeriAl geriAl;
+  hidArkaUcDegistir({[] { return std::vector<hidAygit>{{"/dev/hidraw3", "USB terazi — Tartı", 8}}; },
+                     [kaynak](const hidAygit&, std::shared_ptr<hidOkuyucu>& o) {
+                       o = kaynak;
+                       return Hata();
+                     }});
+  Hata yok;
+  std::vector<SeriBilgi> liste = seriPortlar(yok);
+  ASSERT_GE(liste.size(), 2u);
+  EXPECT_EQ(liste.back().Ad, "USB-TERAZI-1");
+  EXPECT_EQ(liste.back().Aciklama, "USB terazi — Tartı");
+  EXPECT_EQ(liste.end()[-2].Ad.rfind(PortAgaci::al().dev(), 0), 0u);
+  // The line settings do not matter to a scale.
+  std::shared_ptr<SeriPort> port;
+  ASSERT_FALSE(seriAc("USB-TERAZI-1", 0, 9, 3, "mark", port));
+  kaynak->ver({3, 4, 3, 0, 2, 0});
+  std::uint8_t b[32];
+  std::size_t n = 0;
+  EXPECT_FALSE(port->Read(b, n));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), n), "ST,GS,+    2.000kg\r\n");
+  EXPECT_FALSE(port->Close());
+  EXPECT_EQ(seriAc("usb-terazi-1", 9600, 8, 1, "none", port).metin(), "geçersiz port");
+}
+
 TEST(LinuxSeri, PortListesiSurucudenAciklama) {
   SysAgaci agac;
   agac.ekle("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0", "ftdi_sio", 1);
@@ -514,6 +543,21 @@ TEST_F(SeriSayfaTesti, SahteUcSayfayaBaglanirVeKopar) {
   EXPECT_NE(ilk, std::string::npos);
   EXPECT_EQ(g.find("seri port koptu", ilk + 1), std::string::npos);
   EXPECT_EQ(urun().Kod, "orbeno");
+}
+
+TEST_F(SeriSayfaTesti, CihazinAlmadigiYazmaBasariSayilmaz) {
+  SahteUc uc;  // nobody reads the other side: the terminal's buffer fills up
+  gonder({{"t", "seri.ac"}, {"n", 1}, {"port", uc.ad()}});
+  nlohmann::json y = bekle([](const auto& j) { return j.value("n", 0) == 1; });
+  ASSERT_TRUE(y.value("ok", false)) << y.dump();
+  const auto bas = std::chrono::steady_clock::now();
+  gonder({{"t", "seri.yaz"}, {"n", 2}, {"k", y["veri"]}, {"b64", base64Kodla(std::string(1 << 20, 'x'))}});
+  y = bekle([](const auto& j) { return j.value("n", 0) == 2; });
+  const auto gecen = std::chrono::steady_clock::now() - bas;
+  EXPECT_FALSE(y.value("ok", true)) << y.dump();
+  EXPECT_EQ(y.value("hata", "").rfind("seri port yazma süresi doldu: ", 0), 0u) << y.dump();
+  EXPECT_NE(y.value("hata", "").find(" / 1048576 bayt gönderildi"), std::string::npos) << y.dump();
+  EXPECT_GT(gecen, 900ms);  // the one second that a write may take
 }
 
 TEST_F(SeriSayfaTesti, KapatilanPortAyniAnHizDegistirilerekAcilir) {

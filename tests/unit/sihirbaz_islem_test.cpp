@@ -4,8 +4,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
-#include "kopya_engeli.hpp"
+#include <boost/asio.hpp>
+
+#include "dosya_engeli.hpp"
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
 #include "php_sunucu.hpp"
@@ -380,8 +383,7 @@ TEST_F(SihirbazIslemTesti, KioskThatCannotBeSavedSaysSo) {
   for (bool acik : {true, false}) {
     const json y = islem("kiosk", {{"acik", acik}});
     EXPECT_EQ(y["ok"], false) << y;
-    EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Tam ekran tercihi kaydedilemedi: ", 0), 0u)
-        << y;
+    EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Tam ekran tercihi kaydedilemedi: ", 0), 0u) << y;
   }
 }
 
@@ -394,12 +396,98 @@ TEST_F(SihirbazIslemTesti, AStrangerOnThePresetPortDoesNotStopTheImport) {
   // Nothing saved: whoever holds the preset port, this test's listener or a program that
   // already had it, is no instance of this product.
   const int onAyarli = onAyarliPort();
-  std::unique_ptr<TestDinleyici> yabanci;
-  for (int i = 0; i < 20 && !tcpBaglan(onAyarli, std::chrono::milliseconds(300)); ++i) {
-    yabanci = std::make_unique<TestDinleyici>(onAyarli);
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::acceptor yabanci(ioc);
+  if (!tcpBaglan(onAyarli, std::chrono::milliseconds(300))) {
+    boost::system::error_code e;
+    yabanci.open(boost::asio::ip::tcp::v4(), e);
+    // On Linux a connection of an earlier test still in TIME_WAIT would refuse the bind.
+    if (!e) yabanci.set_option(boost::asio::socket_base::reuse_address(yolAyraci() == '/'), e);
+    if (!e)
+      yabanci.bind(
+          {boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(onAyarli)},
+          e);
+    if (!e) yabanci.listen(8, e);
   }
   ASSERT_TRUE(tcpBaglan(onAyarli, std::chrono::milliseconds(300)));
   const json y = islem("veri-aktar", {{"yol", eski}});
   EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Eski veri aktarıldı.", 0), 0u) << y;
   EXPECT_EQ(oku(canli), SQLITE_BASI + "eski veri");
+}
+
+TEST_F(SihirbazIslemTesti, AnImportThatCannotRemoveTheOldLogLeavesTheLiveDatabaseAlone) {
+  kurulumYap();
+  const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
+  const std::string eski = veri("eski.sqlite");
+  yaz(canli, SQLITE_BASI + "canlı veri");
+  yaz(canli + "-wal", "canlı verinin günlüğü");
+  yaz(eski, SQLITE_BASI + "eski veri");
+  json y;
+  {
+    SilmeEngeli engel(canli + "-wal");
+    if (!engel.tutuyor()) GTEST_SKIP() << "no way to keep a file from being deleted here";
+    y = islem("veri-aktar", {{"yol", eski}});
+  }
+  // The new file never lies beside the old log: SQLite would replay the one onto the other.
+  EXPECT_EQ(y["ok"], false) << y;
+  EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Aktarım başarısız, eski hâline döndürüldü: ", 0),
+            0u)
+      << y;
+  EXPECT_EQ(oku(canli), SQLITE_BASI + "canlı veri");
+  EXPECT_EQ(oku(canli + "-wal"), "canlı verinin günlüğü");
+}
+
+TEST_F(SihirbazIslemTesti, HalfMadeCopiesOfEarlierBackupsAndImportsAreRemoved) {
+  kurulumYap();
+  const std::string depo = depoKlasoru(), yedekler = yol(veriKlasoru(), "yedekler");
+  const std::string hex = ".0123456789abcdef.tmp";
+  const std::string yarimlar[] = {
+      yol(depo, "tulvik.sqlite.kopya"),
+      yol(depo, "tulvik.sqlite" + hex),
+      yol(depo, "tulvik.sqlite-wal" + hex),
+      yol(yedekler, "aktarim-oncesi-20261230-101010.sqlite.kopya"),
+      yol(yedekler, "aktarim-oncesi-20261230-101010.sqlite" + hex),
+      yol(yedekler, "aktarim-oncesi-20261230-101010.sqlite-wal.kopya"),
+      yol(yedekler, ".orbeno-20261230-101010.sqlite.a1b2c3d4e5f6.yarim"),
+      yol(yedekler, ".orbeno-20261230-101010.sqlite.a1b2c3d4e5f6.yarim-journal"),
+  };
+  const std::string kalanlar[] = {
+      yol(depo, "tulvik.sqlite"),
+      yol(depo, "baska.sqlite.kopya"),
+      yol(depo, "tulvik.sqlite.xyz.tmp"),
+      yol(yedekler, "aktarim-oncesi-20261230-101010.sqlite"),
+      yol(yedekler, "orbeno-20261230-101010.sqlite"),
+      yol(yedekler, ".tulvik-20261230-101010.sqlite.a1b2c3d4e5f6.yarim"),
+      yol(yedekler, "notlar.kopya"),
+  };
+  const auto eskit = [](const std::string& y) {
+    fs::last_write_time(fsYol(y), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  for (const auto& y : yarimlar) {
+    yaz(y, "yarım");
+    eskit(y);
+  }
+  for (const auto& y : kalanlar) {
+    yaz(y, "kalır");
+    eskit(y);
+  }
+  // One that is still being written, by a copy under way in another screen.
+  const std::string suren = yol(depo, "tulvik.sqlite.fedcba9876543210.tmp");
+  yaz(suren, "yazılıyor");
+  // A folder of such a name is nobody's copy.
+  fs::create_directories(fsYol(yol(yedekler, "aktarim-oncesi-x.sqlite.kopya")));
+
+  // A backup (which itself fails here, without the application) clears them first.
+  islem("yedek");
+  for (const auto& y : yarimlar) EXPECT_FALSE(dosyaVar(y)) << y;
+  for (const auto& y : kalanlar) EXPECT_TRUE(dosyaVar(y)) << y;
+  EXPECT_TRUE(dosyaVar(suren));
+  EXPECT_TRUE(fs::is_directory(fsYol(yol(yedekler, "aktarim-oncesi-x.sqlite.kopya"))));
+
+  // So does an import.
+  yaz(yarimlar[0], "yarım");
+  eskit(yarimlar[0]);
+  yaz(veri("eski.sqlite"), SQLITE_BASI + "eski veri");
+  islem("veri-aktar", {{"yol", veri("eski.sqlite")}});
+  EXPECT_FALSE(dosyaVar(yarimlar[0]));
 }

@@ -164,6 +164,7 @@ TEST(HidTerazi, TabloAdlariVeYenidenTarama) {
   };
   auto arka = std::make_shared<Arka>();
   arka->aygitlar = {{"/yol/a", "USB terazi — Tartı A", 8}, {"/yol/b", "USB terazi", 0}};
+  HidArkaUcGeriAl geriAl;
   hidArkaUcDegistir({[arka] {
                        std::lock_guard<std::mutex> k(arka->kilit);
                        ++arka->tarama;
@@ -210,7 +211,6 @@ TEST(HidTerazi, TabloAdlariVeYenidenTarama) {
   hidTeraziler();
   EXPECT_EQ(hidTeraziAc("USB-TERAZI-1", port).metin(), "erişim yok");
   EXPECT_EQ(arka->acilan, (std::vector<std::string>{"/yol/b", "/yol/c", "/yol/yok"}));
-  hidArkaUcDegistir({});
 }
 
 }  // namespace

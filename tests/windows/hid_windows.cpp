@@ -97,4 +97,16 @@ TEST(WindowsHid, TeraziSatirVerirVeAygitGidinceHataVerir) {
   EXPECT_FALSE(terazi->Close());
 }
 
+TEST(WindowsHid, NumaralamaSistemdenGelir) {
+  // Wine's device list holds no scale; the real calls run and give well-formed entries.
+  const std::vector<SeriBilgi> liste = hidTeraziler();
+  for (std::size_t i = 0; i < liste.size(); ++i) {
+    EXPECT_EQ(liste[i].Ad, "USB-TERAZI-" + std::to_string(i + 1));
+    EXPECT_EQ(liste[i].Aciklama.rfind("USB terazi", 0), 0u);
+  }
+  std::shared_ptr<SeriPort> port;
+  EXPECT_EQ(hidTeraziAc("USB-TERAZI-99", port).metin(),
+            "terazi bulunamadı — USB kablosunu çıkarıp takın");
+}
+
 }  // namespace

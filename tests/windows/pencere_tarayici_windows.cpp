@@ -129,6 +129,34 @@ TEST_F(WindowsTarayici, StartsTheBrowserWithItsArgumentsAndStatus) {
   }
 }
 
+// A browser that finds its profile in use hands the page over and ends with 0 at once: the
+// window lasts while the running browser keeps the profile's lock file open (here this test
+// holds it as the browser does), and ends when it lets go.
+TEST_F(WindowsTarayici, AHandedOverPageLastsWhileABrowserHoldsTheProfile) {
+  koy("pf", "Google\\Chrome\\Application\\chrome.exe", true);
+  GeciciOrtam k("VORLEK_TEST_KAYIT", yol(kok("yerel"), "satir.txt"));
+  GeciciOrtam c("VORLEK_TEST_CIKIS", std::string("0"));
+  const std::string profil = yol(veriKlasoru_, "pencere-uygulama");
+  ASSERT_FALSE(klasorOlustur(profil));
+  HANDLE kilit =
+      CreateFileW(genis(yol(profil, "lockfile")).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(kilit, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(tarayiciProfiliKullanimda(profil));
+  PencereAyar a;
+  a.Adres = "http://127.0.0.1:9/";
+  a.Profil = "uygulama";
+  auto sonuc = std::async(std::launch::async, [a] { return tarayiciPenceresi(a); });
+  EXPECT_EQ(sonuc.wait_for(std::chrono::seconds(3)), std::future_status::timeout);
+  CloseHandle(kilit);
+  ASSERT_EQ(sonuc.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(sonuc.get());
+  // A lock file left behind by a browser that died holds nothing.
+  ASSERT_FALSE(dosyaYaz(yol(profil, "lockfile"), ""));
+  EXPECT_FALSE(tarayiciProfiliKullanimda(profil));
+  EXPECT_FALSE(tarayiciProfiliKullanimda(yol(veriKlasoru_, "pencere-yok")));
+}
+
 TEST_F(WindowsTarayici, CloseEndsTheBrowserAsSuccess) {
   koy("x86", "Microsoft\\Edge\\Application\\msedge.exe", true);
   const std::string kayit = yol(kok("yerel"), "satir.txt");

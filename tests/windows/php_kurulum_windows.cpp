@@ -11,6 +11,7 @@
 #include "../sunucu/deneme_zip.hpp"
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
+#include "php_yolu.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
 

@@ -68,7 +68,7 @@ TEST_F(WindowsSunucu, CommandChannel) {
   EXPECT_EQ(y["urun"], nlohmann::json::array({"TULVIK_URUN=orbeno"}));
   const nlohmann::json arg = y["argv"];
   ASSERT_EQ(arg.size(), 8u);
-  EXPECT_EQ(arg[5], "error_log=" + yol(depoKlasoru(), "logs", "php-hata.log"));
+  EXPECT_EQ(arg[5], "error_log=" + iniMetni(yol(depoKlasoru(), "logs", "php-hata.log")));
   EXPECT_EQ(arg[6], yol(uygulama_, "cli", "masaustu.php"));
   EXPECT_EQ(arg[7], "yanki");
   EXPECT_EQ(sunucu().cli("cikis", nlohmann::json::object()),
@@ -110,4 +110,43 @@ TEST_F(WindowsSunucu, LauncherKilledTakesPhpWithIt) {
   EXPECT_EQ(WaitForSingleObject(php, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
   CloseHandle(php);
   cocukKlasorleriniSil(pid);
+}
+
+TEST_F(WindowsSunucu, TheErrorLogOptionArrivesQuotedForPhpsIniParser) {
+  // A data folder whose name PHP's INI parser would cut at ' or refuse at (.
+  const std::string veri = yol(veriKlasoru(), "O'Brien (Muhasebe) !~&^ x");
+  ASSERT_FALSE(klasorOlustur(veri));
+  ASSERT_FALSE(klasorOlustur(yol(veri, "php")));
+  std::error_code ec;
+  std::filesystem::copy_file(fsYol(yerelYol(VORLEK_PHP_YERINE)), fsYol(yol(veri, "php", "php.exe")),
+                             ec);
+  ASSERT_FALSE(ec) << ec.message();
+  klasorleriAyarla(programKlasoru(), veri);
+  const std::string gunluk = yol(depoKlasoru(), "logs", "php-hata.log");
+  std::string beklenen = "error_log=\"";
+  for (char c : gunluk) beklenen += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  beklenen += "\"";
+  nlohmann::json y = sunucu().cli("yanki", nlohmann::json::object());
+  ASSERT_EQ(y["ok"], true) << y.dump();
+  ASSERT_GE(y["argv"].size(), 6u);
+  EXPECT_EQ(y["argv"][5], beklenen);
+}
+
+TEST_F(WindowsSunucu, AServerStuckInTheApplicationIsRestarted) {
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+  yanitVermeyenSunucuYenidenBaslar([](long long) {
+    // The request that makes the stand-in stop answering gets no answer itself.
+    std::thread([port = sunucu().port()] {
+      HttpIstek i;
+      i.Adres = "http://127.0.0.1:" + std::to_string(port) + "/dur";
+      i.Sinir = std::chrono::seconds(1);
+      HttpYanit y;
+      (void)httpGonder(i, y);
+    }).join();
+  });
+}
+
+TEST_F(WindowsSunucu, ASlowButAnsweringServerIsLeftRunning) {
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+  yavasAmaYanitVerenSunucuyaDokunulmaz();
 }

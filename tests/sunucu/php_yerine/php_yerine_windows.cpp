@@ -1,7 +1,9 @@
 // Stands in for php.exe in the Windows tests under Wine. "-r ..." prints a version line (or,
 // with VORLEK_YERINE_HATA set, writes that to standard error and fails as a PHP that cannot
 // load would); "-S 127.0.0.1:PORT router" serves the port and answers every request with what
-// the process was given; otherwise the last argument is a command of the command channel.
+// the process was given (VORLEK_SAHTE_GECIKME_MS later; a request for "/dur" makes it stop
+// answering for good while it keeps its port, as an application stuck in a loop would);
+// otherwise the last argument is a command of the command channel.
 #include <winsock2.h>
 // winsock2.h before windows.h, which would otherwise bring the old winsock.h.
 #include <windows.h>
@@ -69,7 +71,7 @@ int sun(int port) {
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<u_short>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(d, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(d, 16) != 0) {
+  if (bind(d, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(d, SOMAXCONN) != 0) {
     std::fprintf(stderr, "Failed to listen on 127.0.0.1:%d\n", port);
     return 1;
   }
@@ -84,6 +86,10 @@ int sun(int port) {
       istek.append(t, n);
     }
     if (istek.find("\r\n\r\n") != std::string::npos) {
+      if (istek.rfind("GET /dur ", 0) == 0) Sleep(INFINITE);
+      if (const int gecikme = std::atoi(ortam("VORLEK_SAHTE_GECIKME_MS").c_str()); gecikme > 0) {
+        Sleep(static_cast<DWORD>(gecikme));
+      }
       wchar_t klasor[MAX_PATH] = {};
       GetCurrentDirectoryW(MAX_PATH, klasor);
       const std::string govde = "{\"urun\":" + jsonMetin(ortam("TULVIK_URUN")) +

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "com_windows.hpp"
+#include "kopru.hpp"
 #include "metin_windows.hpp"
 #include "ortam.hpp"
 #include "pencere.hpp"
@@ -27,7 +28,6 @@
 #include "test_ortak.hpp"
 #include "urun.hpp"
 #include "webview2_windows.hpp"
-#include "kopru.hpp"
 
 namespace {
 
@@ -180,8 +180,7 @@ void ekranGoruntusu(const std::string& dosya) {
   bi.biBitCount = 24;
   const int satir = ((g * 3 + 3) / 4) * 4;
   std::string piksel(static_cast<std::size_t>(satir) * y, '\0');
-  GetDIBits(bellek, resim, 0, y, piksel.data(), reinterpret_cast<BITMAPINFO*>(&bi),
-            DIB_RGB_COLORS);
+  GetDIBits(bellek, resim, 0, y, piksel.data(), reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS);
   DeleteObject(resim);
   DeleteDC(bellek);
   ReleaseDC(nullptr, ekran);
@@ -272,7 +271,16 @@ class YerlesikPencere : public VeriKlasoruTesti {
     return p ? p->hwnd.load() : nullptr;
   }
   // Waits for the window to have opened and navigated.
-  static bool acilmasiniBekle() { return bekle([] { return acildi(); }, 15s); }
+  static bool acilmasiniBekle() {
+    if (bekle([] { return acildi(); }, 15s)) return true;
+    // What the stand-in saw, to tell where the start stopped.
+    std::string s;
+    for (const Cagri& c : yedek().cagrilar()) {
+      s += c.nesne + " " + std::to_string(c.konum) + " " + c.arg.substr(0, 60) + "\n";
+    }
+    ADD_FAILURE() << "the window did not open; the stand-in saw:\n" << s;
+    return false;
+  }
   static LONG_PTR stil() { return GetWindowLongPtrW(pencere(), GWL_STYLE); }
   // Runs `is` on the UI thread and waits for it.
   static void uiDaBekle(std::function<void()> is) {
@@ -343,7 +351,8 @@ TEST(ComKatmani, WordsAndResultsPassUnchanged) {
   struct {
     kelime deger;
     bool hata;
-  } const hrler[] = {{0x80070057u, true}, {0, false}, {1, false}, {0xFFFFFFFF00000000ull, false},
+  } const hrler[] = {{0x80070057u, true},  {0, false},
+                     {1, false},           {0xFFFFFFFF00000000ull, false},
                      {0x7FFFFFFFu, false}, {0x80004005u, true}};
   for (const auto& h : hrler) EXPECT_EQ(hrHata(h.deger), h.hata) << std::hex << h.deger;
 }
@@ -381,9 +390,9 @@ TEST(ComKatmani, CallbackObjectsShareOneTableAndLiveOn) {
   const GUID herhangi = wv2::IID_Settings2;
   EXPECT_EQ(o->cagir(wv2::QueryInterface, reinterpret_cast<kelime>(&herhangi), &cikti), 0u);
   EXPECT_EQ(cikti, reinterpret_cast<kelime>(a));
-  EXPECT_EQ(o->cagir(wv2::QueryInterface, reinterpret_cast<kelime>(&herhangi), kelime{0}) &
-                0xFFFFFFFFu,
-            0u);
+  EXPECT_EQ(
+      o->cagir(wv2::QueryInterface, reinterpret_cast<kelime>(&herhangi), kelime{0}) & 0xFFFFFFFFu,
+      0u);
   for (int i = 0; i < 3; ++i) o->cagir(wv2::AddRef);
   for (int i = 0; i < 4; ++i) o->cagir(wv2::Release);
   EXPECT_EQ(o->cagir(3, kelime{40}, kelime{2}), 42u) << "released objects still run";
@@ -769,7 +778,8 @@ TEST_F(YerlesikPencere, F11SwitchesBetweenFullScreenAndMaximized) {
     EXPECT_EQ(r.right, mi.rcMonitor.right);
     EXPECT_EQ(r.bottom, mi.rcMonitor.bottom);
     EXPECT_TRUE(GetMenuState(GetSystemMenu(h, FALSE), kTamEkranKomutu, MF_BYCOMMAND) & MF_CHECKED);
-    ASSERT_TRUE(bekle([] { return betikVar(R"("olay":"tamekran")") && betikVar(R"("v":true)"); }, 5s));
+    ASSERT_TRUE(
+        bekle([] { return betikVar(R"("olay":"tamekran")") && betikVar(R"("v":true)"); }, 5s));
 
     // F11 on the native window, and the key's release in the web view, which is left alone.
     EXPECT_EQ(SendMessageW(h, WM_KEYDOWN, VK_F11, 0), 0);
@@ -966,6 +976,44 @@ TEST_F(YerlesikPencere, UnreadCountAndBalloonsInTheTray) {
   EXPECT_EQ(t.back().islem, static_cast<DWORD>(NIM_DELETE));
 }
 
+TEST_F(YerlesikPencere, BringingTheWindowBackKeepsItsState) {
+  // Without an embedded window the entries of other tasks do nothing.
+  bildirimGoster("Yeni ileti", "Merhaba");
+  okunmamisGoster(3);
+  pencereOne();
+  EXPECT_TRUE(tepsi().empty());
+
+  EXPECT_FALSE(calistir(ayar(), [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    const HWND h = pencere();
+    struct {
+      const char* ad;
+      int gizle;
+      bool tamEkran;
+    } const durumlar[] = {
+        {"hidden while maximized", SW_HIDE, false},
+        {"minimized", SW_MINIMIZE, false},
+        {"hidden in full screen", SW_HIDE, true},
+    };
+    for (const auto& d : durumlar) {
+      SCOPED_TRACE(d.ad);
+      if (d.tamEkran) SendMessageW(h, WM_KEYDOWN, VK_F11, 0);
+      uiDaBekle([&] { ShowWindow(h, d.gizle); });
+      yedek().ayar("sifirla", 0);
+      pencereOne();  // as a second start of the product asks
+      uiDaBekle([] {});
+      EXPECT_TRUE(IsWindowVisible(h));
+      EXPECT_FALSE(IsIconic(h));
+      if (d.tamEkran) {
+        EXPECT_TRUE(stil() & WS_POPUP);
+        EXPECT_TRUE(bekle([] { return betikVar(R"("v":true)"); }, 5s)) << "told again";
+      } else {
+        EXPECT_TRUE(IsZoomed(h));
+      }
+    }
+  }));
+}
+
 TEST_F(YerlesikPencere, TrayMenuItems) {
   EXPECT_FALSE(calistir(ayar(), [&] {
     ASSERT_TRUE(acilmasiniBekle());
@@ -977,11 +1025,10 @@ TEST_F(YerlesikPencere, TrayMenuItems) {
       ogeler.emplace_back(GetMenuItemID(m, i), dar(metin));
     }
     DestroyMenu(m);
-    EXPECT_EQ(ogeler, (std::vector<std::pair<UINT, std::string>>{
-                          {1, urun().Ad + " penceresini aç"},
-                          {3, "Uygulama ayarları…"},
-                          {0, ""},
-                          {2, "Çıkış"}}));
+    EXPECT_EQ(
+        ogeler,
+        (std::vector<std::pair<UINT, std::string>>{
+            {1, urun().Ad + " penceresini aç"}, {3, "Uygulama ayarları…"}, {0, ""}, {2, "Çıkış"}}));
     aktifYerlesik()->uiDa([] { aktifYerlesik()->tepsiKomutu(kTepsiAyarlar); });
     EXPECT_TRUE(bekle([] { return betikVar(R"({"olay":"ayarlar"})"); }, 5s));
   }));
@@ -1068,7 +1115,8 @@ TEST_F(YerlesikPencere, TwoKilledRunsTurnTheEmbeddedWindowOff) {
     SCOPED_TRACE(tur);
     HANDLE p = baslat();
     ASSERT_NE(p, nullptr);
-    const bool acik = bekle([&] { return sayisi("yerleşik pencere açıldı (WebView2)") == tur; }, 30s);
+    const bool acik =
+        bekle([&] { return sayisi("yerleşik pencere açıldı (WebView2)") == tur; }, 30s);
     EXPECT_TRUE(acik) << gunlukMetni();
     EXPECT_TRUE(dosyaVar(calisiyor));
     if (acik && tur == 1) {
@@ -1095,23 +1143,25 @@ TEST_F(YerlesikPencere, TwoKilledRunsTurnTheEmbeddedWindowOff) {
   EXPECT_EQ(WaitForSingleObject(p, 30000), WAIT_OBJECT_0) << "the browser's end ends the program";
   CloseHandle(p);
   const std::string g = gunlukMetni();
-  EXPECT_NE(g.find("yerleşik pencere önceki açılışta düzgün kapanmadı (1. kez)"), std::string::npos);
-  EXPECT_NE(g.find("yerleşik pencere önceki açılışta düzgün kapanmadı (2. kez)"), std::string::npos);
+  EXPECT_NE(g.find("yerleşik pencere önceki açılışta düzgün kapanmadı (1. kez)"),
+            std::string::npos);
+  EXPECT_NE(g.find("yerleşik pencere önceki açılışta düzgün kapanmadı (2. kez)"),
+            std::string::npos);
   EXPECT_EQ(sayisi("yerleşik pencere açıldı (WebView2)"), 2);
   std::string kapali;
   EXPECT_TRUE(dosyaOku(yol(veri.yol(), "yerlesik.kapali"), kapali));
   EXPECT_EQ(kapali, "art arda beklenmedik kapanma\n");
   std::string satir;
   ASSERT_TRUE(dosyaOku(kayit, satir)) << g;
-  EXPECT_EQ(ayir(satir),
-            (std::vector<std::string>{
-                edge, "--app=" + adres, "--user-data-dir=" + yol(veri.yol(), "pencere-uygulama"),
-                "--no-first-run", "--no-default-browser-check", "--disable-sync",
-                "--disable-translate",
-                "--disable-features=Translate,msEdgeSidebarV2,msHubApps,msUndersideButton,"
-                "EdgeCollections,AutofillServerCommunication",
-                "--kiosk-printing", "--autoplay-policy=no-user-gesture-required", "--lang=tr",
-                "--class=BRENZA", "--window-size=1366,820"}));
+  EXPECT_EQ(
+      ayir(satir),
+      (std::vector<std::string>{
+          edge, "--app=" + adres, "--user-data-dir=" + yol(veri.yol(), "pencere-uygulama"),
+          "--no-first-run", "--no-default-browser-check", "--disable-sync", "--disable-translate",
+          "--disable-features=Translate,msEdgeSidebarV2,msHubApps,msUndersideButton,"
+          "EdgeCollections,AutofillServerCommunication",
+          "--kiosk-printing", "--autoplay-policy=no-user-gesture-required", "--lang=tr",
+          "--class=BRENZA", "--window-size=1366,820"}));
 }
 
 }  // namespace

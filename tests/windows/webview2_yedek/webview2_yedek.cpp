@@ -16,7 +16,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -70,15 +69,24 @@ enum class Tur { Ortam, Denetleyici, Gorunum, Ayarlar, EskiAyarlar, Ileti, YeniP
 
 const char* turAdi(Tur t) {
   switch (t) {
-    case Tur::Ortam: return "ortam";
-    case Tur::Denetleyici: return "denetleyici";
-    case Tur::Gorunum: return "gorunum";
-    case Tur::Ayarlar: return "ayarlar";
-    case Tur::EskiAyarlar: return "ayarlar";
-    case Tur::Ileti: return "ileti";
-    case Tur::YeniPencere: return "yenipencere";
-    case Tur::Tus: return "tus";
-    case Tur::Bos: return "bos";
+    case Tur::Ortam:
+      return "ortam";
+    case Tur::Denetleyici:
+      return "denetleyici";
+    case Tur::Gorunum:
+      return "gorunum";
+    case Tur::Ayarlar:
+      return "ayarlar";
+    case Tur::EskiAyarlar:
+      return "ayarlar";
+    case Tur::Ileti:
+      return "ileti";
+    case Tur::YeniPencere:
+      return "yenipencere";
+    case Tur::Tus:
+      return "tus";
+    case Tur::Bos:
+      return "bos";
   }
   return "?";
 }
@@ -87,15 +95,24 @@ const char* turAdi(Tur t) {
 // beyond the end of the table (a runtime older than the call).
 int uzunluk(Tur t) {
   switch (t) {
-    case Tur::Ortam: return 7;
-    case Tur::Denetleyici: return 26;
-    case Tur::Gorunum: return 61;
-    case Tur::Ayarlar: return 25;
-    case Tur::EskiAyarlar: return 21;
-    case Tur::Ileti: return 6;
-    case Tur::YeniPencere: return 11;
-    case Tur::Tus: return 9;
-    case Tur::Bos: return 3;
+    case Tur::Ortam:
+      return 7;
+    case Tur::Denetleyici:
+      return 26;
+    case Tur::Gorunum:
+      return 61;
+    case Tur::Ayarlar:
+      return 25;
+    case Tur::EskiAyarlar:
+      return 21;
+    case Tur::Ileti:
+      return 6;
+    case Tur::YeniPencere:
+      return 11;
+    case Tur::Tus:
+      return 9;
+    case Tur::Bos:
+      return 3;
   }
   return 3;
 }
@@ -147,6 +164,26 @@ void olay(kelime isleyici, kelime gonderen, Nesne* arguman) {
   if (isleyici) cagir(isleyici, 3, gonderen, reinterpret_cast<kelime>(arguman));
 }
 
+// Completions come as messages to the UI thread: at once, or when a timer runs out. A timer
+// that ran out while the UI thread was busy answers as soon as it pumps again, as a browser
+// process that started meanwhile does.
+struct Bekleyen {
+  UINT mesaj;
+  kelime isleyici;
+};
+std::map<UINT_PTR, Bekleyen> bekleyenler;  // UI thread only
+UINT_PTR zamanlayiciSayaci = 100;
+
+void zamanla(UINT mesaj, kelime isleyici, long long ms) {
+  if (ms <= 0) {
+    PostMessageW(yedekPencere, mesaj, isleyici, 0);
+    return;
+  }
+  const UINT_PTR kimlik = ++zamanlayiciSayaci;
+  bekleyenler[kimlik] = {mesaj, isleyici};
+  SetTimer(yedekPencere, kimlik, static_cast<UINT>(ms), nullptr);
+}
+
 kelime yontem(Nesne* ben, unsigned konum, kelime a, kelime b) {
   const char* ad = turAdi(ben->tur);
   if (static_cast<int>(konum) >= uzunluk(ben->tur)) {
@@ -155,10 +192,9 @@ kelime yontem(Nesne* ben, unsigned konum, kelime a, kelime b) {
   }
   if (konum == 0) {  // QueryInterface
     auto* cikti = reinterpret_cast<kelime*>(b);
-    const bool ayarArayuzu = guidEsit(reinterpret_cast<const void*>(a),
-                                      "{ee9a0f68-f46c-4e32-ac23-ef8cac224d2a}") ||
-                             guidEsit(reinterpret_cast<const void*>(a),
-                                      "{fdb5ab74-af33-4854-84f0-0a631deb5eba}");
+    const bool ayarArayuzu =
+        guidEsit(reinterpret_cast<const void*>(a), "{ee9a0f68-f46c-4e32-ac23-ef8cac224d2a}") ||
+        guidEsit(reinterpret_cast<const void*>(a), "{fdb5ab74-af33-4854-84f0-0a631deb5eba}");
     const std::string hangi =
         guidEsit(reinterpret_cast<const void*>(a), "{ee9a0f68-f46c-4e32-ac23-ef8cac224d2a}")
             ? "Settings2"
@@ -183,13 +219,9 @@ kelime yontem(Nesne* ben, unsigned konum, kelime a, kelime b) {
         kaydet(ad, 3, sayiMetni(a));
         if (ayar("asama_hata") == 4) return E_FAIL_;
         cagir(b, 1);  // the runtime holds the handler until it completes
-        const long long gecikme = ayar("denetleyici_gecikme_ms");
-        const kelime isleyici = b;
-        std::thread([gecikme, isleyici] {
-          if (gecikme > 0) Sleep(static_cast<DWORD>(gecikme));
-          if (ayar("tamamlama_yok")) return;
-          PostMessageW(yedekPencere, WM_APP + 11, isleyici, 0);
-        }).detach();
+        if (!ayar("tamamlama_yok")) {
+          zamanla(WM_APP + 11, b, ayar("denetleyici_gecikme_ms"));
+        }
         return S_OK;
       }
       break;
@@ -221,7 +253,8 @@ kelime yontem(Nesne* ben, unsigned konum, kelime a, kelime b) {
     case Tur::Gorunum:
       if (konum == 3) {  // get_Settings
         kaydet(ad, 3, "");
-        *reinterpret_cast<kelime*>(a) = ayar("ayarlar_bos") ? 0 : reinterpret_cast<kelime>(ayarNesnesi);
+        *reinterpret_cast<kelime*>(a) =
+            ayar("ayarlar_bos") ? 0 : reinterpret_cast<kelime>(ayarNesnesi);
         return S_OK;
       }
       if (konum == 5 || konum == 27 || konum == 29) {  // Navigate, AddScript..., ExecuteScript
@@ -346,6 +379,15 @@ LRESULT CALLBACK yedekWndProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
            gonderen, a);
       return 0;
     }
+    case WM_TIMER: {
+      KillTimer(h, wp);
+      auto it = bekleyenler.find(wp);
+      if (it != bekleyenler.end()) {
+        PostMessageW(h, it->second.mesaj, it->second.isleyici, 0);
+        bekleyenler.erase(it);
+      }
+      return 0;
+    }
     default:
       return DefWindowProcW(h, m, wp, lp);
   }
@@ -359,9 +401,10 @@ void olayGonder(UINT m, Nesne* a) {
 
 extern "C" {
 
-__declspec(dllexport) HRESULT __stdcall CreateCoreWebView2EnvironmentWithOptions(
-    const wchar_t* tarayiciKlasoru, const wchar_t* veriKlasoru, void* secenekler,
-    void* isleyici) {
+__declspec(dllexport) HRESULT
+    __stdcall CreateCoreWebView2EnvironmentWithOptions(const wchar_t* tarayiciKlasoru,
+                                                       const wchar_t* veriKlasoru, void* secenekler,
+                                                       void* isleyici) {
   wchar_t ek[1024] = L"";
   const DWORD n = GetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", ek, 1024);
   kaydet("yukleyici", 0,
@@ -384,13 +427,8 @@ __declspec(dllexport) HRESULT __stdcall CreateCoreWebView2EnvironmentWithOptions
   ayarNesnesi = yeni(ayar("eski_ayarlar") ? Tur::EskiAyarlar : Tur::Ayarlar);
   const kelime h = reinterpret_cast<kelime>(isleyici);
   cagir(h, 1);
-  const long long gecikme = ayar("ortam_gecikme_ms");
   // The runtime starts its browser process meanwhile; its answer comes as a message.
-  std::thread([gecikme, h] {
-    if (gecikme > 0) Sleep(static_cast<DWORD>(gecikme));
-    if (ayar("tamamlama_yok")) return;
-    PostMessageW(yedekPencere, kOrtamTamam, h, 0);
-  }).detach();
+  if (!ayar("tamamlama_yok")) zamanla(kOrtamTamam, h, ayar("ortam_gecikme_ms"));
   return S_OK;
 }
 

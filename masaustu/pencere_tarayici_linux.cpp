@@ -1,0 +1,61 @@
+// Linux side of the browser fallback: the browser candidates on PATH, starting one, and
+// whether a running browser holds a profile folder.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pencere_tarayici.hpp"
+#include "platform.hpp"
+
+std::string tarayiciBul() {
+  const char* yollarC = std::getenv("PATH");
+  const std::string yollar = yollarC ? yollarC : "/usr/local/bin:/usr/bin:/bin";
+  for (const char* ad : {"chromium", "google-chrome", "microsoft-edge"}) {
+    size_t bas = 0;
+    while (bas <= yollar.size()) {
+      size_t son = yollar.find(':', bas);
+      if (son == std::string::npos) son = yollar.size();
+      std::string klasor = yollar.substr(bas, son - bas);
+      bas = son + 1;
+      if (klasor.empty()) continue;  // the current folder is never searched
+      const std::string aday = klasor + "/" + ad;
+      struct stat st;
+      if (::stat(aday.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::access(aday.c_str(), X_OK) == 0) {
+        return aday;
+      }
+    }
+  }
+  return "";
+}
+
+Hata tarayiciBaslat(const std::string& program, const std::vector<std::string>& argumanlar,
+                    std::shared_ptr<Surec>& surec) {
+  return surecBaslat(gizliKomut(program, argumanlar), surec);
+}
+
+// Chromium-based browsers keep the link "SingletonLock" in their profile folder while they
+// run, pointing at "<host name>-<process id>"; a link left by a browser that died names a
+// process that is gone.
+bool tarayiciProfiliKullanimda(const std::string& klasor) {
+  char hedef[512];
+  const ssize_t n = ::readlink((klasor + "/SingletonLock").c_str(), hedef, sizeof hedef - 1);
+  if (n <= 0) return false;
+  const std::string metin(hedef, static_cast<std::size_t>(n));
+  const std::size_t tire = metin.rfind('-');
+  if (tire == std::string::npos || tire + 1 >= metin.size()) return false;
+  char konak[256] = {};
+  if (::gethostname(konak, sizeof konak - 1) != 0 || metin.substr(0, tire) != konak) return false;
+  long long pid = 0;
+  for (char c : metin.substr(tire + 1)) {
+    if (c < '0' || c > '9' || pid > 4194304) return false;
+    pid = pid * 10 + (c - '0');
+  }
+  if (pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
