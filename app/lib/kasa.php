@@ -215,15 +215,17 @@ const KASA_AYARLARI = [
 // Returns the value if it is acceptable for the key, else null.
 function ayarDenetle(string $anahtar, mixed $deger): ?string
 {
-    if (!is_string($deger) || !mb_check_encoding($deger, 'UTF-8')) {
+    // Valid UTF-8 only; lengths are in characters.
+    if (!is_string($deger) || preg_match('//u', $deger) !== 1) {
         return null;
     }
+    $uzunluk = preg_match_all('/./su', $deger);
     return match ($anahtar) {
         'terazi_port', 'yazici_port' =>
-            mb_strlen($deger) <= 200 && !preg_match('/[\x00-\x1f\x7f]/', $deger) ? $deger : null,
+            $uzunluk <= 200 && !preg_match('/[\x00-\x1f\x7f]/', $deger) ? $deger : null,
         'yazici' => in_array($deger, ['', 'sistem', 'seri'], true) ? $deger : null,
         'kagit' => in_array($deger, ['58', '80'], true) ? $deger : null,
-        'fis_basligi' => mb_strlen($deger) <= 400 && substr_count($deger, "\n") < 6
+        'fis_basligi' => $uzunluk <= 400 && substr_count($deger, "\n") < 6
             && !preg_match('/[\x00-\x09\x0b-\x1f\x7f]/', $deger) ? $deger : null,
         'kilit_dakika' => preg_match('/^\d{1,3}$/', $deger) && (int) $deger <= 240
             ? (string) (int) $deger : null,
@@ -249,14 +251,16 @@ function ayarlariYaz(PDO $vt, array $yeni): array
     $temiz = [];
     foreach ($yeni as $anahtar => $deger) {
         if (!array_key_exists((string) $anahtar, KASA_AYARLARI)) {
-            throw new KasaHatasi('Tanınmayan ayar: ' . mb_substr((string) $anahtar, 0, 40) . '.');
+            throw new KasaHatasi('Tanınmayan bir ayar gönderildi.');
         }
         $deger = ayarDenetle((string) $anahtar, $deger);
         if ($deger === null) {
             throw new KasaHatasi(match ((string) $anahtar) {
                 'fis_basligi' => 'Fiş başlığı en çok 6 satır ve 400 karakter olabilir.',
                 'kilit_dakika' => 'Kilit süresi 0 ile 240 dakika arasında olmalı.',
-                default => 'Ayar değeri geçersiz: ' . $anahtar . '.',
+                'kagit' => 'Kağıt genişliği 58 ya da 80 mm olmalı.',
+                'yazici' => 'Fiş yazıcısı türü geçersiz.',
+                default => 'Port adı geçersiz.',
             });
         }
         $temiz[(string) $anahtar] = $deger;
