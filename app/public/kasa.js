@@ -343,12 +343,10 @@
     if (sepet.length === 0) return;
     const { toplam } = toplamlar();
     $('onay-metin').textContent = sepet.length + ' kalem (' + tl(toplam) + ' ₺) sepetten çıkarılacak.';
-    $('onay').returnValue = '';
     $('onay').showModal();
   });
-  $('onay').addEventListener('close', () => {
-    if ($('onay').returnValue === 'tamam') sepetiBosalt();
-  });
+  // Cleared on the click itself, so nothing that follows it sees the old basket.
+  $('onay-tamam').addEventListener('click', () => sepetiBosalt());
   // Closing the window or leaving the page with goods in the basket is asked first.
   window.addEventListener('beforeunload', (o) => {
     if (sepet.length === 0) return;
@@ -983,7 +981,10 @@
     $('ayarlar').showModal();
   }
 
+  // The launcher's port chooser is drawn over the page, not over a modal dialog's top layer:
+  // the settings step aside while the cashier picks and come back with the draft intact.
   async function portSec() {
+    $('ayarlar').close();
     try {
       const port = await navigator.serial.requestPort();
       return ((port.getInfo && port.getInfo()) || {}).vorlekPort || '';
@@ -991,6 +992,8 @@
       const yok = e && /Bağlı seri cihaz bulunamadı/.test(e.message);
       $('ayar-hata').textContent = yok ? 'Bu bilgisayarda bağlı seri cihaz bulunamadı.' : 'Port seçilmedi.';
       return '';
+    } finally {
+      $('ayarlar').showModal();
     }
   }
 
