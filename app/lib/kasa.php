@@ -209,7 +209,6 @@ const KASA_AYARLARI = [
     'yazici_port' => '',
     'kagit' => '80',         // receipt paper width in mm: '58' or '80'
     'fis_basligi' => '',
-    'kilit_dakika' => '0',
 ];
 
 // Returns the value if it is acceptable for the key, else null.
@@ -227,8 +226,6 @@ function ayarDenetle(string $anahtar, mixed $deger): ?string
         'kagit' => in_array($deger, ['58', '80'], true) ? $deger : null,
         'fis_basligi' => $uzunluk <= 400 && substr_count($deger, "\n") < 6
             && !preg_match('/[\x00-\x09\x0b-\x1f\x7f]/', $deger) ? $deger : null,
-        'kilit_dakika' => preg_match('/^\d{1,3}$/', $deger) && (int) $deger <= 240
-            ? (string) (int) $deger : null,
         default => null,
     };
 }
@@ -257,7 +254,6 @@ function ayarlariYaz(PDO $vt, array $yeni): array
         if ($deger === null) {
             throw new KasaHatasi(match ((string) $anahtar) {
                 'fis_basligi' => 'Fiş başlığı en çok 6 satır ve 400 karakter olabilir.',
-                'kilit_dakika' => 'Kilit süresi 0 ile 240 dakika arasında olmalı.',
                 'kagit' => 'Kağıt genişliği 58 ya da 80 mm olmalı.',
                 'yazici' => 'Fiş yazıcısı türü geçersiz.',
                 default => 'Port adı geçersiz.',

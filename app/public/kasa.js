@@ -80,14 +80,16 @@
     $('carpan').textContent = '× ' + carpan;
   }
 
-  function izgaraCiz() {
-    const arama = kucuk(carpanAyir($('arama').value.trim()).metin.trim());
+  // The cards are made once; a search only shows and hides them, so the keys of a scan typed
+  // into search cost no rebuild of the grid.
+  const kartlar = new Map();
+  const izgaraBos = document.createElement('div');
+  izgaraBos.className = 'izgara-bos';
+  izgaraBos.textContent = 'Aramanıza uyan ürün yok.';
+
+  function izgaraKur() {
     const izgara = $('izgara');
-    izgara.replaceChildren();
-    let adet = 0;
     for (const u of urunler.values()) {
-      if (seciliKategori && u.kategori !== seciliKategori) continue;
-      if (arama && !kucuk(u.ad).includes(arama) && u.barkod !== arama) continue;
       const kart = document.createElement('button');
       kart.type = 'button';
       kart.className = 'urun-kart' + (u.birim === 'kg' ? ' tartili' : '');
@@ -110,15 +112,24 @@
       birim.textContent = u.birim === 'kg' ? '/ kg' : 'adet';
       alt.append(fiyat, birim);
       kart.append(ad, alt);
+      kartlar.set(u.id, { kart, ad: kucuk(u.ad) });
       izgara.append(kart);
-      adet++;
     }
-    if (adet === 0) {
-      const bos = document.createElement('div');
-      bos.className = 'izgara-bos';
-      bos.textContent = 'Aramanıza uyan ürün yok.';
-      izgara.append(bos);
+    izgaraBos.hidden = true;
+    izgara.append(izgaraBos);
+  }
+
+  function izgaraCiz() {
+    const arama = kucuk(carpanAyir($('arama').value.trim()).metin.trim());
+    let adet = 0;
+    for (const u of urunler.values()) {
+      const k = kartlar.get(u.id);
+      const gorunur = (!seciliKategori || u.kategori === seciliKategori) &&
+        (!arama || k.ad.includes(arama) || u.barkod === arama);
+      if (k.kart.hidden === gorunur) k.kart.hidden = !gorunur;
+      if (gorunur) adet++;
     }
+    izgaraBos.hidden = adet > 0;
   }
 
   $('izgara').addEventListener('click', (o) => {
@@ -139,10 +150,16 @@
     izgaraCiz();
   });
   function aramaDegisti() {
+    cancelAnimationFrame(aramaCerceve);
+    aramaCerceve = 0;
     carpanCiz();
     izgaraCiz();
   }
-  $('arama').addEventListener('input', aramaDegisti);
+  // Keys typed faster than the screen draws are filtered once a frame.
+  let aramaCerceve = 0;
+  $('arama').addEventListener('input', () => {
+    if (!aramaCerceve) aramaCerceve = requestAnimationFrame(aramaDegisti);
+  });
   const barkodlar = new Map();
   for (const u of urunler.values()) if (u.barkod && !barkodlar.has(u.barkod)) barkodlar.set(u.barkod, u);
 
@@ -1063,7 +1080,7 @@
 
   // ---- start -----------------------------------------------------------------------------
   sepetYukle();
-  izgaraCiz();
+  izgaraKur();
   sepetCiz();
   teraziHazirla();
   ayarlariYukle();
