@@ -967,11 +967,14 @@
   // ---- settings ---------------------------------------------------------------------------
   let ayarTaslak = null;
 
+  let ayarSurumu = 0; // counts saves, so a late first load does not undo one
+
   async function ayarlariYukle() {
+    const surum = ayarSurumu;
     try {
       const v = await (await fetch('/api/ayarlar', { cache: 'no-store' })).json();
-      if (v && v.ok && v.ayarlar) ayarlar = { ...ayarlar, ...v.ayarlar };
-    } catch (_) { /* the defaults stand until the next try */ }
+      if (v && v.ok && v.ayarlar && surum === ayarSurumu) ayarlar = { ...ayarlar, ...v.ayarlar };
+    } catch (_) { /* the defaults stand: the settings screen shows and saves them */ }
   }
 
   function ayarCiz() {
@@ -1058,6 +1061,7 @@
       return false;
     }
     const eskiTerazi = ayarlar.terazi_port;
+    ayarSurumu++;
     ayarlar = { ...ayarlar, ...v.ayarlar };
     ayarTaslak = { ...ayarlar };
     if (terazi.port && eskiTerazi !== ayarlar.terazi_port) await teraziKapat();
