@@ -238,6 +238,7 @@
 
   function urunSec(u, carpan = 1) {
     if (!u) return;
+    if (u.birim === 'kg' && carpan > 1) bildir('Tartılı ürünün miktarı ağırlığıdır; çarpan kullanılmadı.', true);
     if (u.birim === 'kg') tartiAc(u, -1);
     else ekle(u, carpan * 1000);
   }
@@ -696,7 +697,7 @@
   // its text back) and sold through search; an open weight or receipt dialog is closed for it.
   const TARAMA_ARALIK_MS = 60;
   const TARAMA_EN_AZ = 6;
-  const tarama = { tuslar: '', son: 0, hedef: null, onceki: null };
+  const tarama = { tuslar: '', son: 0, hedef: null, onceki: null, aramaOnceki: '' };
 
   function alanMi(h) {
     return h instanceof HTMLInputElement || h instanceof HTMLTextAreaElement;
@@ -704,14 +705,13 @@
 
   function taramaIsle(kod) {
     const hedef = tarama.hedef;
-    let onEk = '';
-    if (alanMi(hedef) && tarama.onceki !== null) {
-      if (hedef === $('arama')) onEk = tarama.onceki;
-      else {
-        hedef.value = tarama.onceki;
-        hedef.dispatchEvent(new Event('input', { bubbles: true }));
-      }
+    if (alanMi(hedef) && hedef !== $('arama') && tarama.onceki !== null) {
+      hedef.value = tarama.onceki;
+      hedef.dispatchEvent(new Event('input', { bubbles: true }));
     }
+    // A factor typed in search before the scan ("3*") applies to it, wherever the focus was.
+    const { carpan } = carpanAyir(tarama.aramaOnceki.trim());
+    const onEk = carpan > 1 ? carpan + '*' : '';
     // Settings and the lock screen keep their fields; a scan there is not a sale.
     if ($('ayarlar').open) {
       bildir('Ayarlar açıkken okutulan barkod işlenmedi.', true);
@@ -730,6 +730,7 @@
         tarama.tuslar = '';
         tarama.hedef = o.target;
         tarama.onceki = alanMi(o.target) ? o.target.value : null;
+        tarama.aramaOnceki = $('arama').value;
       }
       tarama.tuslar += o.key;
       tarama.son = simdi;

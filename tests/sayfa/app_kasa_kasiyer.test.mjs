@@ -170,6 +170,17 @@ test('a scan goes to the basket from any field and closes the weight dialog; typ
   await sayfa.fill('#arama', '2x');
   await kart(sayfa, 'Zeytinyağı').click();
   assert.match(await sayfa.textContent('.kalem:nth-child(1)'), /3.*3\.294,00 ₺/);
+  // A factor stays with the scan when the focus is on a card, not in search.
+  await sayfa.fill('#arama', '2*');
+  await kart(sayfa, 'Simit').focus();
+  await okut(sayfa, EKMEK);
+  assert.match(await sayfa.textContent('.kalem:nth-child(2)'), /Ekmek.*6.*60,00 ₺/);
+  // A search typed at a person's pace filters the cards; the scan's keys never did.
+  await sayfa.click('#arama');
+  await sayfa.keyboard.type('zeyt', { delay: 90 });
+  await sayfa.waitForFunction(() => document.querySelectorAll('.urun-kart:not([hidden])').length === 2);
+  await sayfa.fill('#arama', '');
+  await sayfa.waitForFunction(() => document.querySelectorAll('.urun-kart[hidden]').length === 0);
 
   // Keys typed at a person's pace in the kg field are a weight, not a scan.
   await kart(sayfa, 'Domates').click();
