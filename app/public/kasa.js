@@ -151,14 +151,26 @@
   });
   function aramaDegisti() {
     cancelAnimationFrame(aramaCerceve);
+    clearTimeout(aramaZamani);
     aramaCerceve = 0;
+    aramaZamani = 0;
     carpanCiz();
     izgaraCiz();
   }
-  // Keys typed faster than the screen draws are filtered once a frame.
+  // Keys typed faster than the screen draws are filtered once a frame; the keys of what looks
+  // like a scan are not filtered at all until it ends (it clears search when it ends in Enter),
+  // so the grid is not hidden and laid out again for each code.
   let aramaCerceve = 0;
+  let aramaZamani = 0;
   $('arama').addEventListener('input', () => {
-    if (!aramaCerceve) aramaCerceve = requestAnimationFrame(aramaDegisti);
+    if (tarama.tuslar.length >= 2 && performance.now() - tarama.son <= TARAMA_ARALIK_MS) {
+      cancelAnimationFrame(aramaCerceve);
+      aramaCerceve = 0;
+      clearTimeout(aramaZamani);
+      aramaZamani = setTimeout(aramaDegisti, TARAMA_ARALIK_MS * 2);
+      return;
+    }
+    if (!aramaCerceve && !aramaZamani) aramaCerceve = requestAnimationFrame(aramaDegisti);
   });
   const barkodlar = new Map();
   for (const u of urunler.values()) if (u.barkod && !barkodlar.has(u.barkod)) barkodlar.set(u.barkod, u);
