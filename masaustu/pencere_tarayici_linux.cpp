@@ -13,23 +13,9 @@
 #include "platform.hpp"
 
 std::string tarayiciBul() {
-  const char* yollarC = std::getenv("PATH");
-  const std::string yollar = yollarC ? yollarC : "/usr/local/bin:/usr/bin:/bin";
   for (const char* ad : {"chromium", "google-chrome", "microsoft-edge"}) {
-    size_t bas = 0;
-    while (bas <= yollar.size()) {
-      size_t son = yollar.find(':', bas);
-      if (son == std::string::npos) son = yollar.size();
-      std::string klasor = yollar.substr(bas, son - bas);
-      bas = son + 1;
-      if (klasor.empty()) continue;  // the current folder is never searched
-      const std::string aday = klasor + "/" + ad;
-      struct stat st;
-      if (::stat(aday.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-          ::access(aday.c_str(), X_OK) == 0) {
-        return aday;
-      }
-    }
+    std::string aday = programBul(ad);
+    if (!aday.empty()) return aday;
   }
   return "";
 }

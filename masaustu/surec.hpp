@@ -32,7 +32,8 @@ void bitisteSil(const std::string& dosya);
 // ---- Finding programs ----
 
 // Returns the path of a bare program name found in the folders of PATH ("ad.exe" on
-// Windows), or "" when there is none; a name with a folder in it is returned as it is.
+// Windows), or "" when there is none; a name with a folder in it is returned as it is. An
+// empty entry of PATH (the current folder) is never searched.
 std::string programBul(const std::string& ad);
 
 // ---- Child processes ----

@@ -45,11 +45,11 @@ std::string programBul(const std::string& ad) {
   while (bas <= yollar.size()) {
     std::size_t son = yollar.find(':', bas);
     if (son == std::string::npos) son = yollar.size();
-    std::string klasor = yollar.substr(bas, son - bas);
-    if (klasor.empty()) klasor = ".";
+    const std::string klasor = yollar.substr(bas, son - bas);
+    bas = son + 1;
+    if (klasor.empty()) continue;  // the current folder is never searched
     const std::string aday = klasor + "/" + ad;
     if (calistirilabilirMi(aday)) return aday;
-    bas = son + 1;
   }
   return "";
 }
