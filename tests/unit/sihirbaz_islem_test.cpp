@@ -109,10 +109,10 @@ TEST(SihirbazYardimci, ArgumentsAreTheFirstJsonValueWhenItIsAnObject) {
 TEST(SihirbazYardimci, PageIsFilledInOnePass) {
   const Urun u = urun();
   const std::string s = sayfaDoldur(
-      "{{JETON}}|{{SURUM}}|{{KIP}}|{{URUN}}|{{ACIKLAMA}}|{{RENK}}|{{URUN_KOD}}|{{BILINMEYEN}}|{{",
+      "{{JETON}}|{{SURUM}}|{{KIP}}|{{URUN}}|{{ACIKLAMA}}|{{RENK}}|{{URUN_KOD}}|{{URUN_YI}}|{{BILINMEYEN}}|{{",
       "{{KIP}}", "servis");
   EXPECT_EQ(s, "{{KIP}}|" + std::string(SURUM) + "|servis|" + u.Ad + "|" + u.Aciklama + "|" +
-                   u.Renk + "|" + u.Kod + "|{{BILINMEYEN}}|{{");
+                   u.Renk + "|" + u.Kod + "|ORBENO'yu|{{BILINMEYEN}}|{{");
 }
 
 TEST(SihirbazYardimci, TailKeepsTheLastLines) {
