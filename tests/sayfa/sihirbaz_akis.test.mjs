@@ -186,7 +186,7 @@ test("service panel: tabs, logs as text, checks, backup, full screen and import"
     const durumBilgisi = sayfa.locator("#durum-bilgi");
     await sayfa.waitForFunction(() => /Veritabanı boyutu/.test(document.getElementById("durum-bilgi").innerText));
     assert.match(await durumBilgisi.innerText(),
-                 /Firma\s+Örnek Market\s+Veritabanı boyutu\s+\d+,\d KB\s+Son yedek\s+Henüz yedek alınmadı\s+Saklanan yedek yok\./);
+                 /^Veritabanı boyutu\s+\d+,\d KB\s+Son yedek\s+Henüz yedek alınmadı\s+Saklanan yedek yok\./);
     await ekranGoruntusu(sayfa, "sihirbaz-servis-durum");
 
     // Selecting the logs tab loads them; reply values are shown as text, never as markup.
@@ -308,6 +308,14 @@ test("a narrow window puts the side panel above the main area", async () => {
     const yan = await sayfa.locator(".yan").boundingBox();
     const ana = await sayfa.locator(".ana").boundingBox();
     assert.ok(yan.y + yan.height <= ana.y, JSON.stringify({yan, ana}));
+    // The window's own 760 x 760, less a title bar: the form's title, its fields and its
+    // button are all in view without scrolling, and the page does not scroll to the field.
+    await sayfa.setViewportSize({width: 760, height: 700});
+    for (const secici of ["#ekran-firma h2", "#firma", "#parola", "#kur"]) {
+      const k = await sayfa.locator(secici).boundingBox();
+      assert.ok(k.y >= 0 && k.y + k.height <= 700, secici + " " + JSON.stringify(k));
+    }
+    assert.equal(await sayfa.evaluate(() => window.scrollY), 0);
     await ekranGoruntusu(sayfa, "sihirbaz-dar");
     await sayfa.close();
   } finally {
