@@ -60,6 +60,24 @@ TEST(Program, VersionPrintsAndCreatesNothing) {
   }
 }
 
+TEST(Program, HelpPrintsTheUsageAndCreatesNothing) {
+  GeciciKlasor kok;
+  const std::string veri = yol(kok.yol(), "veri");
+  for (const char* secenek : {"--yardim", "--help", "--HELP"}) {
+    KomutSonucu s = urunCalistir(veri, {secenek, "--servis"});
+    ASSERT_FALSE(s.hata) << s.hata.metin();
+    EXPECT_EQ(s.Durum, 0) << secenek;
+    EXPECT_EQ(s.Cikti.rfind("ORBENO 3.2.0 · ", 0), 0u) << s.Cikti;
+    for (const char* parca : {"Kullanım: orbeno", "--servis", "--kiosk", "--pencere", "--surum, -v",
+                              "--yardim, --help", "VORLEK_VERI", "VORLEK_SUNUCU", "VORLEK_TARAYICI"}) {
+      EXPECT_NE(s.Cikti.find(parca), std::string::npos) << parca;
+    }
+    // The data folder it names is the one in use, and it is not made.
+    EXPECT_NE(s.Cikti.find("\nVeri klasörü: " + veri + "\n"), std::string::npos) << s.Cikti;
+    EXPECT_FALSE(dosyaVar(veri));
+  }
+}
+
 TEST(Program, SecondInstanceLeavesARequest) {
   GeciciKlasor veri;
   GeciciOrtam x("XDG_RUNTIME_DIR", std::string());
