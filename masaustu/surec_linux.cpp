@@ -28,7 +28,7 @@ extern char** environ;
 
 namespace {
 
-Hata sistemHatasi(int kod) { return Hata(hataNoMetni(kod)); }
+Hata sistemHatasi(int kod) { return errnoHatasi(kod); }
 
 bool calistirilabilirMi(const std::string& yol) {
   struct stat st;
