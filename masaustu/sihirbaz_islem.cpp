@@ -260,6 +260,10 @@ json gunlukler() {
           {"uygulama_dosya", uygulama}};
 }
 
+bool sonuBu(const std::string& s, std::string_view son) {
+  return s.size() >= son.size() && s.compare(s.size() - son.size(), son.size(), son) == 0;
+}
+
 // A file's modification time as seconds since 1970 (the page shows it in local time).
 long long dosyaZamani(const fs::path& p) {
   std::error_code ec;

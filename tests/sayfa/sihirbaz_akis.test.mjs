@@ -361,14 +361,19 @@ test("updates: the service panel shows a found update and the set-up mode tells 
     assert.equal(await sayfa.locator("#mesaj").isHidden(), true);
     await ekranGoruntusu(sayfa, "sihirbaz-servis-guncelleme");
 
-    // Apply asks first; "no" sends nothing.
-    sayfa.once("dialog", (d) => d.dismiss());
+    // Apply asks first, in the page; "Vazgeç" sends nothing.
+    const motorSorulari = [];
+    sayfa.on("dialog", (d) => { motorSorulari.push(d.message()); d.dismiss(); });
     await sayfa.click("#uygula");
+    assert.equal(await sayfa.locator("#soru-metin").innerText(),
+                 "Güncelleme indirilip kurulacak; program kapanıp yeniden açılacak. Devam edilsin mi?");
+    await sayfa.click("#soru-hayir");
     assert.deepEqual(uygulananlar, []);
-    sayfa.once("dialog", (d) => d.accept());
     await sayfa.click("#uygula");
+    await sayfa.click("#soru-evet");
     await mesajBekle(sayfa, "basari", "Güncelleme kuruluyor; program yeniden açılacak.");
     assert.deepEqual(uygulananlar, [ekran.jeton]);
+    assert.deepEqual(motorSorulari, []);
 
     // No update: a green badge with the product and its version; apply is hidden again.
     guncelleme.var = false;
