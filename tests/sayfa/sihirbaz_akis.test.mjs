@@ -168,6 +168,10 @@ test("service panel: tabs, logs as text, checks, backup, full screen and import"
       mkdirSync(path.join(veri, "gunluk"), {recursive: true});
       writeFileSync(path.join(veri, "gunluk", "2026-12.log"),
                     "2026-12-31 08:00:00 ilk satır\n2026-12-31 08:00:01 <b>kalın</b> & \"tırnak\"\n");
+      // A long error log: its newest lines are the ones in view.
+      mkdirSync(path.join(veri, "depo", "logs"), {recursive: true});
+      writeFileSync(path.join(veri, "depo", "logs", "php-hata.log"),
+                    Array.from({length: 200}, (_, i) => "PHP Warning " + (i + 1)).join("\n") + "\n");
     },
   });
   try {
@@ -200,7 +204,19 @@ test("service panel: tabs, logs as text, checks, backup, full screen and import"
     // Each block names its file; a missing one says so.
     assert.equal(await sayfa.locator("#gunluk-program-dosya").innerText(),
                  path.join(ekran.veri, "gunluk", "2026-12.log"));
-    assert.equal(await sayfa.locator("#gunluk-php-dosya").innerText(), "(dosya yok)");
+    assert.equal(await sayfa.locator("#gunluk-php-dosya").innerText(),
+                 path.join(ekran.veri, "depo", "logs", "php-hata.log"));
+    const kaydirma = await sayfa.locator("#gunluk-php").evaluate(
+        (e) => ({alt: e.scrollTop + e.clientHeight, boy: e.scrollHeight, ic: e.clientHeight}));
+    assert.ok(kaydirma.boy > kaydirma.ic + 100 && kaydirma.alt >= kaydirma.boy - 2, JSON.stringify(kaydirma));
+    assert.match(await sayfa.locator("#gunluk-php").innerText(), /^PHP Warning 81\n[\s\S]*\nPHP Warning 200$/);
+    // "Kopyala" puts the block, with the file it came from, on the clipboard.
+    await sayfa.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    await sayfa.click("[data-kopyala=gunluk-program]");
+    await sayfa.waitForFunction(() => document.querySelector("[data-kopyala=gunluk-program]").textContent === "Kopyalandı ✓");
+    assert.equal(await sayfa.evaluate(() => navigator.clipboard.readText()),
+                 path.join(ekran.veri, "gunluk", "2026-12.log") + "\n" +
+                 "2026-12-31 08:00:00 ilk satır\n2026-12-31 08:00:01 <b>kalın</b> & \"tırnak\"");
     assert.match(await sayfa.locator("#gunluk-uygulama-dosya").innerText(), /depo.logs.+\.log$/);
     await ekranGoruntusu(sayfa, "sihirbaz-servis-gunlukler");
 
