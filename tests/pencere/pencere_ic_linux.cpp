@@ -244,6 +244,17 @@ TEST_F(IcPencere, AboutShowsWhatSupportAsksForAndCopiesIt) {
           b->dugmeler.push_back(dugme ? gtk_button_get_label(GTK_BUTTON(dugme)) : "");
         }
         b->adim = 1;
+        // A picture of the box for looking at.
+        if (GdkWindow* gw = gtk_widget_get_window(d)) {
+          const char* c = std::getenv("VORLEK_TEST_CIKTI");
+          const std::string klasor = c && *c ? c : std::string(VORLEK_KAYNAK_KLASORU) + "/build/test-ciktilari";
+          std::filesystem::create_directories(klasor);
+          if (GdkPixbuf* resim = gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw),
+                                                            gdk_window_get_height(gw))) {
+            gdk_pixbuf_save(resim, (klasor + "/pencere-hakkinda.png").c_str(), "png", nullptr, nullptr);
+            g_object_unref(resim);
+          }
+        }
         gtk_dialog_response(GTK_DIALOG(d), 1);
         return G_SOURCE_CONTINUE;
       }
