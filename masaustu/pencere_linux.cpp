@@ -282,9 +282,9 @@ constexpr const char* kAktarici = R"JS((function () {
 // The messages that wait for the look-up of one document's view are bounded.
 constexpr std::size_t kEnCokBekleyen = 64;
 
-// A content manager for one view: the bridge script in the top document, its listener in
-// the bridge's world, and the message handler "vorlek" in that world only. The caller owns
-// the returned reference.
+// A content manager for a window's views (its pop-ups share it, as WebKit gives related views
+// one): the bridge script in top documents, its listener in the bridge's world, and the
+// message handler "vorlek" in that world only. The caller owns the returned reference.
 WebKitUserContentManager* icerikYap() {
   WebKitUserContentManager* icerik = webkit_user_content_manager_new();
   const std::string betik = kopruBetigiUret();

@@ -339,13 +339,6 @@ Hata baslatIc(const Komut& komut, int girdi, int cikti, pid_t& pid) {
 
 }  // namespace
 
-Komut gizliKomut(const std::string& program, const std::vector<std::string>& argumanlar) {
-  Komut k;
-  k.Program = program;
-  k.Argumanlar = argumanlar;
-  return k;
-}
-
 Hata surecBaslat(const Komut& komut, std::shared_ptr<Surec>& surec) {
   pid_t pid = -1;
   if (Hata h = baslatIc(komut, -1, -1, pid)) return h;

@@ -37,6 +37,20 @@ sleep 60 &
 wait $!
 """
 
+DEVREDEN = """#!/bin/sh
+# Stands in for a browser whose profile is held by one of its processes already running: the
+# page goes to that one (a sleeper holding the profile's lock) and this one ends with 0.
+for a in "$@"; do
+  case $a in --user-data-dir=*) d=${a#--user-data-dir=};; --app=*) u=${a#--app=};; esac
+done
+mkdir -p "$d"
+sh -c 'sleep 120; :' >/dev/null 2>&1 &
+ln -sfn "$(uname -n)-$!" "$d/SingletonLock"
+echo $! > "$PENCERE_TARAYICI_KAYIT.tutan"
+printf '%s\\n' "$u" > "$PENCERE_TARAYICI_KAYIT"
+exit 0
+"""
+
 # Debian's chromium as root needs these; everything else is the launcher's own list.
 CHROMIUM = """#!/bin/sh
 exec /usr/bin/chromium --no-sandbox --disable-gpu --disable-background-networking \\
@@ -110,7 +124,7 @@ class GercekPencere(unittest.TestCase):
         yol = "/usr/bin:/bin"
         if tarayici:
             with open(os.path.join(self.bin, "chromium"), "w") as f:
-                f.write(KAYDEDICI if tarayici == "kaydedici" else CHROMIUM)
+                f.write({"kaydedici": KAYDEDICI, "devreden": DEVREDEN}.get(tarayici, CHROMIUM))
             os.chmod(os.path.join(self.bin, "chromium"), 0o755)
             yol = self.bin + ":" + yol
         else:
@@ -389,8 +403,8 @@ class GercekPencere(unittest.TestCase):
         self.assertEqual(subprocess.run([SAHTE, "menu", ad, yol, "Çıkış"], env=e, timeout=10).returncode, 0)
         self.assertEqual(self.bitmesini_bekle(s), 0)
 
-    def test_local_product_shows_the_sample_application(self):
-        # The sample application set up for a shop, as the setup screen would do it.
+    def ornek_uygulamayi_kur(self):
+        """The sample application set up for a shop, as the setup screen would do it."""
         istek = {"kip": "masaustu", "urun": "orbeno", "firma": "Deneme Market", "ad": "Ayşe Yılmaz",
                  "eposta": "ayse@ornek.com.tr", "parola": "Gizli-Parola-1", "telefon": "05551112233"}
         os.makedirs(os.path.join(self.veri, "depo"), exist_ok=True)
@@ -400,6 +414,9 @@ class GercekPencere(unittest.TestCase):
                              env=dict(os.environ, TULVIK_CONFIG=os.path.join(self.veri, "config.php"),
                                       TULVIK_DEPO=os.path.join(self.veri, "depo"), TULVIK_URUN="orbeno"))
         self.assertTrue(json.loads(kur.stdout.strip().splitlines()[-1])["ok"], kur.stdout + kur.stderr)
+
+    def test_local_product_shows_the_sample_application(self):
+        self.ornek_uygulamayi_kur()
         s = self.baslat(program=os.path.join(DERLEME, "orbeno"))
         self.assertTrue(bekle(lambda: "yerleşik pencere açıldı (WebKitGTK)" in self.gunluk()), self.gunluk())
         self.assertIn("uygulama açıldı http://127.0.0.1:", self.gunluk())
@@ -410,6 +427,24 @@ class GercekPencere(unittest.TestCase):
         self.assertEqual(self.bitmesini_bekle(s), 0)
         self.assertIn("pencere kapatıldı", self.gunluk())
         self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
+
+    def test_a_page_handed_to_a_running_browser_is_served_until_that_browser_goes(self):
+        # A browser left open by a launcher that died takes the next start's page over.
+        self.ornek_uygulamayi_kur()
+        s = self.baslat(program=os.path.join(DERLEME, "orbeno"), tarayici="devreden",
+                        ortam={"VORLEK_TARAYICI": "1"})
+        self.assertTrue(bekle(lambda: oku(self.tarayici_kayit)), "the browser was not started")
+        adres = oku(self.tarayici_kayit).strip()
+        port = int(adres.split(":")[2].split("/")[0])
+        time.sleep(3.0)
+        self.assertIsNone(s.poll(), self.gunluk())
+        self.assertTrue(port_acik(port), "the local server stopped while the browser shows its page")
+        self.assertIn("tarayıcı sayfayı açık olan tarayıcıya devretti; o kapanana kadar bekleniyor",
+                      self.gunluk())
+        # The user closes that browser: the run ends as after a closed window.
+        os.kill(int(oku(self.tarayici_kayit + ".tutan")), signal.SIGKILL)
+        self.assertEqual(self.bitmesini_bekle(s), 0)
+        self.assertTrue(bekle(lambda: not port_acik(port), 10), "the local server outlived the run")
 
     def test_window_close_from_the_page_ends_the_run(self):
         s = self.baslat("?kapat=1")
