@@ -542,7 +542,10 @@
 
     var satir2 = ogeYap('div', 's');
     var yazi2 = ogeYap('span', '', 'Görünüm');
-    yazi2.appendChild(ogeYap('small', '', 'F11 ile de geçebilirsiniz. Bu geçiş kaydedilmez.'));
+    // Kiosk mode locks the view: the hint says where it is turned off instead of F11.
+    yazi2.appendChild(ogeYap('small', '', kioskAcik
+        ? 'Kasa kipi, servis panelinin Bakım sekmesinden kapatılır; değişiklik programın bir sonraki açılışında geçerli olur.'
+        : 'F11 ile de geçebilirsiniz. Bu geçiş kaydedilmez.'));
     var gorunum = ogeYap('button', 'ikincil');
     gorunum.type = 'button';
     gorunumYazisi(gorunum);

@@ -269,6 +269,10 @@ int girisNoktasi(const std::vector<std::string>& a) {
     standartCikti(u.Ad + " " + SURUM + "\n");
     return 0;
   }
+  if (arg("--yardim") || arg("--help")) {
+    standartCikti(yardimMetni());
+    return 0;
+  }
 
   if (Hata h = klasorleriHazirla()) {
     mesajKutusu(u.Ad, "Veri klasörü hazırlanamadı: " + h.metin());

@@ -2,6 +2,9 @@
 // cutting UTF-8 text without splitting a character.
 #include "metin.hpp"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 char kucuk(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
@@ -43,6 +46,42 @@ std::string utf8Kes(const std::string& metin, std::size_t enCok) {
   std::size_t n = enCok;
   while (n > 0 && (static_cast<unsigned char>(metin[n]) & 0xC0) == 0x80) --n;
   return metin.substr(0, n);
+}
+
+std::string belirtmeHali(std::string_view ad) {
+  ad = ad.substr(0, std::min(ad.find(' '), ad.size()));
+  // Each vowel as its UTF-8 bytes with the suffix vowel it calls for. A capital I stands for
+  // the "i" sound in the products' Latin names (TULVIK), as it does in the way they are read.
+  static const std::pair<std::string_view, std::string_view> sesliler[] = {
+      {"a", "ı"}, {"A", "ı"}, {"ı", "ı"}, {"e", "i"}, {"E", "i"}, {"i", "i"}, {"I", "i"},
+      {"İ", "i"}, {"o", "u"}, {"O", "u"}, {"u", "u"}, {"U", "u"}, {"ö", "ü"}, {"Ö", "ü"},
+      {"ü", "ü"}, {"Ü", "ü"},
+  };
+  std::string_view ek = "i";
+  bool sonHarfSesli = false;
+  for (std::size_t i = 0; i < ad.size();) {
+    bool bulundu = false;
+    for (const auto& [harf, sesli] : sesliler) {
+      if (ad.compare(i, harf.size(), harf) == 0) {
+        ek = sesli;
+        i += harf.size();
+        sonHarfSesli = true;
+        bulundu = true;
+        break;
+      }
+    }
+    if (bulundu) continue;
+    // Skips one whole UTF-8 character.
+    std::size_t n = 1;
+    while (i + n < ad.size() && (static_cast<unsigned char>(ad[i + n]) & 0xC0) == 0x80) ++n;
+    i += n;
+    sonHarfSesli = false;
+  }
+  std::string s(ad);
+  s += '\'';
+  if (sonHarfSesli) s += 'y';
+  s += ek;
+  return s;
 }
 
 void utf8Ekle(std::string& s, char32_t c) {

@@ -20,3 +20,8 @@ inline std::string onaltilik(std::string_view veri) { return onaltilik(veri.data
 void utf8Ekle(std::string& s, char32_t c);
 
 std::string utf8Kes(const std::string& metin, std::size_t enCok);
+// Returns the short name of a product (its name up to the first blank: "TULVIK" of
+// "TULVIK Masaüstü") with the Turkish accusative suffix that its last vowel asks for, after an
+// apostrophe: "ORBENO'yu", "TULVIK'i", "BRENZA'yı". A name that ends in a vowel takes the
+// buffer "y".
+std::string belirtmeHali(std::string_view ad);

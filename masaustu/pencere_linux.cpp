@@ -27,6 +27,7 @@
 #include "pencere.hpp"
 #include "pencere_tarayici.hpp"
 #include "platform.hpp"
+#include "sistem_bilgisi.hpp"
 #include "tam_ekran.hpp"
 #include "tepsi.hpp"
 #include "urun.hpp"
@@ -828,6 +829,42 @@ void menuTamEkran(GtkCheckMenuItem*, gpointer veri) {
 
 void menuAyarlar(GtkMenuItem*, gpointer) { sayfayaGonder(nlohmann::json{{"olay", "ayarlar"}}); }
 
+// Opens the service panel as a process of its own beside the running product (the panel opens
+// while the product runs); a task waits for it so that it leaves no zombie behind.
+void menuServis(GtkMenuItem*, gpointer) {
+  std::string exe;
+  Hata h = calistirilabilirYolu(exe);
+  std::shared_ptr<Surec> s;
+  if (!h) h = surecBaslat(gizliKomut(exe, {"--servis"}), s);
+  if (h) {
+    gunluk("servis paneli açılamadı: %v", h);
+    return;
+  }
+  std::thread([s] { s->bekle(); }).detach();
+}
+
+// The product, its version, the data folder and the hardware identifier, with a button that
+// copies them for support.
+void menuHakkinda(GtkMenuItem*, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  const Urun u = urun();
+  const std::string bilgi = u.Ad + " " + SURUM + " · " + u.Aciklama + "\nVeri klasörü: " +
+                            veriKlasoru() + "\nDonanım kimliği: " + donanimKimligi();
+  GtkWidget* d = gtk_message_dialog_new(GTK_WINDOW(p->pencere), GTK_DIALOG_MODAL,
+                                        GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
+                                        (u.Ad + " " + SURUM).c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", bilgi.c_str());
+  gtk_window_set_title(GTK_WINDOW(d), "Hakkında");
+  gtk_dialog_add_button(GTK_DIALOG(d), "Kopyala", 1);
+  gtk_dialog_add_button(GTK_DIALOG(d), "Kapat", GTK_RESPONSE_CLOSE);
+  gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+  // "Kopyala" leaves the box open; anything else closes it.
+  while (gtk_dialog_run(GTK_DIALOG(d)) == 1) {
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), bilgi.c_str(), -1);
+  }
+  gtk_widget_destroy(d);
+}
+
 gboolean oturumSonu(gpointer veri) {
   // The session ends (SIGTERM): this end is not an unclean one; close properly.
   oturumSonuBildir();
@@ -851,6 +888,12 @@ void menuKur(Pencere* p) {
   g_signal_connect(ayar, "activate", G_CALLBACK(menuAyarlar), p);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), tam);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), ayar);
+  GtkWidget* servis = gtk_menu_item_new_with_label("Servis paneli…");
+  g_signal_connect(servis, "activate", G_CALLBACK(menuServis), p);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), servis);
+  GtkWidget* hakkinda = gtk_menu_item_new_with_label("Hakkında");
+  g_signal_connect(hakkinda, "activate", G_CALLBACK(menuHakkinda), p);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), hakkinda);
   gtk_widget_show_all(menu);
 
   GtkWidget* dugme = gtk_menu_button_new();

@@ -1,8 +1,10 @@
 // The command-line options of the run, the kiosk choice and the quit queue.
 #include "secenek.hpp"
 
+#include "dosya.hpp"
 #include "kalici.hpp"
 #include "ortam.hpp"
+#include "surec.hpp"
 #include "urun.hpp"
 
 namespace {
@@ -48,6 +50,37 @@ std::string mailtoArg() {
     if (a.size() >= 7 && katla(a.substr(0, 7)) == "mailto:") return a;
   }
   return "";
+}
+
+std::string yardimMetni() {
+  const Urun u = urun();
+  std::string veri;
+  if (auto v = ortamDegiskeni("VORLEK_VERI"); v && !v->empty()) {
+    veri = *v;
+  } else if (std::string kok; !veriKoku(kok)) {
+    veri = yol(kok, "Vorlek", u.Klasor);
+  } else {
+    veri = "(bulunamadı)";
+  }
+  std::string s = u.Ad + " " + SURUM + " · " + u.Aciklama + "\n\n";
+  s += "Kullanım: " + u.Kod + " [seçenek]\n\n";
+  s += "Seçenekler:\n";
+  s += "  --servis          Servis panelini açar (durum, yedek, veri aktarma, günlükler,\n"
+       "                    güncelleme); program açıkken de açılır.\n";
+  s += "  --kiosk           Programı kasa kipinde (kilitli tam ekran) açar.\n";
+  s += "  --pencere         Programı kasa kipi olmadan, pencerede açar.\n";
+  s += "  --surum, -v       Sürümü yazar ve çıkar.\n";
+  s += "  --yardim, --help  Bu yardımı yazar ve çıkar.\n";
+  if (u.Kod == "quenda") s += "  mailto:ADRES      Bu adrese yeni bir e-posta yazmayı açar.\n";
+  s += "\nOrtam değişkenleri:\n";
+  s += "  VORLEK_VERI         Veri klasörünün yerine kullanılacak klasör.\n";
+  s += "  VORLEK_PROGRAM      Program klasörünün yerine kullanılacak klasör.\n";
+  s += "  VORLEK_UYGULAMA     Uygulamanın klasörü (yoksa program klasöründeki \"app\").\n";
+  s += "  VORLEK_SUNUCU       Güncelleme servisinin adresi.\n";
+  s += "  VORLEK_BULUT_ADRES  Bulut ürünlerinde açılacak adres.\n";
+  s += "  VORLEK_TARAYICI     1 ise program kendi penceresi yerine tarayıcıda açılır.\n";
+  s += "\nVeri klasörü: " + veri + "\n";
+  return s;
 }
 
 bool kioskAcik() {

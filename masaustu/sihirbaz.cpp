@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "gomulu.hpp"
+#include "metin.hpp"
 #include "ortam.hpp"
 #include "pencere.hpp"
 #include "platform.hpp"
@@ -85,6 +86,8 @@ std::string sayfaDoldur(std::string_view sablon, const std::string& jeton, const
       {"{{JETON}}", jeton},    {"{{SURUM}}", SURUM},         {"{{KIP}}", kip},
       {"{{URUN}}", u.Ad},      {"{{ACIKLAMA}}", u.Aciklama}, {"{{RENK}}", u.Renk},
       {"{{URUN_KOD}}", u.Kod},
+      // The product's name where a sentence takes it as its object ("ORBENO'yu aç").
+      {"{{URUN_YI}}", belirtmeHali(u.Ad)},
   };
   std::string s;
   s.reserve(sablon.size() + 256);

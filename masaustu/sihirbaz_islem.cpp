@@ -152,6 +152,19 @@ void vtGunluguBirlestir(const std::string& vt) {
   }
 }
 
+// The service panel also opens while the product runs in a process of its own. Its server
+// keeps the database open: replaced under it, it would go on writing into the old file and
+// those sales would be lost.
+// The running product is known by its single-instance lock, and by an answer on the port
+// it saved. Any program may hold the product's preset port (another user's till, say):
+// an answer there tells nothing about this product.
+bool programAcikMi() {
+  const auto portAciyor = [](long long p) {
+    return p > 0 && p < 65536 && tcpBaglan(static_cast<int>(p), std::chrono::milliseconds(300));
+  };
+  return baskaOrnekCalisiyor() || portAciyor(durumOku().Port);
+}
+
 json veriAktar(const json& a) {
   const std::string kaynak = tirnakSil(bosluklariKirp(metinArg(a, "yol")));
   if (kaynak.empty()) {
@@ -170,16 +183,7 @@ json veriAktar(const json& a) {
     }
   }
   sunucu().durdur();
-  // The service panel also opens while the product runs in a process of its own. Its server
-  // keeps the database open: replaced under it, it would go on writing into the old file and
-  // those sales would be lost.
-  // The running product is known by its single-instance lock, and by an answer on the port
-  // it saved. Any program may hold the product's preset port (another user's till, say):
-  // an answer there tells nothing about this product.
-  const auto portAciyor = [](long long p) {
-    return p > 0 && p < 65536 && tcpBaglan(static_cast<int>(p), std::chrono::milliseconds(300));
-  };
-  if (baskaOrnekCalisiyor() || portAciyor(durumOku().Port)) {
+  if (programAcikMi()) {
     return basarisiz(
         "Program açıkken eski veri aktarılamaz. Programı kapatıp servis panelini yeniden açın.");
   }
@@ -241,12 +245,119 @@ json veriAktar(const json& a) {
 
 json gunlukler() {
   const std::string loglar = yol(depoKlasoru(), "logs");
+  const std::string program = sonGunluk(yol(veriKlasoru(), "gunluk"));
+  const std::string php = yol(loglar, "php-hata.log");
+  // PHP's own error log lives beside the application's logs and would sort after names like
+  // "2026-12.log"; it has a block of its own, so it is not the newest here.
+  const std::string uygulama = sonGunluk(loglar, "php-hata.log");
+  // Each block comes with the file it was read from, "" when there is none.
   return {{"ok", true},
-          {"program", sonSatirlar(sonGunluk(yol(veriKlasoru(), "gunluk")), 120)},
-          {"php", sonSatirlar(yol(loglar, "php-hata.log"), 120)},
-          // PHP's own error log lives beside the application's logs and would sort after
-          // names like "2026-12.log"; it has a block of its own, so it is not the newest here.
-          {"uygulama", sonSatirlar(sonGunluk(loglar, "php-hata.log"), 120)}};
+          {"program", sonSatirlar(program, 120)},
+          {"php", sonSatirlar(php, 120)},
+          {"uygulama", sonSatirlar(uygulama, 120)},
+          {"program_dosya", program},
+          {"php_dosya", dosyaVar(php) ? php : ""},
+          {"uygulama_dosya", uygulama}};
+}
+
+bool sonuBu(const std::string& s, std::string_view son) {
+  return s.size() >= son.size() && s.compare(s.size() - son.size(), son.size(), son) == 0;
+}
+
+// A file's modification time as seconds since 1970 (the page shows it in local time).
+long long dosyaZamani(const fs::path& p) {
+  std::error_code ec;
+  const auto t = fs::last_write_time(p, ec);
+  if (ec) return 0;
+  const auto sistem = std::chrono::system_clock::now() +
+                      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                          t - fs::file_time_type::clock::now());
+  return std::chrono::duration_cast<std::chrono::seconds>(sistem.time_since_epoch()).count();
+}
+
+// The backups kept in "yedekler", newest first: regular files named "*.sqlite" (a copy under
+// way has a temporary name of its own, which starts with ".").
+json yedekListesi() {
+  std::vector<json> liste;
+  std::error_code ec;
+  for (fs::directory_iterator it(fsYol(yol(veriKlasoru(), "yedekler")), ec), son;
+       !ec && it != son; it.increment(ec)) {
+    const std::string ad = yolMetni(it->path().filename());
+    if (ad.empty() || ad[0] == '.' || !sonuBu(ad, ".sqlite")) continue;
+    std::error_code e;
+    if (!fs::is_regular_file(it->symlink_status(e)) || e) continue;
+    const auto boyut = fs::file_size(it->path(), e);
+    liste.push_back({{"ad", ad},
+                     {"zaman", dosyaZamani(it->path())},
+                     {"boyut", e ? 0 : static_cast<long long>(boyut)}});
+  }
+  std::sort(liste.begin(), liste.end(), [](const json& a, const json& b) {
+    if (a["zaman"] != b["zaman"]) return a["zaman"].get<long long>() > b["zaman"].get<long long>();
+    return a["ad"].get<std::string>() > b["ad"].get<std::string>();
+  });
+  return liste;
+}
+
+// The company's name as the application wrote it into "config.php", through the runtime's
+// own PHP (the file is the application's, in its own format); "" when it cannot be read.
+std::string firmaAdi() {
+  const std::string php = phpYolu();
+  if (php.empty() || !configVar()) return "";
+  std::vector<std::string> arg = Sunucu::phpArg();
+  arg.push_back("-r");
+  // The path comes through the environment, never as a part of the code.
+  arg.push_back(
+      "$c = @include getenv('VORLEK_CONFIG');"
+      "echo json_encode(['firma' => is_array($c) && is_string($c['firma'] ?? null)"
+      " ? $c['firma'] : '']);");
+  Komut k = gizliKomut(php, arg);
+  k.EkOrtam = {"VORLEK_CONFIG=" + configDosyasi()};
+  k.Bagli = true;
+  const KomutSonucu s = komutCalistir(k, {}, std::chrono::seconds(15));
+  if (s.hata || s.Durum != 0) return "";
+  const std::size_t bas = s.Cikti.rfind("{\"firma\"");
+  if (bas == std::string::npos) return "";
+  try {
+    const json j = json::parse(s.Cikti.substr(bas));
+    return j.value("firma", "");
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+// What the service panel's status tab shows besides the summary.
+json durumBilgisi() {
+  const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
+  long long vtBoyut = -1;
+  std::error_code ec;
+  const auto b = fs::file_size(fsYol(canli), ec);
+  if (!ec) {
+    vtBoyut = static_cast<long long>(b);
+    // Committed rows not yet folded in are part of the data too.
+    const auto w = fs::file_size(fsYol(canli + "-wal"), ec);
+    if (!ec) vtBoyut += static_cast<long long>(w);
+  }
+  json yedekler = yedekListesi();
+  return {{"ok", true},
+          {"firma", firmaAdi()},
+          {"vt_boyut", vtBoyut},
+          {"son_yedek", yedekler.empty() ? 0 : yedekler[0]["zaman"].get<long long>()},
+          {"yedekler", yedekler},
+          {"program_acik", programAcikMi()}};
+}
+
+// Puts a kept backup back through the import's own path, so the current data is backed up
+// first. Only a backup of the list is accepted: a bare file name in "yedekler".
+json geriYukle(const json& a) {
+  const std::string ad = metinArg(a, "ad");
+  const bool duz = !ad.empty() && ad[0] != '.' && ad.find_first_of("/\\:") == std::string::npos &&
+                   sonuBu(ad, ".sqlite");
+  const std::string tam = yol(yol(veriKlasoru(), "yedekler"), ad);
+  std::error_code ec;
+  if (!duz || !fs::is_regular_file(fs::symlink_status(fsYol(tam), ec))) {
+    return basarisiz("Seçilen yedek bulunamadı; listeyi yenileyip yeniden deneyin.");
+  }
+  return veriAktar({{"yol", tam}});
 }
 
 json kiosk(const json& a) {
@@ -296,6 +407,8 @@ const std::map<std::string, IslemIsleyici, std::less<>>& islemTablosu() {
       {"veri-aktar", [](const json& a, IslemOrtami&) { return veriAktar(a); }},
       {"gunlukler", [](const json&, IslemOrtami&) { return gunlukler(); }},
       {"kiosk", [](const json& a, IslemOrtami&) { return kiosk(a); }},
+      {"durum", [](const json&, IslemOrtami&) { return durumBilgisi(); }},
+      {"geri-yukle", [](const json& a, IslemOrtami&) { return geriYukle(a); }},
       {"guncelle-denetle", guncelleDenetleIslemi},
       {"guncelle-uygula", guncelleUygulaIslemi},
   };

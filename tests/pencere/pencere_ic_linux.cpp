@@ -14,6 +14,7 @@
 #include "pencere.hpp"
 #include "platform.hpp"
 #include "test_ortak.hpp"
+#include "sistem_bilgisi.hpp"
 #include "urun.hpp"
 
 namespace {
@@ -162,7 +163,9 @@ TEST_F(IcPencere, MenuSizeAndTitleByProfile) {
        0,
        0,
        {{"Tam ekran", GDK_KEY_F11, yok, true, false},
-        {"Uygulama ayarları…", GDK_KEY_comma, ctrl, true, false}},
+        {"Uygulama ayarları…", GDK_KEY_comma, ctrl, true, false},
+        {"Servis paneli…", 0, yok, true, false},
+        {"Hakkında", 0, yok, true, false}},
        1366,
        820},
       {"uygulama",
@@ -170,7 +173,9 @@ TEST_F(IcPencere, MenuSizeAndTitleByProfile) {
        0,
        0,
        {{"Tam ekran", GDK_KEY_F11, yok, false, true},
-        {"Uygulama ayarları…", GDK_KEY_comma, ctrl, true, false}},
+        {"Uygulama ayarları…", GDK_KEY_comma, ctrl, true, false},
+        {"Servis paneli…", 0, yok, true, false},
+        {"Hakkında", 0, yok, true, false}},
        1366,
        820},
       {"sihirbaz", false, 1100, 760, {}, 1100, 760},
@@ -194,6 +199,81 @@ TEST_F(IcPencere, MenuSizeAndTitleByProfile) {
     EXPECT_EQ(y, d.beklenenY);
     EXPECT_EQ(baslik, urun().Ad);
   }
+}
+
+// "Hakkında" shows what support asks for, and its "Kopyala" puts that on the clipboard.
+TEST_F(IcPencere, AboutShowsWhatSupportAsksForAndCopiesIt) {
+  struct Bakis {
+    std::string baslik, ana, ikincil, pano;
+    std::vector<std::string> dugmeler;
+    int adim = 0, kalan = 100;
+  } b;
+  EXPECT_FALSE(calistir(ayar("uygulama"), [&](GtkWindow* w) {
+    GtkMenu* menu = gtk_menu_button_get_popup(GTK_MENU_BUTTON(menuDugmesi(gtk_window_get_titlebar(w))));
+    GtkWidget* oge = nullptr;
+    GList* ogeler = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* l = ogeler; l; l = l->next) {
+      if (std::string(gtk_menu_item_get_label(GTK_MENU_ITEM(l->data))) == "Hakkında") {
+        oge = GTK_WIDGET(l->data);
+      }
+    }
+    g_list_free(ogeler);
+    if (!oge) return true;
+    // The box runs its own loop: it is read and answered from a timer.
+    g_timeout_add(100, [](gpointer v) -> gboolean {
+      auto* b = static_cast<Bakis*>(v);
+      GtkWidget* d = nullptr;
+      GList* liste = gtk_window_list_toplevels();
+      for (GList* l = liste; l; l = l->next) {
+        if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+          d = GTK_WIDGET(l->data);
+        }
+      }
+      g_list_free(liste);
+      if (!d) return --b->kalan > 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+      if (b->adim == 0) {
+        b->baslik = gtk_window_get_title(GTK_WINDOW(d));
+        gchar *ana = nullptr, *ikincil = nullptr;
+        g_object_get(d, "text", &ana, "secondary-text", &ikincil, nullptr);
+        b->ana = ana ? ana : "";
+        b->ikincil = ikincil ? ikincil : "";
+        g_free(ana);
+        g_free(ikincil);
+        for (int yanit : {1, static_cast<int>(GTK_RESPONSE_CLOSE)}) {
+          GtkWidget* dugme = gtk_dialog_get_widget_for_response(GTK_DIALOG(d), yanit);
+          b->dugmeler.push_back(dugme ? gtk_button_get_label(GTK_BUTTON(dugme)) : "");
+        }
+        b->adim = 1;
+        // A picture of the box for looking at.
+        if (GdkWindow* gw = gtk_widget_get_window(d)) {
+          const char* c = std::getenv("VORLEK_TEST_CIKTI");
+          const std::string klasor = c && *c ? c : std::string(VORLEK_KAYNAK_KLASORU) + "/build/test-ciktilari";
+          std::filesystem::create_directories(klasor);
+          if (GdkPixbuf* resim = gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw),
+                                                            gdk_window_get_height(gw))) {
+            gdk_pixbuf_save(resim, (klasor + "/pencere-hakkinda.png").c_str(), "png", nullptr, nullptr);
+            g_object_unref(resim);
+          }
+        }
+        gtk_dialog_response(GTK_DIALOG(d), 1);
+        return G_SOURCE_CONTINUE;
+      }
+      gchar* pano = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+      b->pano = pano ? pano : "";
+      g_free(pano);
+      gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+      return G_SOURCE_REMOVE;
+    }, &b);
+    gtk_menu_item_activate(GTK_MENU_ITEM(oge));
+    return true;
+  }));
+  const std::string bilgi = "ORBENO 3.2.0 · " + urun().Aciklama + "\nVeri klasörü: " +
+                            veriKlasoru() + "\nDonanım kimliği: " + donanimKimligi();
+  EXPECT_EQ(b.baslik, "Hakkında");
+  EXPECT_EQ(b.ana, "ORBENO 3.2.0");
+  EXPECT_EQ(b.ikincil, bilgi);
+  EXPECT_EQ(b.dugmeler, (std::vector<std::string>{"Kopyala", "Kapat"}));
+  EXPECT_EQ(b.pano, bilgi);
 }
 
 // What a window manager reports when it changes full screen by itself (its own key).

@@ -181,6 +181,10 @@ describe('ayarlar penceresi', () => {
     await kiosk.evaluate(() => window.__vorlek.ayarlar());
     await bekle(kiosk, () => document.getElementById('vorlek-ayar-ort'));
     assert.deepEqual((await kiosk.evaluate(pencereDurumu)).gorunum, ['Kasa kipi (kilitli)', true]);
+    // Locked, it says where kiosk mode is turned off, not F11.
+    assert.deepEqual((await kiosk.evaluate(pencereDurumu)).satirlar[1].slice(0, 2), ['Görünüm',
+        'Kasa kipi, servis panelinin Bakım sekmesinden kapatılır; değişiklik programın bir sonraki açılışında geçerli olur.']);
+    await kiosk.screenshot({path: ciktiYolu('kopru-ayarlar-kiosk.png')});
     assert.equal(await kiosk.evaluate(() => document.getElementById('vorlek-ust')), null);
   });
 });

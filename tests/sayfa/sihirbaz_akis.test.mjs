@@ -75,10 +75,14 @@ test("first run: components with a retry, the company form, the ready screen and
     // The first download fails: its text as an error and the retry button.
     await mesajBekle(sayfa, "hata", "PHP indiriliyor: sunucu 500 döndürdü");
     await sayfa.locator("#tekrar").waitFor();
+    // The heading says that the step failed, not that it is still running.
+    assert.equal(await sayfa.locator("#ekran-bilesen h2").innerText(), "Bileşenler hazırlanamadı");
+    assert.match(await sayfa.locator("#adimyazi").innerText(), /başarısız/);
     await ekranGoruntusu(sayfa, "sihirbaz-bilesen-hata");
 
     await sayfa.click("#tekrar");
     assert.equal(await sayfa.locator("#tekrar").isHidden(), true);
+    assert.equal(await sayfa.locator("#ekran-bilesen h2").innerText(), "Bileşenler hazırlanıyor");
     // The bar moves with the download, and the step text counts megabytes.
     const goruldu = new Set();
     await bekle(async () => {
@@ -98,25 +102,47 @@ test("first run: components with a retry, the company form, the ready screen and
     assert.deepEqual(
         await sayfa.locator("#adimlar li").evaluateAll((l) => l.map((e) => e.className)),
         ["bitti", "etkin", ""]);
+    assert.equal(await sayfa.locator("label:has(#telefon)").innerText(), "Telefon (isteğe bağlı)");
     await ekranGoruntusu(sayfa, "sihirbaz-firma");
 
-    await sayfa.fill("#firma", "Örnek Market");
-    await sayfa.fill("#ad", "Ayşe Yılmaz");
-    await sayfa.fill("#eposta", "ayse@ornek.com.tr");
+    // Each wrong field is named and marked, the first one first; nothing is sent for it.
+    const isaretli = () => sayfa.locator("#ekran-firma input.hatali").evaluateAll(
+        (l) => l.map((e) => e.id + ":" + e.getAttribute("aria-invalid")));
+    const durumlar = [
+      [{}, "firma", "“Firma / mağaza adı” boş bırakılamaz."],
+      [{firma: "  Örnek Market "}, "ad", "“Yönetici adı soyadı” boş bırakılamaz."],
+      [{ad: "Ayşe Yılmaz"}, "eposta", "“E-posta (giriş adı)” geçerli bir e-posta adresi olmalı"],
+      [{eposta: "ayse.ornek.com.tr"}, "eposta", "“E-posta (giriş adı)” geçerli"],
+      [{eposta: "ayse@ornek.com.tr", parola: " ğüşıöçĞ "}, "parola", "“Parola” en az 8 karakter olmalı."],
+    ];
+    for (const [alanlar, yanlis, metin] of durumlar) {
+      for (const [id, deger] of Object.entries(alanlar)) await sayfa.fill("#" + id, deger);
+      await sayfa.press("#parola", "Enter");
+      await mesajBekle(sayfa, "hata", metin);
+      assert.deepEqual(await isaretli(), [yanlis + ":true"], metin);
+      assert.equal(await sayfa.evaluate(() => document.activeElement.id), yanlis);
+    }
+    await ekranGoruntusu(sayfa, "sihirbaz-firma-hata");
+    assert.ok(!(await mesajlar(sayfa)).some((m) => m.ton.includes("bekle")));
+    // Typing in the marked field clears its mark.
     await sayfa.fill("#parola", "kısa");
-    await sayfa.press("#parola", "Enter");
-    await mesajBekle(sayfa, "hata", "en az 8 karakterli parola gerekli");
-    assert.ok((await mesajlar(sayfa)).some(
-        (m) => m.ton.includes("bekle") && m.metin === "Veritabanı hazırlanıyor, lütfen bekleyin…"));
+    assert.deepEqual(await isaretli(), []);
     assert.equal(await sayfa.locator("#kur").isEnabled(), true);
 
     await sayfa.fill("#parola", "parola1234");
     await sayfa.press("#eposta", "Enter");
     await sayfa.locator("#ekran-hazir").waitFor({timeout: 60000});
+    assert.ok((await mesajlar(sayfa)).some(
+        (m) => m.ton.includes("bekle") && m.metin.startsWith("Veritabanı hazırlanıyor, lütfen bekleyin…")));
     assert.equal(await sayfa.locator("#mesaj").isHidden(), true);
+    assert.equal(await sayfa.locator("#ekran-hazir p.aciklama").innerText(),
+                 "Programı açabilirsiniz. Terazi ve fiş yazıcısı Satış › Ayarlar ekranından bağlanır.");
+    assert.equal(await sayfa.locator("#ekran-hazir [data-eylem=baslat]").innerText(), "ORBENO'yu aç");
     const ozet = await sayfa.locator("#ekran-hazir [data-ozet]").innerText();
+    // The summary repeats the company and the login as set up.
+    assert.match(ozet, /^Firma\s+Örnek Market\s+Giriş e-postası\s+ayse@ornek\.com\.tr\s/);
     assert.match(ozet, /Ürün\s+ORBENO 3\.2\.0/);
-    assert.match(ozet, /Tam ekran\s+Kapalı/);
+    assert.match(ozet, /Kasa kipi \(kilitli\)\s+Kapalı/);
     assert.match(ozet, /İşletim sistemi\s+\S+/);
     assert.match(await sayfa.locator("#cihaz").innerText(), /Donanım kimliği:\s+LNX-\w{12}…/);
     await ekranGoruntusu(sayfa, "sihirbaz-hazir");
@@ -142,6 +168,10 @@ test("service panel: tabs, logs as text, checks, backup, full screen and import"
       mkdirSync(path.join(veri, "gunluk"), {recursive: true});
       writeFileSync(path.join(veri, "gunluk", "2026-12.log"),
                     "2026-12-31 08:00:00 ilk satır\n2026-12-31 08:00:01 <b>kalın</b> & \"tırnak\"\n");
+      // A long error log: its newest lines are the ones in view.
+      mkdirSync(path.join(veri, "depo", "logs"), {recursive: true});
+      writeFileSync(path.join(veri, "depo", "logs", "php-hata.log"),
+                    Array.from({length: 200}, (_, i) => "PHP Warning " + (i + 1)).join("\n") + "\n");
     },
   });
   try {
@@ -154,7 +184,13 @@ test("service panel: tabs, logs as text, checks, backup, full screen and import"
     assert.equal(await sayfa.locator("#adimlar").isVisible(), true);
     assert.equal(await sayfa.locator("#adimlar li.etkin, #adimlar li.bitti").count(), 0);
     assert.equal(await sayfa.locator("#bolme-durum").isVisible(), true);
-    assert.match(await sayfa.locator("#bolme-durum [data-ozet]").innerText(), /Tam ekran\s+Kapalı/);
+    assert.match(await sayfa.locator("#bolme-durum [data-ozet]").innerText(),
+                 /^Firma\s+Örnek Market\s[\s\S]*Kasa kipi \(kilitli\)\s+Kapalı/);
+    // The data's state: the company, the database's size and no backups yet.
+    const durumBilgisi = sayfa.locator("#durum-bilgi");
+    await sayfa.waitForFunction(() => /Veritabanı boyutu/.test(document.getElementById("durum-bilgi").innerText));
+    assert.match(await durumBilgisi.innerText(),
+                 /^Veritabanı boyutu\s+\d+,\d KB\s+Son yedek\s+Henüz yedek alınmadı\s+Saklanan yedek yok\./);
     await ekranGoruntusu(sayfa, "sihirbaz-servis-durum");
 
     // Selecting the logs tab loads them; reply values are shown as text, never as markup.
@@ -165,40 +201,103 @@ test("service panel: tabs, logs as text, checks, backup, full screen and import"
     assert.equal(await sayfa.locator("#gunluk-program b").count(), 0);
     assert.match(await sayfa.locator("#gunluk-uygulama").innerText(), /firma kuruldu/);
     assert.equal(await sayfa.locator("#bolme-durum").isHidden(), true);
+    // Each block names its file; a missing one says so.
+    assert.equal(await sayfa.locator("#gunluk-program-dosya").innerText(),
+                 path.join(ekran.veri, "gunluk", "2026-12.log"));
+    assert.equal(await sayfa.locator("#gunluk-php-dosya").innerText(),
+                 path.join(ekran.veri, "depo", "logs", "php-hata.log"));
+    const kaydirma = await sayfa.locator("#gunluk-php").evaluate(
+        (e) => ({alt: e.scrollTop + e.clientHeight, boy: e.scrollHeight, ic: e.clientHeight}));
+    assert.ok(kaydirma.boy > kaydirma.ic + 100 && kaydirma.alt >= kaydirma.boy - 2, JSON.stringify(kaydirma));
+    assert.match(await sayfa.locator("#gunluk-php").innerText(), /^PHP Warning 81\n[\s\S]*\nPHP Warning 200$/);
+    // "Kopyala" puts the block, with the file it came from, on the clipboard.
+    await sayfa.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    await sayfa.click("[data-kopyala=gunluk-program]");
+    await sayfa.waitForFunction(() => document.querySelector("[data-kopyala=gunluk-program]").textContent === "Kopyalandı ✓");
+    assert.equal(await sayfa.evaluate(() => navigator.clipboard.readText()),
+                 path.join(ekran.veri, "gunluk", "2026-12.log") + "\n" +
+                 "2026-12-31 08:00:00 ilk satır\n2026-12-31 08:00:01 <b>kalın</b> & \"tırnak\"");
+    assert.match(await sayfa.locator("#gunluk-uygulama-dosya").innerText(), /depo.logs.+\.log$/);
     await ekranGoruntusu(sayfa, "sihirbaz-servis-gunlukler");
 
     await sayfa.click("[data-sekme=bakim]");
     assert.equal(await sayfa.evaluate(() => document.activeElement.id), "yol");
+    assert.equal(await sayfa.locator("#yol").getAttribute("placeholder"), "/home/.../tulvik.sqlite");
+    assert.equal(await sayfa.locator("#kiosk-durum").innerText(),
+                 "Şu an kapalı. Değişiklik, program bir sonraki açılışında geçerli olur.");
     await sayfa.click("#vtdenetle");
     await mesajBekle(sayfa, "basari", "");
     assert.ok((await mesajlar(sayfa)).some(
         (m) => m.ton.includes("bekle") && m.metin === "Veritabanı denetleniyor…"));
     await sayfa.click("#yedek");
     await mesajBekle(sayfa, "basari", "Yedek alındı: " + path.join(ekran.veri, "yedekler", "orbeno-"));
+    assert.ok((await mesajlar(sayfa)).some(
+        (m) => m.ton.includes("bekle") && m.metin.startsWith("Yedek alınıyor…")));
+
+    // A message stays with its tab: gone on the others, back on its own.
+    await sayfa.click("[data-sekme=durum]");
+    assert.equal(await sayfa.locator("#mesaj").isHidden(), true);
+    // The backup is listed at once, with its time and size.
+    await sayfa.waitForFunction(() => document.querySelectorAll("#durum-bilgi [data-geri]").length === 1);
+    assert.match(await durumBilgisi.locator("tbody tr").innerText(),
+                 /^orbeno-\d{8}-\d{6}\.sqlite\s+\d\d\.\d\d\.\d{4} \d\d:\d\d\s+\d+,\d KB\s+Geri yükle$/);
+    assert.doesNotMatch(await durumBilgisi.innerText(), /Henüz yedek alınmadı/);
+    await sayfa.click("[data-sekme=bakim]");
+    assert.equal(await sayfa.locator("#mesaj").isVisible(), true);
 
     await sayfa.click("#kioskac");
     await mesajBekle(sayfa, "basari", "Tam ekran (kiosk) açıldı.");
     await sayfa.waitForFunction(
-        () => /Tam ekran\s*Açık/.test(document.querySelector("#bolme-durum [data-ozet]").textContent));
+        () => /Kasa kipi \(kilitli\)\s*Açık/.test(document.querySelector("#bolme-durum [data-ozet]").textContent));
+    assert.match(await sayfa.locator("#kiosk-durum").innerText(), /^Şu an açık\./);
     await sayfa.click("#kioskkapat");
     await mesajBekle(sayfa, "basari", "Tam ekran kapatıldı.");
     await sayfa.waitForFunction(
-        () => /Tam ekran\s*Kapalı/.test(document.querySelector("#bolme-durum [data-ozet]").textContent));
+        () => /Kasa kipi \(kilitli\)\s*Kapalı/.test(document.querySelector("#bolme-durum [data-ozet]").textContent));
 
-    // The import asks first; a "no" sends nothing.
+    // The import asks in the page, never through the engine's own dialog; "Vazgeç" sends nothing.
+    const motorSorulari = [];
+    sayfa.on("dialog", (d) => { motorSorulari.push(d.message()); d.dismiss(); });
+    const soru = sayfa.locator("#soru-ort");
+    // An empty path is not asked about: the import's own message says what is missing.
+    await sayfa.fill("#yol", "  \"\" ");
+    await sayfa.click("#aktar");
+    await mesajBekle(sayfa, "hata", "Eski veritabanı dosyasının yolunu yazın");
+    assert.equal(await soru.isHidden(), true);
     await sayfa.fill("#yol", path.join(ekran.veri, "yok.sqlite"));
-    const sorular = [];
-    sayfa.once("dialog", (d) => { sorular.push(d.message()); d.dismiss(); });
     await sayfa.click("#aktar");
-    assert.equal(await sayfa.locator("#mesaj").innerText(), "Tam ekran kapatıldı.");
-    sayfa.once("dialog", (d) => { sorular.push(d.message()); d.accept(); });
+    await soru.waitFor();
+    assert.equal(await sayfa.locator("#soru-metin").innerText(),
+                 "Bu bilgisayardaki mevcut veri yedeklenip seçilen eski veritabanıyla değiştirilecek. Devam edilsin mi?");
+    assert.equal(await sayfa.locator("#soru-evet").innerText(), "Aktar");
+    await ekranGoruntusu(sayfa, "sihirbaz-servis-aktar-soru");
+    await sayfa.click("#soru-hayir");
+    assert.equal(await soru.isHidden(), true);
+    assert.match(await sayfa.locator("#mesaj").innerText(), /Eski veritabanı dosyasının yolunu yazın/);
+    // Escape says no too.
     await sayfa.click("#aktar");
+    await soru.waitFor();
+    await sayfa.keyboard.press("Escape");
+    assert.equal(await soru.isHidden(), true);
+    await sayfa.click("#aktar");
+    await sayfa.click("#soru-evet");
     await mesajBekle(sayfa, "hata", "Dosya açılamadı: ");
-    assert.deepEqual(sorular, Array(2).fill(
-        "Bu bilgisayardaki mevcut veri yedeklenip seçilen eski veritabanıyla değiştirilecek. Devam edilsin mi?"));
     await ekranGoruntusu(sayfa, "sihirbaz-servis-bakim");
 
+    // A kept backup is put back through the import: the current data is backed up first.
+    await sayfa.click("[data-sekme=durum]");
+    await sayfa.click("#durum-bilgi [data-geri]");
+    await soru.waitFor();
+    assert.match(await sayfa.locator("#soru-metin").innerText(), /^“orbeno-\d{8}-\d{6}\.sqlite” yedeği geri yüklenecek\./);
+    await sayfa.click("#soru-evet");
+    await mesajBekle(sayfa, "basari", "Eski veri aktarıldı. Önceki veri yedeklendi: " +
+                     path.join(ekran.veri, "yedekler", "aktarim-oncesi-"));
+    await sayfa.waitForFunction(() => document.querySelectorAll("#durum-bilgi [data-geri]").length === 2);
+    await ekranGoruntusu(sayfa, "sihirbaz-servis-geri-yukle");
+    assert.deepEqual(motorSorulari, []);
+
     await sayfa.click("[data-sekme=guncelleme]");
+    assert.equal(await sayfa.locator("#mesaj").isHidden(), true);
     assert.equal(await sayfa.locator("#guncelleme-kutu").innerText(),
                  "Güncelleme bilgisi için “Denetle”ye basın.");
     await sayfa.click("#bolme-guncelleme [data-eylem=denetle]");
@@ -225,6 +324,14 @@ test("a narrow window puts the side panel above the main area", async () => {
     const yan = await sayfa.locator(".yan").boundingBox();
     const ana = await sayfa.locator(".ana").boundingBox();
     assert.ok(yan.y + yan.height <= ana.y, JSON.stringify({yan, ana}));
+    // The window's own 760 x 760, less a title bar: the form's title, its fields and its
+    // button are all in view without scrolling, and the page does not scroll to the field.
+    await sayfa.setViewportSize({width: 760, height: 700});
+    for (const secici of ["#ekran-firma h2", "#firma", "#parola", "#kur"]) {
+      const k = await sayfa.locator(secici).boundingBox();
+      assert.ok(k.y >= 0 && k.y + k.height <= 700, secici + " " + JSON.stringify(k));
+    }
+    assert.equal(await sayfa.evaluate(() => window.scrollY), 0);
     await ekranGoruntusu(sayfa, "sihirbaz-dar");
     await sayfa.close();
   } finally {
@@ -270,14 +377,19 @@ test("updates: the service panel shows a found update and the set-up mode tells 
     assert.equal(await sayfa.locator("#mesaj").isHidden(), true);
     await ekranGoruntusu(sayfa, "sihirbaz-servis-guncelleme");
 
-    // Apply asks first; "no" sends nothing.
-    sayfa.once("dialog", (d) => d.dismiss());
+    // Apply asks first, in the page; "Vazgeç" sends nothing.
+    const motorSorulari = [];
+    sayfa.on("dialog", (d) => { motorSorulari.push(d.message()); d.dismiss(); });
     await sayfa.click("#uygula");
+    assert.equal(await sayfa.locator("#soru-metin").innerText(),
+                 "Güncelleme indirilip kurulacak; program kapanıp yeniden açılacak. Devam edilsin mi?");
+    await sayfa.click("#soru-hayir");
     assert.deepEqual(uygulananlar, []);
-    sayfa.once("dialog", (d) => d.accept());
     await sayfa.click("#uygula");
+    await sayfa.click("#soru-evet");
     await mesajBekle(sayfa, "basari", "Güncelleme kuruluyor; program yeniden açılacak.");
     assert.deepEqual(uygulananlar, [ekran.jeton]);
+    assert.deepEqual(motorSorulari, []);
 
     // No update: a green badge with the product and its version; apply is hidden again.
     guncelleme.var = false;

@@ -62,8 +62,8 @@ test("the update tab: current, a mandatory update, its download's progress and t
     servis.ozetli = false;
     servis.parcalar = 30;
     servis.aralikMs = 120;
-    sayfa.once("dialog", (d) => d.accept());
     await sayfa.click("#uygula");
+    await sayfa.click("#soru-evet");
     await sayfa.waitForFunction(() => /^Güncelleme indiriliyor… %\d+ \(\d+,\d \/ 6,0 MB\)$/
         .test(document.getElementById("indirme-yazi").innerText), null, {timeout: 30000});
     assert.equal(await sayfa.locator("#indirme").isVisible(), true);
@@ -82,8 +82,8 @@ test("the update tab: current, a mandatory update, its download's progress and t
     servis.kurucu = readFileSync(path.join(derleme, "tests/guncelle/vorlek_kurucu"));
     servis.ozetli = true;
     servis.parcalar = 1;
-    sayfa.once("dialog", (d) => d.accept());
     await sayfa.click("#uygula");
+    await sayfa.click("#soru-evet");
     await mesajBekle(sayfa, "basari", "Güncelleme kuruluyor; program yeniden açılacak.");
     assert.equal(existsSync(path.join(ekran.veri, "guncelleme-3.3.0.run")), true);
     for (let i = 0; i < 100 && !existsSync(kayit); i++) await new Promise((c) => setTimeout(c, 100));

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "secenek.hpp"
 #include "ortam.hpp"
@@ -59,6 +62,48 @@ TEST(Program, VersionPrintsAndCreatesNothing) {
     EXPECT_FALSE(dosyaVar(veri));
   }
 }
+
+TEST(Program, HelpPrintsTheUsageAndCreatesNothing) {
+  GeciciKlasor kok;
+  const std::string veri = yol(kok.yol(), "veri");
+  for (const char* secenek : {"--yardim", "--help", "--HELP"}) {
+    KomutSonucu s = urunCalistir(veri, {secenek, "--servis"});
+    ASSERT_FALSE(s.hata) << s.hata.metin();
+    EXPECT_EQ(s.Durum, 0) << secenek;
+    EXPECT_EQ(s.Cikti.rfind("ORBENO 3.2.0 · ", 0), 0u) << s.Cikti;
+    for (const char* parca : {"Kullanım: orbeno", "--servis", "--kiosk", "--pencere", "--surum, -v",
+                              "--yardim, --help", "VORLEK_VERI", "VORLEK_SUNUCU", "VORLEK_TARAYICI"}) {
+      EXPECT_NE(s.Cikti.find(parca), std::string::npos) << parca;
+    }
+    // The data folder it names is the one in use, and it is not made.
+    EXPECT_NE(s.Cikti.find("\nVeri klasörü: " + veri + "\n"), std::string::npos) << s.Cikti;
+    EXPECT_FALSE(dosyaVar(veri));
+  }
+}
+
+#ifndef _WIN32
+TEST(Program, WithoutADisplayTheFailureSaysSo) {
+  // The service screen in a session without any display: the embedded window cannot start and
+  // neither can the browser (a stand-in that fails as a browser without a display does).
+  GeciciKlasor kok;
+  const std::string bin = yol(kok.yol(), "bin");
+  ASSERT_FALSE(klasorOlustur(bin));
+  const std::string tarayici = yol(bin, "chromium");
+  ASSERT_FALSE(dosyaYaz(tarayici, "#!/bin/sh\necho 'Missing X server or $DISPLAY' >&2\nexit 1\n"));
+  ASSERT_EQ(::chmod(tarayici.c_str(), 0755), 0);
+  Komut k = gizliKomut(urunProgrami("orbeno"), {"--servis"});
+  k.EkOrtam = {"VORLEK_VERI=" + yol(kok.yol(), "veri"), "XDG_RUNTIME_DIR=", "DISPLAY=",
+               "WAYLAND_DISPLAY=", "PATH=" + bin + ":/usr/bin:/bin"};
+  k.HataCiktiya = true;
+  KomutSonucu s = komutCalistir(k, "", std::chrono::seconds(60));
+  ASSERT_FALSE(s.hata) << s.hata.metin();
+  EXPECT_EQ(s.Durum, 0);
+  EXPECT_NE(s.Cikti.find("ORBENO: Ekran bulunamadı (DISPLAY ya da WAYLAND_DISPLAY yok); pencere "
+                         "gösterilemiyor. exit status 1\n"),
+            std::string::npos)
+      << s.Cikti;
+}
+#endif
 
 TEST(Program, SecondInstanceLeavesARequest) {
   GeciciKlasor veri;

@@ -1,4 +1,6 @@
 // The setup screen's operations and their file helpers, without the application behind them.
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -109,10 +111,10 @@ TEST(SihirbazYardimci, ArgumentsAreTheFirstJsonValueWhenItIsAnObject) {
 TEST(SihirbazYardimci, PageIsFilledInOnePass) {
   const Urun u = urun();
   const std::string s = sayfaDoldur(
-      "{{JETON}}|{{SURUM}}|{{KIP}}|{{URUN}}|{{ACIKLAMA}}|{{RENK}}|{{URUN_KOD}}|{{BILINMEYEN}}|{{",
+      "{{JETON}}|{{SURUM}}|{{KIP}}|{{URUN}}|{{ACIKLAMA}}|{{RENK}}|{{URUN_KOD}}|{{URUN_YI}}|{{BILINMEYEN}}|{{",
       "{{KIP}}", "servis");
   EXPECT_EQ(s, "{{KIP}}|" + std::string(SURUM) + "|servis|" + u.Ad + "|" + u.Aciklama + "|" +
-                   u.Renk + "|" + u.Kod + "|{{BILINMEYEN}}|{{");
+                   u.Renk + "|" + u.Kod + "|ORBENO'yu|{{BILINMEYEN}}|{{");
 }
 
 TEST(SihirbazYardimci, TailKeepsTheLastLines) {
@@ -351,7 +353,8 @@ TEST_F(SihirbazIslemTesti, ImportRefusalsChangeNothing) {
 
 TEST_F(SihirbazIslemTesti, LogsShowTheTailsOfThreeFiles) {
   EXPECT_EQ(islem("gunlukler"),
-            (json{{"ok", true}, {"program", ""}, {"php", ""}, {"uygulama", ""}}));
+            (json{{"ok", true}, {"program", ""}, {"php", ""}, {"uygulama", ""},
+                  {"program_dosya", ""}, {"php_dosya", ""}, {"uygulama_dosya", ""}}));
   const std::string loglar = yol(depoKlasoru(), "logs");
   yaz(yol(veri("gunluk"), "2026-11.log"), "kasım\n");
   yaz(yol(veri("gunluk"), "2026-12.log"), satirlar(1, 500) + "\n\n");
@@ -363,6 +366,53 @@ TEST_F(SihirbazIslemTesti, LogsShowTheTailsOfThreeFiles) {
   EXPECT_EQ(y["php"], "PHP Warning: x");
   // PHP's error log sorts after the application's own logs but is not one of them.
   EXPECT_EQ(y["uygulama"], "uygulama satırı");
+  // Each block names the file it came from.
+  EXPECT_EQ(y["program_dosya"], yol(veri("gunluk"), "2026-12.log"));
+  EXPECT_EQ(y["php_dosya"], yol(loglar, "php-hata.log"));
+  EXPECT_EQ(y["uygulama_dosya"], yol(loglar, "2026-12-31.log"));
+}
+
+TEST_F(SihirbazIslemTesti, StatusListsTheBackupsAndRestoreTakesOnlyThoseNames) {
+  const std::string yedekler = veri("yedekler");
+  json d = islem("durum");
+  EXPECT_EQ(d["ok"], true);
+  EXPECT_EQ(d["vt_boyut"], -1);
+  EXPECT_EQ(d["yedekler"], json::array());
+  EXPECT_EQ(d["son_yedek"], 0);
+  EXPECT_EQ(d["firma"], "");
+
+  yaz(yol(depoKlasoru(), "tulvik.sqlite"), SQLITE_BASI + "123");
+  yaz(yol(yedekler, "orbeno-20261230-100000.sqlite"), SQLITE_BASI + "eski");
+  yaz(yol(yedekler, "aktarim-oncesi-20261231-090000.sqlite"), SQLITE_BASI + "daha yeni");
+  // A copy under way, its journal and a stray file are no backups.
+  yaz(yol(yedekler, ".orbeno-20261231-100000.sqlite.yarim"), "x");
+  yaz(yol(yedekler, "notlar.txt"), "x");
+  fs::create_directories(fsYol(yol(yedekler, "klasor.sqlite")));
+  const auto simdi = fs::file_time_type::clock::now();
+  fs::last_write_time(fsYol(yol(yedekler, "orbeno-20261230-100000.sqlite")), simdi - std::chrono::hours(24));
+  fs::last_write_time(fsYol(yol(yedekler, "aktarim-oncesi-20261231-090000.sqlite")), simdi);
+  d = islem("durum");
+  EXPECT_EQ(d["vt_boyut"], 19);
+  ASSERT_EQ(d["yedekler"].size(), 2u) << d;
+  EXPECT_EQ(d["yedekler"][0]["ad"], "aktarim-oncesi-20261231-090000.sqlite");
+  EXPECT_EQ(d["yedekler"][0]["boyut"], 25);
+  EXPECT_EQ(d["yedekler"][1]["ad"], "orbeno-20261230-100000.sqlite");
+  EXPECT_EQ(d["son_yedek"], d["yedekler"][0]["zaman"]);
+  const long long fark = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::system_clock::now().time_since_epoch()).count() - d["son_yedek"].get<long long>();
+  EXPECT_LE(std::llabs(fark), 5) << d;
+
+  // Only a bare name of a kept backup is taken: nothing else reaches the import.
+  const std::string yok = "Seçilen yedek bulunamadı; listeyi yenileyip yeniden deneyin.";
+  yaz(veri("disarida.sqlite"), SQLITE_BASI);
+  for (const std::string& ad : std::vector<std::string>{"", "../disarida.sqlite", "..", "yok.sqlite", "notlar.txt",
+                               ".orbeno-20261231-100000.sqlite.yarim", "klasor.sqlite",
+                               yol(veri_.yol(), "disarida.sqlite"), "a\\..\\disarida.sqlite"}) {
+    EXPECT_EQ(islem("geri-yukle", {{"ad", ad}}), (json{{"ok", false}, {"mesaj", yok}})) << ad;
+  }
+  // A listed backup goes the import's way, which first wants the set-up.
+  EXPECT_EQ(islem("geri-yukle", {{"ad", "orbeno-20261230-100000.sqlite"}})["mesaj"],
+            "Önce firma kurulumunu tamamlayın; ardından eski veri aktarılır.");
 }
 
 TEST_F(SihirbazIslemTesti, UpdatesWithoutTheServiceFailWithItsText) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "metin.hpp"
 #include "urun.hpp"
 
 TEST(Katalog, BuildProductAndUnknownCodes) {
@@ -36,4 +37,25 @@ TEST(Katalog, QueryEscapingAndComposeAddress) {
   for (const auto& s : tablo) EXPECT_EQ(sorguKacis(s.girdi), s.beklenen) << s.girdi;
   EXPECT_EQ(quendaYaz("https://posta.ornek/", "mailto:a b"),
             "https://posta.ornek/posta?yaz=mailto%3Aa+b");
+}
+
+TEST(Katalog, NamesTakeTheAccusativeTheirLastVowelAsksFor) {
+  // The four products of the catalogue, by their short names.
+  struct {
+    const char* kod;
+    const char* beklenen;
+  } urunler[] = {
+      {"orbeno", "ORBENO'yu"}, {"tulvik", "TULVIK'i"}, {"brenza", "BRENZA'yı"},
+      {"quenda", "QUENDA'yı"},
+  };
+  for (const auto& u : urunler) EXPECT_EQ(belirtmeHali(urunBul(u.kod).Ad), u.beklenen) << u.kod;
+  // The other vowels, Turkish letters among them, after a consonant and as the last letter.
+  struct {
+    const char* ad;
+    const char* beklenen;
+  } tablo[] = {
+      {"Kasa", "Kasa'yı"},   {"Defter", "Defter'i"}, {"Ütü", "Ütü'yü"}, {"Köşk", "Köşk'ü"},
+      {"Kılıç", "Kılıç'ı"}, {"KUTU", "KUTU'yu"},   {"Süt Evi", "Süt'ü"},
+  };
+  for (const auto& t : tablo) EXPECT_EQ(belirtmeHali(t.ad), t.beklenen) << t.ad;
 }
