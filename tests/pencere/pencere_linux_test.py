@@ -388,6 +388,17 @@ class GercekPencere(unittest.TestCase):
         self.assertEqual(subprocess.run([SAHTE, "menu", ad, yol, "Çıkış"], env=e, timeout=10).returncode, 0)
         self.assertEqual(self.bitmesini_bekle(s), 0)
 
+    def test_pages_draw_with_webgl_and_webgl2(self):
+        # The window renders without hardware acceleration; a page that asks for a GL
+        # context still gets one that draws: a red triangle over a blue ground.
+        s = self.baslat(ortam={"VORLEK_BULUT_ADRES": f"http://127.0.0.1:{self.port}/webgl"})
+        self.assertTrue(self.olay_bekle("webgl", kac=2), self.olaylar())
+        for tur in ("webgl", "webgl2"):
+            sonuc = next((o for o in self.olaylar() if o.split(" ")[0] == tur), None)
+            self.assertEqual(sonuc, f"{tur} merkez=255,0,0 kose=0,0,255 hata=0", self.olaylar())
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.bitmesini_bekle(s)
+
     def test_local_product_shows_the_sample_application(self):
         # The sample application set up for a shop, as the setup screen would do it.
         istek = {"kip": "masaustu", "urun": "orbeno", "firma": "Deneme Market", "ad": "Ayşe Yılmaz",
