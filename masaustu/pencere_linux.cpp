@@ -141,14 +141,22 @@ std::string renderAygiti() {
   return enKucuk < 0 ? "/dev/null" : "/dev/dri/renderD" + std::to_string(enKucuk);
 }
 
+// The variables below that the launcher set itself (the user's own stay as they are), so that
+// programs it opens for the user do not inherit them.
+constexpr const char* kendiDegiskenleri[] = {"WEBKIT_DISABLE_DMABUF_RENDERER",
+                                             "WEBKIT_WEB_RENDER_DEVICE_FILE", "GDK_GL"};
+bool kendiKoydu[3] = {};
+
 const bool renderAyari = [] {
-  if (!std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER"))
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-  if (!std::getenv("WEBKIT_WEB_RENDER_DEVICE_FILE"))
-    setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", renderAygiti().c_str(), 0);
-  // GDK probes the X server's GLX when it opens the display, which loads the same driver
-  // again; the launcher's windows draw no GL of their own (the web process renders pages).
-  if (!std::getenv("GDK_GL")) setenv("GDK_GL", "disable", 0);
+  const std::string degerler[] = {"1", renderAygiti(),
+                                  // GDK probes the X server's GLX when it opens the display,
+                                  // which loads the same driver again; the launcher's windows
+                                  // draw no GL of their own (the web process renders pages).
+                                  "disable"};
+  for (int i = 0; i < 3; ++i) {
+    if (std::getenv(kendiDegiskenleri[i])) continue;
+    kendiKoydu[i] = setenv(kendiDegiskenleri[i], degerler[i].c_str(), 0) == 0;
+  }
   return true;
 }();
 
@@ -1021,7 +1029,12 @@ void okunmamisGoster(long long n) {
 void disAc(const std::string& adres) {
   if (adres.empty() || adres.find('\0') != std::string::npos) return;
   GError* hata = nullptr;
-  if (!g_app_info_launch_default_for_uri(adres.c_str(), nullptr, &hata)) {
+  GAppLaunchContext* baglam = g_app_launch_context_new();
+  for (int i = 0; i < 3; ++i) {
+    if (kendiKoydu[i]) g_app_launch_context_unsetenv(baglam, kendiDegiskenleri[i]);
+  }
+  if (!g_app_info_launch_default_for_uri(adres.c_str(), baglam, &hata)) {
     if (hata) g_error_free(hata);
   }
+  g_object_unref(baglam);
 }

@@ -264,8 +264,11 @@ class GercekPencere(unittest.TestCase):
         # The desktop's default handler for web and mail addresses is a recording script.
         kaydedici = os.path.join(self.bin, "varsayilan")
         kayit = os.path.join(self.veri, "varsayilan.txt")
+        ortam_kayit = os.path.join(self.veri, "varsayilan-ortam.txt")
         with open(kaydedici, "w") as f:
-            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> {kayit}\n")
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> {kayit}\n"
+                    f"env | grep -E '^(WEBKIT_DISABLE_DMABUF_RENDERER|WEBKIT_WEB_RENDER_DEVICE_FILE|GDK_GL)=' "
+                    f">> {ortam_kayit}\n")
         os.chmod(kaydedici, 0o755)
         paylasim = os.path.join(self.veri, "paylasim")
         os.makedirs(os.path.join(paylasim, "applications"))
@@ -291,6 +294,8 @@ class GercekPencere(unittest.TestCase):
         time.sleep(0.5)
         self.assertEqual(sorted(oku(kayit).splitlines()),
                          ["https://yardim.ornek.com.tr/sss?konu=kasa", "mailto:destek@ornek.com.tr"])
+        # What the launcher sets for its own web view does not reach the programs it opens.
+        self.assertEqual([x for x in oku(ortam_kayit).splitlines() if x.split("=")[0] not in os.environ], [])
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
 
