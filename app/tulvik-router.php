@@ -167,6 +167,43 @@ function apiYonlendir(string $yol, ?array $config): void
             }
             jsonYanit($fis + ['gun_ozeti' => gunOzeti($vt)], empty($fis['tekrar']) ? 201 : 200);
             return;
+        case '/api/ayarlar':
+            if (!yontemIzinli(['GET', 'HEAD', 'POST'])) {
+                return;
+            }
+            $vt = istekVeritabani();
+            if ($_SERVER['REQUEST_METHOD'] !== 'POST') {
+                jsonYanit(['ok' => true, 'ayarlar' => ayarlariOku($vt)]);
+                return;
+            }
+            if (!yazmaIstegiKabulMu()) {
+                jsonYanit(['ok' => false, 'mesaj' => 'İstek reddedildi.'], 403);
+                return;
+            }
+            $istek = jsonGovde();
+            if ($istek === null) {
+                jsonYanit(['ok' => false, 'mesaj' => 'Ayarlar okunamadı.'], 400);
+                return;
+            }
+            try {
+                $ayarlar = ayarlariYaz($vt, $istek);
+            } catch (KasaHatasi $e) {
+                jsonYanit(['ok' => false, 'mesaj' => $e->getMessage()], 422);
+                return;
+            }
+            gunluk('kasa ayarları değişti: %s', implode(', ', array_keys($istek)));
+            jsonYanit(['ok' => true, 'ayarlar' => $ayarlar]);
+            return;
+        case '/api/fis':
+            if (yontemIzinli(['GET', 'HEAD'])) {
+                $fis = fisBul(istekVeritabani(), is_string($_GET['no'] ?? null) ? $_GET['no'] : '');
+                if ($fis === null) {
+                    jsonYanit(['ok' => false, 'mesaj' => 'Fiş bulunamadı.'], 404);
+                } else {
+                    jsonYanit($fis);
+                }
+            }
+            return;
         default:
             jsonYanit(['ok' => false, 'mesaj' => 'Böyle bir işlem yok.'], 404);
     }
@@ -205,6 +242,26 @@ function yonlendir(): void
     $config = configOku();
     if (str_starts_with($yol, '/api/')) {
         apiYonlendir($yol, $config);
+        return;
+    }
+    if ($yol === '/fis' && $config !== null) {
+        $vt = istekVeritabani();
+        $fis = ($_GET['deneme'] ?? '') === '1' ? denemeFisi()
+            : fisBul($vt, is_string($_GET['no'] ?? null) ? $_GET['no'] : '');
+        if ($fis === null) {
+            hataSayfasi(404, 'Fiş bulunamadı', 'Bu numarayla kayıtlı bir satış yok.');
+            return;
+        }
+        $ayarlar = ayarlariOku($vt);
+        $kagit = in_array($_GET['kagit'] ?? '', ['58', '80'], true) ? $_GET['kagit'] : $ayarlar['kagit'];
+        sayfaGoster('fis', [
+            'urunAdi' => urunAdi(),
+            'firmaAdi' => (string) ($config['firma'] ?? firmaBilgisi($vt)['ad'] ?? ''),
+            'fis' => $fis,
+            'baslik' => $ayarlar['fis_basligi'],
+            'kagit' => $kagit,
+            'yazdir' => ($_GET['yazdir'] ?? '') === '1',
+        ]);
         return;
     }
     if ($yol !== '/' && $yol !== '/index.php') {

@@ -9,7 +9,7 @@ set(VORLEK_KATMAN_platform
 set(VORLEK_KATMAN_cekirdek "^(ortam|urun|php|php_yolu|php_sunucu|php_kurulum|zip|secenek)$")
 set(VORLEK_KATMAN_pencere
   "^(pencere|pencere_ayar|pencere_tarayici|tepsi|kopru|kopru_port|adres|tam_ekran|seri|seri_hiz|hid|terazi_hid|mesaj_kutusu|gomulu|com|webview2)$")
-set(VORLEK_KATMAN_kurulum "^(sihirbaz|sihirbaz_sunucu|sihirbaz_islem|guncelle)$")
+set(VORLEK_KATMAN_kurulum "^(sihirbaz|sihirbaz_sunucu|sihirbaz_islem|sihirbaz_dosya|guncelle)$")
 set(VORLEK_KATMAN_program "^(main|program)$")
 
 # Sets `out` to the index of the layer of file `dosya` (a name in masaustu/), or -1.

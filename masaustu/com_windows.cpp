@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "kalici.hpp"
+#include "metin.hpp"
 
 namespace {
 
@@ -71,23 +72,7 @@ GenisMetin w(const std::string& metin) {
 std::string utf8(const wchar_t* metin, std::size_t uzunluk) {
   std::string s;
   s.reserve(uzunluk);
-  auto ekle = [&s](char32_t c) {
-    if (c < 0x80) {
-      s += static_cast<char>(c);
-    } else if (c < 0x800) {
-      s += static_cast<char>(0xC0 | (c >> 6));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      s += static_cast<char>(0xE0 | (c >> 12));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      s += static_cast<char>(0xF0 | (c >> 18));
-      s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  };
+  auto ekle = [&s](char32_t c) { utf8Ekle(s, c); };
   for (std::size_t i = 0; i < uzunluk; ++i) {
     const char16_t u = static_cast<char16_t>(metin[i]);
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < uzunluk) {

@@ -22,6 +22,8 @@ Hata atomikYaz(const std::string& hedef, std::string_view veri, int mod) {
   return d.tamamla();
 }
 
+Hata errnoHatasi(int no) { return Hata(hataNoMetni(no), no); }
+
 std::string hataNoMetni(int e) {
   switch (e) {
     case ENOENT:

@@ -126,3 +126,6 @@ KucukDosyaSonucu kucukDosyaOku(const std::string& yol, std::string& icerik,
 
 // Returns the Turkish text of a C library error number (errno).
 std::string hataNoMetni(int no);
+// Returns an error with the Turkish text of the C library error number `no` and `no` as its
+// code, so that callers tell cases apart by the number.
+Hata errnoHatasi(int no);

@@ -18,7 +18,7 @@
 
 namespace {
 
-Hata sistemHatasi(int kod) { return Hata(hataNoMetni(kod)); }
+Hata sistemHatasi(int kod) { return errnoHatasi(kod); }
 
 // Writes all of `veri`, retrying short and interrupted writes; 0 or errno.
 int hepsiniYaz(int fd, std::string_view veri) {
@@ -229,7 +229,7 @@ Hata DosyaKilidi::al(const std::string& y, std::chrono::milliseconds sinir) {
   while (::flock(fd.al(), LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) return sistemHatasi(errno);
     if (std::chrono::steady_clock::now() >= son) {
-      return Hata("dosya başka bir program tarafından kullanılıyor");
+      return Hata("dosya başka bir program tarafından kullanılıyor", EWOULDBLOCK);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

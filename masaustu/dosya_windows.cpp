@@ -283,6 +283,11 @@ KucukDosyaSonucu kucukDosyaOku(const std::string& y, std::string& icerik, std::s
     const DWORD e = GetLastError();
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
       return sonuc(KucukDosyaSonucu::Yok, "");
+    // A folder cannot be opened as a file at all; it is no file of ours either.
+    const DWORD nitelik = GetFileAttributesW(genis(y).c_str());
+    if (nitelik != INVALID_FILE_ATTRIBUTES && (nitelik & FILE_ATTRIBUTE_DIRECTORY)) {
+      return sonuc(KucukDosyaSonucu::Uygunsuz, "sıradan bir dosya değil");
+    }
     return sonuc(KucukDosyaSonucu::Okunamadi, sistemHatasi(e).metin());
   }
   if (GetFileType(h.al()) != FILE_TYPE_DISK) {

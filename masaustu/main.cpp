@@ -49,15 +49,10 @@ void postaDevri(std::string taban) {
   const std::string dosya = yol(veriKlasoru(), "mailto.istek");
   for (;;) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    std::string icerik, neden;
-    const KucukDosyaSonucu okuma = kucukDosyaOku(dosya, icerik, &neden);
-    if (okuma == KucukDosyaSonucu::Uygunsuz) {
-      // A link, a folder or an oversized file in the request's place is no request; it is
-      // dropped once rather than tried every second.
-      gunluk("posta isteği okunamadı: %s", neden);
-      dosyaSil(dosya);
-      continue;
-    }
+    std::string icerik;
+    // Only a small regular file is a request: a link, a pipe or a folder in its place is not
+    // followed, opened or waited on.
+    const KucukDosyaSonucu okuma = kucukDosyaOku(dosya, icerik);
     if (okuma != KucukDosyaSonucu::Okundu) continue;
     dosyaSil(dosya);
     const std::string adres = quendaYaz(taban, bosluklariKirp(icerik));

@@ -16,4 +16,7 @@ std::string bosluklariKirp(std::string_view s);
 std::string onaltilik(const void* veri, std::size_t boyut);
 inline std::string onaltilik(std::string_view veri) { return onaltilik(veri.data(), veri.size()); }
 // Returns at most the first `enCok` bytes of `metin`, never cutting a UTF-8 sequence.
+// Appends code point `c` to `s` in UTF-8; a surrogate or a value past U+10FFFF becomes U+FFFD.
+void utf8Ekle(std::string& s, char32_t c);
+
 std::string utf8Kes(const std::string& metin, std::size_t enCok);

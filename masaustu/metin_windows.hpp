@@ -80,10 +80,10 @@ inline std::string windowsHataMetni(DWORD kod) {
   }
 }
 
-// Returns an error holding the Turkish text for `kod`: the project's own for the common file
-// errors, the system's (Turkish on a Turkish system) for the others.
+// Returns an error holding the Turkish text for `kod`, and `kod` as its code: the project's own
+// text for the common file errors, the system's (Turkish on a Turkish system) for the others.
 inline Hata sistemHatasi(DWORD kod) {
-  if (std::string t = windowsHataMetni(kod); !t.empty()) return Hata(t);
+  if (std::string t = windowsHataMetni(kod); !t.empty()) return Hata(t, static_cast<int>(kod));
   wchar_t* tampon = nullptr;
   // The system's Turkish text where its language pack is there, else its own language's.
   DWORD n = 0;
@@ -103,7 +103,7 @@ inline Hata sistemHatasi(DWORD kod) {
   }
   if (tampon) LocalFree(tampon);
   if (metin.empty()) metin = "sistem hatası (" + std::to_string(kod) + ")";
-  return Hata(metin);
+  return Hata(metin, static_cast<int>(kod));
 }
 
 // Returns an error holding the system's text for the calling thread's last error.

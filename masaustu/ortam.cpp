@@ -161,10 +161,20 @@ void birKezUyar(const std::string& dosya, const std::string& neden) {
   gunluk("%s okunamadı, yok sayılıyor: %s", dosya, neden);
 }
 
-Durum durumOkuKilitsiz() {
+// Reads the state file; `neden` gets why an unusable one was not read, for the log once the
+// state lock is released (no other lock is taken while it is held).
+Durum durumOkuKilitsiz(std::string& neden) {
   std::string metin;
-  if (!kucukDosyaOkuGunluklu(durumYolu(), metin)) return {};
+  const KucukDosyaSonucu s = kucukDosyaOku(durumYolu(), metin, &neden);
+  if (s != KucukDosyaSonucu::Okundu) {
+    if (s == KucukDosyaSonucu::Yok) neden.clear();
+    return {};
+  }
   return durumCoz(metin);
+}
+
+void durumUyarisi(const std::string& neden) {
+  if (!neden.empty()) birKezUyar(durumYolu(), neden);
 }
 
 Hata durumYazKilitsiz(const Durum& d) { return atomikYaz(durumYolu(), durumMetni(d), 0600); }
@@ -175,7 +185,7 @@ struct DurumKilidi {
   DosyaKilidi ortak;
   Hata al() {
     if (Hata h = ortak.al(durumKilitYolu()))
-      return Hata("durum dosyası kilitlenemedi: " + h.metin());
+      return Hata("durum dosyası kilitlenemedi: " + h.metin(), h.kod());
     return {};
   }
 };
@@ -242,9 +252,15 @@ Durum durumCoz(const std::string& metin) {
 }
 
 Durum durumOku() {
-  // A reader needs no lock across processes: every writer replaces the file whole.
-  std::lock_guard<std::mutex> kilit(durumKilidi);
-  return durumOkuKilitsiz();
+  std::string neden;
+  Durum d;
+  {
+    // A reader needs no lock across processes: every writer replaces the file whole.
+    std::lock_guard<std::mutex> kilit(durumKilidi);
+    d = durumOkuKilitsiz(neden);
+  }
+  durumUyarisi(neden);
+  return d;
 }
 
 Hata durumYaz(const Durum& d) {
@@ -254,11 +270,19 @@ Hata durumYaz(const Durum& d) {
 }
 
 Hata durumDegistir(const std::function<void(Durum&)>& degistir) {
-  DurumKilidi kilit;
-  if (Hata h = kilit.al()) return h;
-  Durum d = durumOkuKilitsiz();
-  degistir(d);
-  return durumYazKilitsiz(d);
+  std::string neden;
+  Hata sonuc;
+  {
+    DurumKilidi kilit;
+    sonuc = kilit.al();
+    if (!sonuc) {
+      Durum d = durumOkuKilitsiz(neden);
+      degistir(d);
+      sonuc = durumYazKilitsiz(d);
+    }
+  }
+  durumUyarisi(neden);
+  return sonuc;
 }
 
 // ---- Single instance ----

@@ -115,6 +115,19 @@ Hata phpDogrula(const std::string& php) {
   return {};
 }
 
+// Verifies the PHP executable `php`; one of our own data folder that fails is removed, so that
+// it is never found present (and started) again and the next preparation starts afresh. A
+// PHP of the program folder or of the system is only reported.
+Hata dogrulaYaDaKaldir(const std::string& php) {
+  Hata h = phpDogrula(php);
+  const std::string bizim = yol(veriKlasoru(), "php");
+  if (h && php == yol(bizim, phpCalistirilabilirAdi())) {
+    tumunuSil(bizim);
+    gunluk("çalışmayan php çalışma zamanı kaldırıldı: %s", bizim);
+  }
+  return h;
+}
+
 }  // namespace
 
 bool indirmeAdresiUygun(const std::string& adres) {
@@ -250,14 +263,7 @@ Hata phpKur(Hazirlik& hz) {
     // A runtime found present may be one whose verification failed before: it is checked
     // like a new one, or the product would start on a PHP that cannot run it.
     hz.yaz("PHP denetleniyor", 95);
-    Hata h = phpDogrula(var);
-    const std::string bizim = yol(veriKlasoru(), "php");
-    if (h && var == yol(bizim, phpCalistirilabilirAdi())) {
-      // Ours to replace: the next preparation starts afresh instead of finding it again.
-      tumunuSil(bizim);
-      gunluk("çalışmayan php çalışma zamanı kaldırıldı: %s", bizim);
-    }
-    return h;
+    return dogrulaYaDaKaldir(var);
   }
   if (Hata h = vcRuntimeDenetle(hz)) return h;
 
@@ -294,7 +300,7 @@ Hata phpKur(Hazirlik& hz) {
   if (Hata h = yenidenAdlandir(hazirlanan, phpKlasoru)) return h;
 
   hz.yaz("PHP denetleniyor", 95);
-  return phpDogrula(yol(phpKlasoru, phpCalistirilabilirAdi()));
+  return dogrulaYaDaKaldir(yol(phpKlasoru, phpCalistirilabilirAdi()));
 }
 
 void bilesenHazirla(Hazirlik& h) {

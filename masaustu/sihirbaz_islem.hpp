@@ -1,5 +1,5 @@
-// The setup screen's operations: a name -> handler table, and the file copy and log readers
-// that the operations use.
+// The setup screen's operations behind a name -> handler table (their file helpers are in
+// sihirbaz_dosya).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "hata.hpp"
+#include "sihirbaz_dosya.hpp"
 
 // What an operation may reach of the screen that runs it.
 struct IslemOrtami {
@@ -24,21 +25,3 @@ IslemIsleyici islemBul(std::string_view ad);
 // Runs the operation `ad`; a name that matches none gets "ok" false, "Bilinmeyen işlem.".
 nlohmann::json islemCalistir(std::string_view ad, const nlohmann::json& argumanlar,
                              IslemOrtami& ortam);
-
-// Copies `kaynak` to `hedef` through the atomic writer, so `hedef` is either left as it was or
-// replaced whole. `yerlesmedenOnce`, when given, runs once the copy is complete and before it
-// replaces `hedef`; its error stops the copy with `hedef` untouched.
-Hata dosyaKopyala(const std::string& kaynak, const std::string& hedef,
-                  const std::function<Hata()>& yerlesmedenOnce = {});
-// Removes what an earlier backup or import that was cut off left half-made in the data folder:
-// the copies of the live database and of an import's backup under their temporary names, and
-// the application's backup under its temporary name with its journal. Only files of those
-// names, and only ones left untouched for ten minutes.
-void yarimKalanlariSil();
-// Returns the last "*.log" of `klasor` in byte order (the newest month), or "". A file named
-// `haric` is passed over.
-std::string sonGunluk(const std::string& klasor, const std::string& haric = "");
-// Returns the last `n` lines of the file (trailing line feeds dropped), or "".
-std::string sonSatirlar(const std::string& dosya, std::size_t n);
-// Returns the local time as YYYYMMDD-hhmmss, for file names.
-std::string dosyaZamanDamgasi();

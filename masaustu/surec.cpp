@@ -1,4 +1,4 @@
-// Processes, the portable half: the hidden command's output and the seam through which tests
+// Processes, the portable half: the hidden command, its output and the seam through which tests
 // replace it.
 #include "surec.hpp"
 
@@ -26,4 +26,11 @@ std::string komutCikti(const std::string& program, const std::vector<std::string
 void komutCiktiDegistir(KomutCiktiIslevi islev) {
   std::lock_guard<std::mutex> k(komutCiktiKilidi);
   komutCiktiYerine = std::move(islev);
+}
+
+Komut gizliKomut(const std::string& program, const std::vector<std::string>& argumanlar) {
+  Komut k;
+  k.Program = program;
+  k.Argumanlar = argumanlar;
+  return k;
 }

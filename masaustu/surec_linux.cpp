@@ -28,7 +28,7 @@ extern char** environ;
 
 namespace {
 
-Hata sistemHatasi(int kod) { return Hata(hataNoMetni(kod)); }
+Hata sistemHatasi(int kod) { return errnoHatasi(kod); }
 
 bool calistirilabilirMi(const std::string& yol) {
   struct stat st;
@@ -338,13 +338,6 @@ Hata baslatIc(const Komut& komut, int girdi, int cikti, pid_t& pid) {
 }
 
 }  // namespace
-
-Komut gizliKomut(const std::string& program, const std::vector<std::string>& argumanlar) {
-  Komut k;
-  k.Program = program;
-  k.Argumanlar = argumanlar;
-  return k;
-}
 
 Hata surecBaslat(const Komut& komut, std::shared_ptr<Surec>& surec) {
   pid_t pid = -1;

@@ -253,13 +253,6 @@ std::shared_ptr<Surec> windowsSureci(HANDLE surec, DWORD kimlik) {
   return std::make_shared<WindowsSurec>(surec, kimlik);
 }
 
-Komut gizliKomut(const std::string& program, const std::vector<std::string>& argumanlar) {
-  Komut k;
-  k.Program = program;
-  k.Argumanlar = argumanlar;
-  return k;
-}
-
 Hata surecBaslat(const Komut& komut, std::shared_ptr<Surec>& surec) {
   return baslatIc(komut, nullptr, nullptr, surec);
 }

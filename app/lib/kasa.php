@@ -200,3 +200,104 @@ function gunOzeti(PDO $vt, ?string $gun = null): array
     $ozet = $sorgu->fetch();
     return ['gun' => $gun, 'satis_sayisi' => (int) $ozet['adet'], 'toplam_kurus' => (int) $ozet['toplam']];
 }
+
+// The till's settings: each key with its default. The page writes them from its settings
+// screen; every value is checked here, so a damaged or planted row reads as the default.
+const KASA_AYARLARI = [
+    'terazi_port' => '',
+    'yazici' => '',          // '' none, 'sistem' the system's printer, 'seri' a serial printer
+    'yazici_port' => '',
+    'kagit' => '80',         // receipt paper width in mm: '58' or '80'
+    'fis_basligi' => '',
+];
+
+// Returns the value if it is acceptable for the key, else null.
+function ayarDenetle(string $anahtar, mixed $deger): ?string
+{
+    // Valid UTF-8 only; lengths are in characters.
+    if (!is_string($deger) || preg_match('//u', $deger) !== 1) {
+        return null;
+    }
+    $uzunluk = preg_match_all('/./su', $deger);
+    return match ($anahtar) {
+        'terazi_port', 'yazici_port' =>
+            $uzunluk <= 200 && !preg_match('/[\x00-\x1f\x7f]/', $deger) ? $deger : null,
+        'yazici' => in_array($deger, ['', 'sistem', 'seri'], true) ? $deger : null,
+        'kagit' => in_array($deger, ['58', '80'], true) ? $deger : null,
+        'fis_basligi' => $uzunluk <= 400 && substr_count($deger, "\n") < 6
+            && !preg_match('/[\x00-\x09\x0b-\x1f\x7f]/', $deger) ? $deger : null,
+        default => null,
+    };
+}
+
+function ayarlariOku(PDO $vt): array
+{
+    $ayarlar = KASA_AYARLARI;
+    foreach ($vt->query('SELECT anahtar, deger FROM ayar')->fetchAll() as $satir) {
+        $anahtar = (string) $satir['anahtar'];
+        if (array_key_exists($anahtar, $ayarlar)) {
+            $ayarlar[$anahtar] = ayarDenetle($anahtar, $satir['deger']) ?? $ayarlar[$anahtar];
+        }
+    }
+    return $ayarlar;
+}
+
+// Stores the given settings all at once, or none when one of them is not acceptable.
+function ayarlariYaz(PDO $vt, array $yeni): array
+{
+    $temiz = [];
+    foreach ($yeni as $anahtar => $deger) {
+        if (!array_key_exists((string) $anahtar, KASA_AYARLARI)) {
+            throw new KasaHatasi('Tanınmayan bir ayar gönderildi.');
+        }
+        $deger = ayarDenetle((string) $anahtar, $deger);
+        if ($deger === null) {
+            throw new KasaHatasi(match ((string) $anahtar) {
+                'fis_basligi' => 'Fiş başlığı en çok 6 satır ve 400 karakter olabilir.',
+                'kagit' => 'Kağıt genişliği 58 ya da 80 mm olmalı.',
+                'yazici' => 'Fiş yazıcısı türü geçersiz.',
+                default => 'Port adı geçersiz.',
+            });
+        }
+        $temiz[(string) $anahtar] = $deger;
+    }
+    islemIcinde($vt, static function (PDO $vt) use ($temiz) {
+        $yaz = $vt->prepare('INSERT INTO ayar (anahtar, deger) VALUES (?, ?)'
+            . ' ON CONFLICT(anahtar) DO UPDATE SET deger = excluded.deger');
+        foreach ($temiz as $anahtar => $deger) {
+            $yaz->execute([$anahtar, $deger]);
+        }
+        return null;
+    });
+    return ayarlariOku($vt);
+}
+
+// The receipt of a sale by its number, or of the latest sale when the number is empty.
+function fisBul(PDO $vt, string $fisNo): ?array
+{
+    if ($fisNo === '') {
+        $id = $vt->query('SELECT id FROM satis ORDER BY id DESC LIMIT 1')->fetchColumn();
+        return $id === false ? null : satisFisi($vt, 'id', (int) $id);
+    }
+    if (!preg_match('/^\d{8}-\d{4,}$/', $fisNo)) {
+        return null;
+    }
+    $sorgu = $vt->prepare('SELECT id FROM satis WHERE fis_no = ?');
+    $sorgu->execute([$fisNo]);
+    $id = $sorgu->fetchColumn();
+    return $id === false ? null : satisFisi($vt, 'id', (int) $id);
+}
+
+// A receipt that belongs to no sale, to try the printer and the paper width with.
+function denemeFisi(): array
+{
+    return [
+        'ok' => true, 'fis_no' => date('Ymd') . '-0000', 'tarih' => date('Y-m-d H:i:s'),
+        'odeme' => 'nakit', 'toplam_kurus' => 9999999, 'kdv_kurus' => 909091,
+        'alinan_kurus' => 10000000, 'para_ustu_kurus' => 1,
+        'kalemler' => [
+            ['ad' => 'DENEME FİŞİ — satış değildir', 'birim' => 'adet', 'miktar_binde' => 1000,
+                'birim_fiyat_kurus' => 9999999, 'tutar_kurus' => 9999999],
+        ],
+    ];
+}

@@ -6,7 +6,7 @@ declare(strict_types=1);
 
 require_once __DIR__ . '/ortam.php';
 
-const VT_SURUM = 1;
+const VT_SURUM = 2;
 const VT_BEKLEME_MS = 8000;
 
 final class VtYok extends RuntimeException
@@ -98,6 +98,9 @@ function semaHazirla(PDO $vt): void
                 CREATE INDEX IF NOT EXISTS satis_kalem_satis ON satis_kalem(satis_id);
                 SQL);
             ornekUrunleriEkle($vt);
+        },
+        2 => static function (PDO $vt): void {
+            $vt->exec('CREATE TABLE IF NOT EXISTS ayar (anahtar TEXT PRIMARY KEY, deger TEXT NOT NULL)');
         },
     ];
 

@@ -7,6 +7,9 @@
   const urunler = new Map(veri.urunler.map((u) => [u.id, u]));
   const SEPET_ANAHTARI = 'tulvikSepet';
   const $ = (id) => document.getElementById(id);
+  // The till's settings as the server keeps them; defaults until they arrive.
+  let ayarlar = { terazi_port: '', yazici: '', yazici_port: '', kagit: '80', fis_basligi: '' };
+  const seriVar = () => !!(window.__vorlek && window.__vorlek.masaustu && navigator.serial);
 
   // ---- formatting ------------------------------------------------------------------------
   function binlik(tam) {
@@ -64,14 +67,29 @@
     return metin.toLocaleLowerCase('tr-TR');
   }
 
-  function izgaraCiz() {
-    const arama = kucuk($('arama').value.trim());
+  // "3*" (or "3 x") before a scan or a tap sells that many pieces.
+  const CARPAN = /^(\d{1,4})\s*[*xX×]\s*/;
+  function carpanAyir(metin) {
+    const m = metin.match(CARPAN);
+    if (!m || Number(m[1]) < 1) return { carpan: 1, metin };
+    return { carpan: Number(m[1]), metin: metin.slice(m[0].length) };
+  }
+  function carpanCiz() {
+    const { carpan } = carpanAyir($('arama').value.trim());
+    $('carpan').hidden = carpan === 1;
+    $('carpan').textContent = '× ' + carpan;
+  }
+
+  // The cards are made once; a search only shows and hides them, so the keys of a scan typed
+  // into search cost no rebuild of the grid.
+  const kartlar = new Map();
+  const izgaraBos = document.createElement('div');
+  izgaraBos.className = 'izgara-bos';
+  izgaraBos.textContent = 'Aramanıza uyan ürün yok.';
+
+  function izgaraKur() {
     const izgara = $('izgara');
-    izgara.replaceChildren();
-    let adet = 0;
     for (const u of urunler.values()) {
-      if (seciliKategori && u.kategori !== seciliKategori) continue;
-      if (arama && !kucuk(u.ad).includes(arama) && u.barkod !== arama) continue;
       const kart = document.createElement('button');
       kart.type = 'button';
       kart.className = 'urun-kart' + (u.birim === 'kg' ? ' tartili' : '');
@@ -94,20 +112,35 @@
       birim.textContent = u.birim === 'kg' ? '/ kg' : 'adet';
       alt.append(fiyat, birim);
       kart.append(ad, alt);
+      kartlar.set(u.id, { kart, ad: kucuk(u.ad) });
       izgara.append(kart);
-      adet++;
     }
-    if (adet === 0) {
-      const bos = document.createElement('div');
-      bos.className = 'izgara-bos';
-      bos.textContent = 'Aramanıza uyan ürün yok.';
-      izgara.append(bos);
+    izgaraBos.hidden = true;
+    izgara.append(izgaraBos);
+  }
+
+  function izgaraCiz() {
+    const arama = kucuk(carpanAyir($('arama').value.trim()).metin.trim());
+    let adet = 0;
+    for (const u of urunler.values()) {
+      const k = kartlar.get(u.id);
+      const gorunur = (!seciliKategori || u.kategori === seciliKategori) &&
+        (!arama || k.ad.includes(arama) || u.barkod === arama);
+      if (k.kart.hidden === gorunur) k.kart.hidden = !gorunur;
+      if (gorunur) adet++;
     }
+    izgaraBos.hidden = adet > 0;
   }
 
   $('izgara').addEventListener('click', (o) => {
     const kart = o.target.closest('.urun-kart');
-    if (kart) urunSec(urunler.get(Number(kart.dataset.id)));
+    if (!kart) return;
+    const { carpan } = carpanAyir($('arama').value.trim());
+    urunSec(urunler.get(Number(kart.dataset.id)), carpan);
+    if (carpan > 1) {
+      $('arama').value = '';
+      aramaDegisti();
+    }
   });
   $('kategoriler').addEventListener('click', (o) => {
     const d = o.target.closest('.kategori');
@@ -116,21 +149,57 @@
     for (const k of document.querySelectorAll('.kategori')) k.classList.toggle('secili', k === d);
     izgaraCiz();
   });
-  $('arama').addEventListener('input', izgaraCiz);
-  $('arama').addEventListener('keydown', (o) => {
-    if (o.key !== 'Enter') return;
-    const metin = $('arama').value.trim();
+  function aramaDegisti() {
+    cancelAnimationFrame(aramaCerceve);
+    clearTimeout(aramaZamani);
+    aramaCerceve = 0;
+    aramaZamani = 0;
+    carpanCiz();
+    izgaraCiz();
+  }
+  // Keys typed faster than the screen draws are filtered once a frame; the keys of what looks
+  // like a scan are not filtered at all until it ends (it clears search when it ends in Enter),
+  // so the grid is not hidden and laid out again for each code.
+  let aramaCerceve = 0;
+  let aramaZamani = 0;
+  $('arama').addEventListener('input', () => {
+    if (tarama.tuslar.length >= 2 && performance.now() - tarama.son <= TARAMA_ARALIK_MS) {
+      cancelAnimationFrame(aramaCerceve);
+      aramaCerceve = 0;
+      clearTimeout(aramaZamani);
+      aramaZamani = setTimeout(aramaDegisti, TARAMA_ARALIK_MS * 2);
+      return;
+    }
+    if (!aramaCerceve && !aramaZamani) aramaCerceve = requestAnimationFrame(aramaDegisti);
+  });
+  const barkodlar = new Map();
+  for (const u of urunler.values()) if (u.barkod && !barkodlar.has(u.barkod)) barkodlar.set(u.barkod, u);
+
+  // Finds the product of a barcode or a name typed in search and sells it.
+  function aramaIsle(tumu) {
+    const { carpan, metin: kalan } = carpanAyir(tumu.trim());
+    const metin = kalan.trim();
     if (!metin) return;
-    // A barcode scanner types the code and presses Enter.
-    const bulunan = [...urunler.values()].find((u) => u.barkod === metin) ||
-      [...urunler.values()].filter((u) => kucuk(u.ad).includes(kucuk(metin))).at(0);
+    let bulunan = barkodlar.get(metin);
+    if (!bulunan) {
+      const aranan = kucuk(metin);
+      for (const u of urunler.values()) {
+        if (kucuk(u.ad).includes(aranan)) { bulunan = u; break; }
+      }
+    }
     if (bulunan) {
-      urunSec(bulunan);
+      urunSec(bulunan, carpan);
       $('arama').value = '';
-      izgaraCiz();
+      aramaDegisti();
     } else {
+      $('arama').value = metin;
+      aramaDegisti();
       bildir('“' + metin + '” ile eşleşen ürün yok.', true);
     }
+  }
+  $('arama').addEventListener('keydown', (o) => {
+    if (o.key !== 'Enter') return;
+    aramaIsle($('arama').value);
   });
 
   // ---- basket -----------------------------------------------------------------------------
@@ -179,10 +248,11 @@
     sepetDegisti();
   }
 
-  function urunSec(u) {
+  function urunSec(u, carpan = 1) {
     if (!u) return;
+    if (u.birim === 'kg' && carpan > 1) bildir('Tartılı ürünün miktarı ağırlığıdır; çarpan kullanılmadı.', true);
     if (u.birim === 'kg') tartiAc(u, -1);
-    else ekle(u, 1000);
+    else ekle(u, carpan * 1000);
   }
 
   function toplamlar() {
@@ -293,19 +363,47 @@
     }
     sepetDegisti();
   });
-  $('sepet-temizle').addEventListener('click', () => {
+  function sepetiBosalt() {
     sepet = [];
     $('alinan').value = '';
     sepetDegisti();
+  }
+  // Clearing a basket with goods in it throws a sale away: it is asked first.
+  $('sepet-temizle').addEventListener('click', () => {
+    if (sepet.length === 0) return;
+    const { toplam } = toplamlar();
+    $('onay-metin').textContent = sepet.length + ' kalem (' + tl(toplam) + ' ₺) sepetten çıkarılacak.';
+    $('onay').showModal();
   });
+  // Cleared on the click itself, so nothing that follows it sees the old basket.
+  $('onay-tamam').addEventListener('click', () => sepetiBosalt());
+  // Closing the window or leaving the page with goods in the basket is asked first.
+  window.addEventListener('beforeunload', (o) => {
+    if (sepet.length === 0) return;
+    o.preventDefault();
+    o.returnValue = '';
+  });
+
+  function odemeSec(tur) {
+    odeme = tur;
+    sepetKaydet();
+    sepetCiz();
+  }
   for (const d of document.querySelectorAll('.secim')) {
-    d.addEventListener('click', () => {
-      odeme = d.dataset.odeme;
-      sepetKaydet();
-      sepetCiz();
-    });
+    d.addEventListener('click', () => odemeSec(d.dataset.odeme));
   }
   $('alinan').addEventListener('input', paraUstuCiz);
+  // Banknote buttons add to the amount received; "Tam" takes the exact total.
+  $('banknotlar').addEventListener('click', (o) => {
+    const d = o.target.closest('button[data-banknot]');
+    if (!d) return;
+    const { toplam } = toplamlar();
+    const simdiki = tlKurus($('alinan').value);
+    const taban = simdiki === null || Number.isNaN(simdiki) ? 0 : simdiki;
+    const yeni = d.dataset.banknot === 'tam' ? toplam : Math.min(taban + Number(d.dataset.banknot) * 100, 99999999900);
+    $('alinan').value = tl(yeni);
+    paraUstuCiz();
+  });
 
   // ---- weight entry -------------------------------------------------------------------------
   let tartiHedef = null; // {u, i}: product and basket line (-1 for a new line)
@@ -410,11 +508,8 @@
       $('alinan').value = '';
       sepetDegisti();
       if (fis.gun_ozeti) ozetYaz(fis.gun_ozeti);
-      $('fis-no').textContent = fis.fis_no;
-      $('fis-toplam').textContent = tl(fis.toplam_kurus) + ' ₺';
-      $('fis-ustu').textContent = tl(fis.para_ustu_kurus) + ' ₺';
-      $('fis-ustu-satir').hidden = fis.odeme !== 'nakit';
-      $('fis').showModal();
+      fisGoster(fis);
+      if (ayarlar.yazici) fisYazdir(fis);
     } catch (e) {
       bildir('Satış kaydedilemedi: ' + e.message + ' Sepet korunuyor; yeniden deneyin.', true);
     } finally {
@@ -424,17 +519,274 @@
     }
   }
 
+  // ---- receipts ---------------------------------------------------------------------------
+  let sonFis = null;
+
+  function miktarMetni(k) {
+    return k.birim === 'kg' ? kg(k.miktar_binde) + ' kg' : Math.floor(k.miktar_binde / 1000) + ' adet';
+  }
+
+  // Shows the receipt of a recorded sale in the till's dialog.
+  function fisGoster(fis) {
+    sonFis = fis;
+    $('fis-no').textContent = fis.fis_no;
+    const liste = $('fis-kalemler');
+    liste.replaceChildren();
+    for (const k of fis.kalemler || []) {
+      const li = document.createElement('li');
+      const ad = document.createElement('span');
+      ad.textContent = k.ad;
+      const miktar = document.createElement('small');
+      miktar.textContent = miktarMetni(k) + ' × ' + tl(k.birim_fiyat_kurus);
+      ad.append(miktar);
+      const tutar = document.createElement('b');
+      tutar.textContent = tl(k.tutar_kurus) + ' ₺';
+      li.append(ad, tutar);
+      liste.append(li);
+    }
+    $('fis-toplam').textContent = tl(fis.toplam_kurus) + ' ₺';
+    $('fis-ustu').textContent = tl(fis.para_ustu_kurus) + ' ₺';
+    $('fis-ustu-satir').hidden = fis.odeme !== 'nakit';
+    $('fis-yazici').textContent = '';
+    $('fis-yazici').classList.remove('hata');
+    $('fis').showModal();
+  }
+
+  function yaziciDurumu(metin, hata = false) {
+    if ($('ayarlar').open) {
+      $('ayar-not').textContent = metin;
+      return;
+    }
+    if ($('fis').open) {
+      $('fis-yazici').textContent = metin;
+      $('fis-yazici').classList.toggle('hata', hata);
+    }
+    if (hata || !$('fis').open) bildir(metin, hata);
+  }
+
+  // Prints a receipt on the printer of the settings: the system's printer through a pop-up of
+  // the receipt page, or a serial receipt printer. Returns when the receipt is on its way.
+  async function fisYazdir(fis, deneme = false) {
+    if (ayarlar.yazici === 'seri') {
+      yaziciDurumu('Fiş yazdırılıyor…');
+      try {
+        await seriFisYazdir(deneme ? null : fis);
+        yaziciDurumu('Fiş yazıcıya gönderildi.');
+      } catch (e) {
+        yaziciDurumu('Fiş yazdırılamadı: ' + (e && e.message ? e.message : e), true);
+      }
+      return;
+    }
+    const adres = '/fis?' + (deneme ? 'deneme=1' : 'no=' + encodeURIComponent(fis.fis_no)) +
+      '&kagit=' + encodeURIComponent(ayarlar.kagit) + '&yazdir=1';
+    const pencere = window.open(adres, 'tulvik-fis', 'popup=yes,width=420,height=640');
+    if (!pencere) {
+      yaziciDurumu('Fiş penceresi açılamadı; “Son fişi yazdır” ile yeniden deneyin.', true);
+      return;
+    }
+    yaziciDurumu('Fiş yazdırma penceresi açıldı.');
+  }
+
+  // Receipt text for a serial (ESC/POS) printer: 32 characters a line on 58 mm paper, 48 on 80 mm.
+  function fisMetni(fis) {
+    const en = ayarlar.kagit === '58' ? 32 : 48;
+    const satirlar = [];
+    const ortala = (t) => ' '.repeat(Math.max(0, Math.floor((en - t.length) / 2))) + t;
+    const iki = (sol, sag) => {
+      const bosluk = en - sol.length - sag.length;
+      return bosluk >= 1 ? sol + ' '.repeat(bosluk) + sag : sol.slice(0, Math.max(0, en - sag.length - 1)) + ' ' + sag;
+    };
+    const kes = (t) => { for (let i = 0; i < t.length; i += en) satirlar.push(t.slice(i, i + en)); };
+    const firma = $('firma-adi').textContent.trim();
+    if (firma) satirlar.push(ortala(firma.slice(0, en)));
+    for (const s of String(ayarlar.fis_basligi || '').split('\n')) if (s.trim()) satirlar.push(ortala(s.trim().slice(0, en)));
+    satirlar.push('-'.repeat(en));
+    satirlar.push(iki('Fiş no ' + fis.fis_no, String(fis.tarih).slice(0, 16)));
+    satirlar.push('-'.repeat(en));
+    for (const k of fis.kalemler) {
+      kes(k.ad);
+      satirlar.push(iki('  ' + miktarMetni(k) + ' x ' + tl(k.birim_fiyat_kurus), tl(k.tutar_kurus)));
+    }
+    satirlar.push('-'.repeat(en));
+    satirlar.push(iki('KDV', tl(fis.kdv_kurus)));
+    satirlar.push(iki('TOPLAM', tl(fis.toplam_kurus) + ' TL'));
+    if (fis.odeme === 'nakit') {
+      satirlar.push(iki('Nakit', tl(fis.alinan_kurus || 0)));
+      satirlar.push(iki('Para üstü', tl(fis.para_ustu_kurus)));
+    } else {
+      satirlar.push(iki('Kart', tl(fis.toplam_kurus)));
+    }
+    satirlar.push('');
+    satirlar.push(ortala('Teşekkür ederiz'));
+    return satirlar.join('\n');
+  }
+
+  // Code page 857 (Turkish) for the letters a receipt needs; anything else outside ASCII is "?".
+  const CP857 = { 'Ç': 0x80, 'ü': 0x81, 'é': 0x82, 'â': 0x83, 'ä': 0x84, 'à': 0x85, 'ç': 0x87,
+    'ê': 0x88, 'ë': 0x89, 'è': 0x8a, 'ï': 0x8b, 'î': 0x8c, 'ı': 0x8d, 'Ä': 0x8e, 'É': 0x90,
+    'ö': 0x94, 'ò': 0x95, 'û': 0x96, 'ù': 0x97, 'İ': 0x98, 'Ö': 0x99, 'Ü': 0x9a, 'Ş': 0x9e,
+    'ş': 0x9f, 'á': 0xa0, 'í': 0xa1, 'ó': 0xa2, 'ú': 0xa3, 'ñ': 0xa4, 'Ñ': 0xa5, 'Ğ': 0xa6,
+    'ğ': 0xa7, 'Â': 0xb6, 'Î': 0xd7, 'Û': 0xea };
+  function escPos(metin) {
+    const bayt = [0x1b, 0x40, 0x1b, 0x74, 13]; // initialise; character table PC857
+    for (const h of metin.replace(/₺/g, 'TL')) {
+      const k = h.codePointAt(0);
+      if (h === '\n') bayt.push(0x0a);
+      else if (k >= 0x20 && k < 0x7f) bayt.push(k);
+      else bayt.push(CP857[h] || 0x3f);
+    }
+    bayt.push(0x0a, 0x1b, 0x64, 4, 0x1d, 0x56, 0x42, 0x00); // feed 4 lines, partial cut
+    return new Uint8Array(bayt);
+  }
+
+  async function seriPortBul(ad) {
+    if (!seriVar()) throw new Error('Seri yazıcı yalnızca Vorlek masaüstü uygulamasında kullanılabilir.');
+    if (!ad) throw new Error('Satış › Ayarlar ekranından yazıcının portunu seçin.');
+    const portlar = await navigator.serial.getPorts();
+    const port = portlar.find((p) => ((p.getInfo && p.getInfo()) || {}).vorlekPort === ad);
+    if (!port) throw new Error('“' + ad + '” portu bulunamadı. Yazıcının kablosunu denetleyin.');
+    return port;
+  }
+
+  async function seriFisYazdir(fis) {
+    const ornek = fis || {
+      fis_no: 'DENEME', tarih: new Date().toLocaleString('tr-TR'), odeme: 'kart', kdv_kurus: 0,
+      toplam_kurus: 0, para_ustu_kurus: 0,
+      kalemler: [{ ad: 'DENEME FİŞİ — satış değildir', birim: 'adet', miktar_binde: 1000, birim_fiyat_kurus: 0, tutar_kurus: 0 }],
+    };
+    const port = await seriPortBul(ayarlar.yazici_port);
+    if (port === terazi.port) throw new Error('Bu port terazi için kullanılıyor.');
+    await port.open({ baudRate: 9600 });
+    try {
+      const yazici = port.writable.getWriter();
+      try {
+        await yazici.write(escPos(fisMetni(ornek)));
+      } finally {
+        yazici.releaseLock();
+      }
+    } finally {
+      await port.close();
+    }
+  }
+
+  $('fis-yazdir').addEventListener('click', () => {
+    if (!sonFis) return;
+    if (!ayarlar.yazici) {
+      yaziciDurumu('Fiş yazıcısı seçilmemiş; Satış › Ayarlar ekranından seçin.', true);
+      return;
+    }
+    fisYazdir(sonFis);
+  });
+
+  // Prints the latest recorded sale again, also after a restart of the till.
+  $('son-fis').addEventListener('click', async () => {
+    if (!ayarlar.yazici) {
+      bildir('Fiş yazıcısı seçilmemiş; Satış › Ayarlar ekranından seçin.', true);
+      return;
+    }
+    let fis = null;
+    try {
+      const y = await fetch('/api/fis', { cache: 'no-store' });
+      const v = await y.json();
+      if (v && v.ok) fis = v;
+      else { bildir((v && v.mesaj) || 'Son fiş bulunamadı.', true); return; }
+    } catch (_) {
+      bildir('Sunucuya ulaşılamadı; son fiş alınamadı.', true);
+      return;
+    }
+    fisYazdir(fis);
+  });
+
   function ozetYaz(o) {
     $('ozet-sayi').textContent = String(o.satis_sayisi);
     $('ozet-toplam').textContent = tl(o.toplam_kurus) + ' ₺';
   }
 
   $('tamamla').addEventListener('click', satisiTamamla);
-  document.addEventListener('keydown', (o) => {
-    if (o.key === 'F9') {
-      o.preventDefault();
-      if (!document.querySelector('dialog[open]')) satisiTamamla();
+  // ---- keyboard and scanner ----------------------------------------------------------------
+  // A barcode scanner is a keyboard that types a whole code within a few milliseconds a key and
+  // ends it with Enter. Such a burst is taken from whatever field had the focus (that field gets
+  // its text back) and sold through search; an open weight or receipt dialog is closed for it.
+  const TARAMA_ARALIK_MS = 60;
+  const TARAMA_EN_AZ = 6;
+  const tarama = { tuslar: '', son: 0, hedef: null, onceki: null, aramaOnceki: '' };
+
+  function alanMi(h) {
+    return h instanceof HTMLInputElement || h instanceof HTMLTextAreaElement;
+  }
+
+  function taramaIsle(kod) {
+    const hedef = tarama.hedef;
+    if (alanMi(hedef) && hedef !== $('arama') && tarama.onceki !== null) {
+      hedef.value = tarama.onceki;
+      hedef.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+    // A factor typed in search before the scan ("3*") applies to it, wherever the focus was.
+    const { carpan } = carpanAyir(tarama.aramaOnceki.trim());
+    const onEk = carpan > 1 ? carpan + '*' : '';
+    // Settings and the lock screen keep their fields; a scan there is not a sale.
+    if ($('ayarlar').open) {
+      bildir('Ayarlar açıkken okutulan barkod işlenmedi.', true);
       return;
+    }
+    for (const d of ['tarti', 'fis', 'onay']) if ($(d).open) $(d).close('iptal');
+    $('arama').value = '';
+    $('arama').focus();
+    aramaIsle(onEk + kod);
+  }
+
+  document.addEventListener('keydown', (o) => {
+    const simdi = performance.now();
+    if (o.key.length === 1 && !o.ctrlKey && !o.altKey && !o.metaKey) {
+      if (!tarama.tuslar || simdi - tarama.son > TARAMA_ARALIK_MS) {
+        tarama.tuslar = '';
+        tarama.hedef = o.target;
+        tarama.onceki = alanMi(o.target) ? o.target.value : null;
+        tarama.aramaOnceki = $('arama').value;
+      }
+      tarama.tuslar += o.key;
+      tarama.son = simdi;
+      return;
+    }
+    if (o.key === 'Enter') {
+      const kod = tarama.tuslar;
+      const hizli = simdi - tarama.son <= TARAMA_ARALIK_MS;
+      tarama.tuslar = '';
+      if (kod.length >= TARAMA_EN_AZ && hizli && /^\S+$/.test(kod)) {
+        o.preventDefault();
+        o.stopImmediatePropagation();
+        taramaIsle(kod);
+      }
+      return;
+    }
+    if (o.key !== 'Shift') tarama.tuslar = '';
+  }, true);
+
+  document.addEventListener('keydown', (o) => {
+    const acik = document.querySelector('dialog[open]');
+    switch (o.key) {
+      case 'F9':
+        o.preventDefault();
+        if (!acik) satisiTamamla();
+        return;
+      case 'F2':
+        o.preventDefault();
+        if (!acik) { $('arama').focus(); $('arama').select(); }
+        return;
+      case 'F4':
+        o.preventDefault();
+        if (!acik) { odemeSec('nakit'); $('alinan').focus(); $('alinan').select(); }
+        return;
+      case 'F5': // also keeps the page from reloading
+        o.preventDefault();
+        if (!acik) odemeSec('kart');
+        return;
+      case 'Escape':
+        if (!acik && o.target === $('arama') && $('arama').value) {
+          $('arama').value = '';
+          aramaDegisti();
+        }
+        return;
     }
     // A barcode scanner types wherever the focus is: outside a field, its keys go to search.
     const alan = o.target instanceof HTMLInputElement || o.target instanceof HTMLTextAreaElement;
@@ -466,7 +818,8 @@
   // Reads weight lines from a scale through the desktop launcher's serial ports. Scales send
   // lines such as "ST,GS,+    1.250kg" (stable) or "US,GS,+    1.250kg" (in motion), "OL" when
   // overloaded and "ERR" on a fault; plain "1.250 kg" or "1250 g" lines are understood too.
-  const terazi = { port: null, okuyucu: null, sabitBinde: 0, sonVeri: 0 };
+  const terazi = { port: null, okuyucu: null, sabitBinde: 0, sonVeri: 0, sessiz: 0 };
+  const TERAZI_SESSIZ_MS = 5000;
 
   function teraziSatiri(satir) {
     const s = satir.trim();
@@ -492,6 +845,7 @@
   function teraziOkumasi(o) {
     const gosterge = $('terazi-agirlik');
     terazi.sonVeri = Date.now();
+    clearTimeout(terazi.sessiz);
     if (o.durum === 'asiri' || o.durum === 'hata') {
       terazi.sabitBinde = 0;
       $('terazi-deger').textContent = o.durum === 'asiri' ? 'AŞIRI' : 'HATA';
@@ -542,13 +896,22 @@
       return;
     }
     terazi.port = port;
+    terazi.sonVeri = 0;
     // The same panel reads a serial scale and a USB scale: only the port's name tells them apart.
     const bilgi = (port.getInfo && port.getInfo()) || {};
     $('terazi-port').textContent = 'Port: ' + (bilgi.vorlekPort || 'bilinmiyor');
     $('terazi-port').hidden = false;
     $('terazi-baglan').textContent = 'Bağlantıyı kes';
     $('terazi-baglan').disabled = false;
-    teraziDurumu('Bağlı', 'bagli', 'Terazi bağlı; ağırlık bekleniyor.');
+    // An open port is not a scale: any COM port opens. "Bağlı" waits for the first reading.
+    teraziDurumu('Bekleniyor', 'uyari', 'Port açıldı; teraziden ağırlık bekleniyor…');
+    clearTimeout(terazi.sessiz);
+    terazi.sessiz = setTimeout(() => {
+      if (terazi.port === port && !terazi.sonVeri) {
+        teraziDurumu('Yanıt yok', 'uyari', 'Bu porttan veri gelmiyor. Terazinin açık olduğunu ve ' +
+          'Satış › Ayarlar ekranında doğru portun seçildiğini denetleyin.');
+      }
+    }, TERAZI_SESSIZ_MS);
     port.addEventListener('disconnect', () => {
       if (terazi.port === port) teraziKoptu('Terazi bağlantısı koptu. Kabloyu denetleyip yeniden bağlanın.');
     });
@@ -562,6 +925,7 @@
 
   function teraziKoptu(metin) {
     terazi.port = null;
+    clearTimeout(terazi.sessiz);
     $('terazi-port').hidden = true;
     terazi.sabitBinde = 0;
     $('terazi-deger').textContent = '0,000';
@@ -580,46 +944,161 @@
   }
 
   function teraziHazirla() {
-    const masaustu = !!(window.__vorlek && window.__vorlek.masaustu);
     const dugme = $('terazi-baglan');
-    if (!masaustu || !navigator.serial) {
+    if (!seriVar()) {
       dugme.disabled = true;
       teraziDurumu('Kullanılamıyor', 'uyari', 'Terazi bağlantısı yalnızca Vorlek masaüstü ' +
         'uygulamasında çalışır. Tartılı ürünlerin ağırlığını elle girebilirsiniz.');
       return;
     }
     teraziDurumu('Bağlı değil', '', 'Teraziyi bağlamak için “Teraziye bağlan” düğmesine basın.');
+    // Connects to the port chosen in the settings; with none chosen the settings are opened
+    // to choose one. Nothing is opened by itself at start.
     dugme.addEventListener('click', async () => {
       if (terazi.port) {
         await teraziKapat();
         return;
       }
+      if (!ayarlar.terazi_port) {
+        ayarAc('Önce terazinin bağlı olduğu portu seçin.');
+        return;
+      }
       dugme.disabled = true;
       let port;
       try {
-        port = await navigator.serial.requestPort();
+        port = await seriPortBul(ayarlar.terazi_port);
       } catch (e) {
         dugme.disabled = false;
-        const yok = e && /Bağlı seri cihaz bulunamadı/.test(e.message);
-        teraziDurumu('Bağlı değil', '', yok
-          ? 'Bağlı terazi bulunamadı. Terazinin kablosunu ve açık olduğunu denetleyin.'
-          : 'Terazi seçilmedi.');
+        teraziDurumu('Bağlı değil', '', '“' + ayarlar.terazi_port + '” portu bulunamadı. Terazinin ' +
+          'kablosunu denetleyin ya da Satış › Ayarlar ekranından başka bir port seçin.');
         return;
       }
       teraziBaglan(port);
     });
-    // A scale picked once is connected again on every start.
-    navigator.serial.getPorts().then((portlar) => {
-      if (portlar.length && !terazi.port) {
-        dugme.disabled = true;
-        teraziBaglan(portlar[0]);
-      }
-    }).catch(() => {});
   }
+
+  // ---- settings ---------------------------------------------------------------------------
+  let ayarTaslak = null;
+
+  let ayarSurumu = 0; // counts saves, so a late first load does not undo one
+
+  async function ayarlariYukle() {
+    const surum = ayarSurumu;
+    try {
+      const v = await (await fetch('/api/ayarlar', { cache: 'no-store' })).json();
+      if (v && v.ok && v.ayarlar && surum === ayarSurumu) ayarlar = { ...ayarlar, ...v.ayarlar };
+    } catch (_) { /* the defaults stand: the settings screen shows and saves them */ }
+  }
+
+  function ayarCiz() {
+    const t = ayarTaslak;
+    $('ayar-terazi-port').textContent = t.terazi_port || 'Seçilmedi';
+    $('ayar-terazi-kaldir').disabled = !t.terazi_port;
+    $('ayar-yazici').value = t.yazici;
+    $('ayar-yazici-port-satir').hidden = t.yazici !== 'seri';
+    $('ayar-yazici-port').textContent = t.yazici_port || 'Seçilmedi';
+    $('ayar-kagit').value = t.kagit;
+    const seri = seriVar();
+    $('ayar-terazi-sec').disabled = !seri;
+    $('ayar-yazici-sec').disabled = !seri;
+    $('ayar-deneme').disabled = !t.yazici;
+  }
+
+  function ayarAc(not = '') {
+    ayarTaslak = { ...ayarlar };
+    $('ayar-baslik').value = ayarTaslak.fis_basligi;
+    $('ayar-hata').textContent = '';
+    $('ayar-not').textContent = not || (seriVar() ? '' :
+      'Seri portlar yalnızca Vorlek masaüstü uygulamasında seçilebilir.');
+    ayarCiz();
+    $('ayarlar').showModal();
+  }
+
+  // The launcher's port chooser is drawn over the page, not over a modal dialog's top layer:
+  // the settings step aside while the cashier picks and come back with the draft intact.
+  async function portSec() {
+    $('ayarlar').close();
+    try {
+      const port = await navigator.serial.requestPort();
+      return ((port.getInfo && port.getInfo()) || {}).vorlekPort || '';
+    } catch (e) {
+      const yok = e && /Bağlı seri cihaz bulunamadı/.test(e.message);
+      $('ayar-hata').textContent = yok ? 'Bu bilgisayarda bağlı seri cihaz bulunamadı.' : 'Port seçilmedi.';
+      return '';
+    } finally {
+      $('ayarlar').showModal();
+    }
+  }
+
+  $('ayar-ac').addEventListener('click', () => ayarAc());
+  $('ayar-iptal').addEventListener('click', () => $('ayarlar').close());
+  $('ayar-terazi-sec').addEventListener('click', async () => {
+    $('ayar-hata').textContent = '';
+    const ad = await portSec();
+    if (ad) { ayarTaslak.terazi_port = ad; ayarCiz(); }
+  });
+  $('ayar-terazi-kaldir').addEventListener('click', () => { ayarTaslak.terazi_port = ''; ayarCiz(); });
+  $('ayar-yazici-sec').addEventListener('click', async () => {
+    $('ayar-hata').textContent = '';
+    const ad = await portSec();
+    if (ad) { ayarTaslak.yazici_port = ad; ayarCiz(); }
+  });
+  $('ayar-yazici').addEventListener('change', () => { ayarTaslak.yazici = $('ayar-yazici').value; ayarCiz(); });
+  $('ayar-kagit').addEventListener('change', () => { ayarTaslak.kagit = $('ayar-kagit').value; });
+
+  async function ayarKaydet() {
+    ayarTaslak.fis_basligi = $('ayar-baslik').value.replace(/\r\n?/g, '\n');
+    if (ayarTaslak.yazici === 'seri' && !ayarTaslak.yazici_port) {
+      $('ayar-hata').textContent = 'Seri fiş yazıcısı için yazıcının portunu seçin.';
+      return false;
+    }
+    if (ayarTaslak.yazici === 'seri' && ayarTaslak.yazici_port === ayarTaslak.terazi_port) {
+      $('ayar-hata').textContent = 'Terazi ve fiş yazıcısı aynı portu kullanamaz.';
+      return false;
+    }
+    const { terazi_port, yazici, yazici_port, kagit, fis_basligi } = ayarTaslak;
+    let v = null;
+    try {
+      const y = await fetch('/api/ayarlar', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ terazi_port, yazici, yazici_port, kagit, fis_basligi }),
+      });
+      v = await y.json();
+    } catch (_) {
+      $('ayar-hata').textContent = 'Ayarlar kaydedilemedi: sunucuya ulaşılamadı.';
+      return false;
+    }
+    if (!v || !v.ok) {
+      $('ayar-hata').textContent = 'Ayarlar kaydedilemedi: ' + ((v && v.mesaj) || 'bilinmeyen hata.');
+      return false;
+    }
+    const eskiTerazi = ayarlar.terazi_port;
+    ayarSurumu++;
+    ayarlar = { ...ayarlar, ...v.ayarlar };
+    ayarTaslak = { ...ayarlar };
+    if (terazi.port && eskiTerazi !== ayarlar.terazi_port) await teraziKapat();
+    return true;
+  }
+
+  $('ayarlar-form').addEventListener('submit', async (o) => {
+    o.preventDefault();
+    if (await ayarKaydet()) {
+      $('ayarlar').close();
+      bildir('Ayarlar kaydedildi.');
+    }
+  });
+  // The test print uses the settings on the screen, so they are saved first.
+  $('ayar-deneme').addEventListener('click', async () => {
+    if (!(await ayarKaydet())) return;
+    ayarCiz();
+    await fisYazdir(null, true);
+  });
 
   // ---- start -----------------------------------------------------------------------------
   sepetYukle();
-  izgaraCiz();
+  izgaraKur();
   sepetCiz();
   teraziHazirla();
+  ayarlariYukle();
 })();

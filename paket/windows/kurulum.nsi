@@ -54,6 +54,7 @@ Var Eski
 !define MUI_FINISHPAGE_TEXT "$(METIN_BITTI)"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_UNFINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Turkish"
 !include "metinler.nsh"

@@ -573,6 +573,66 @@ test('sunucu', 'refused sales record nothing and say why in Turkish', function (
     esit(0, sayi($o->vt(), 'SELECT COUNT(*) FROM satis_kalem'), 'hiç kalem kaydedilmemeli');
 });
 
+test('sunucu', 'till settings are kept as sent or not at all, and the receipt page prints them escaped', function () {
+    $o = new Ortam();
+    $s = new Sunucu($o);
+    kurulu($o);
+    [$durum, $v] = $s->json('GET', '/api/ayarlar');
+    esit([200, ''], [$durum, $v['ayarlar']['terazi_port']], 'varsayılan terazi portu');
+    $baslik = "Atatürk Cad. <script>x</script>\nTel 0216 555 00 00";
+    [$durum, $v] = $s->json('POST', '/api/ayarlar', ['terazi_port' => '/dev/ttyUSB0', 'yazici' => 'sistem',
+        'kagit' => '58', 'fis_basligi' => $baslik]);
+    esit([200, '/dev/ttyUSB0', '58', $baslik], [$durum, $v['ayarlar']['terazi_port'], $v['ayarlar']['kagit'],
+        $v['ayarlar']['fis_basligi']], 'ayarlar kaydedildi');
+    $retler = [
+        'bilinmeyen kağıt' => [['kagit' => '57', 'terazi_port' => 'COM1'], 422],
+        'tanınmayan anahtar' => [['yonetici' => '1'], 422],
+        'sayı olarak değer' => [['kagit' => 80], 422],
+        'satır sonlu port adı' => [['terazi_port' => "COM1\nCOM2"], 422],
+        'yedi satırlık başlık' => [['fis_basligi' => str_repeat("a\n", 6) . 'a'], 422],
+        'dizi gövde' => [[1, 2], 400],
+    ];
+    foreach ($retler as $ad => [$govde, $beklenen]) {
+        [$durum, $v] = $s->json('POST', '/api/ayarlar', $govde);
+        esit([$beklenen, false], [$durum, $v['ok']], $ad);
+    }
+    [$durum] = $s->istek('POST', '/api/ayarlar', '{"kagit":"80"}', ['Origin: http://kotu.example']);
+    esit(403, $durum, 'başka bir kökenden ayar');
+    [, $v] = $s->json('GET', '/api/ayarlar');
+    esit(['/dev/ttyUSB0', '58'], [$v['ayarlar']['terazi_port'], $v['ayarlar']['kagit']], 'reddedilenler hiçbir şeyi değiştirmemeli');
+    // A planted row reads as the default.
+    pdo($o->vt())->exec("UPDATE ayar SET deger = '<b>' WHERE anahtar = 'kagit'");
+    [, $v] = $s->json('GET', '/api/ayarlar');
+    esit('80', $v['ayarlar']['kagit'], 'bozuk satır varsayılan okunmalı');
+
+    [$durum, , $sayfa] = $s->istek('GET', '/fis');
+    esit(404, $durum, 'satış yokken son fiş');
+    [$durum, , $sayfa] = $s->istek('GET', '/fis?deneme=1&kagit=58');
+    esit(200, $durum, 'deneme fişi');
+    icerir($sayfa, 'Atatürk Cad. &lt;script&gt;x&lt;/script&gt;', 'başlık kaçışlı');
+    dogrula(!str_contains($sayfa, '<script>x'), 'başlık ham HTML olarak yazılmamalı');
+    icerir($sayfa, 'size: 58mm auto', '58 mm kağıt');
+    foreach (['/fis?no=../../etc', '/fis?no[]=1', '/api/fis?no=20260101-9999'] as $yol) {
+        [$durum] = $s->istek('GET', $yol);
+        esit(404, $durum, $yol);
+    }
+});
+
+test('sunucu', 'a database of the first schema gains the settings table in place, keeping its sales', function () {
+    $o = new Ortam();
+    kurulu($o);
+    $vt = pdo($o->vt());
+    $vt->exec("INSERT INTO satis (fis_no, tarih, odeme, toplam_kurus, kdv_kurus, kalem_sayisi) VALUES ('20260101-0001', '2026-01-01 10:00:00', 'kart', 100, 9, 1)");
+    $vt->exec('DROP TABLE ayar; PRAGMA user_version = 1');
+    $vt = null;
+    $s = new Sunucu($o);
+    [$durum, $v] = $s->json('POST', '/api/ayarlar', ['yazici' => 'seri', 'yazici_port' => 'COM3']);
+    esit([200, 'COM3'], [$durum, $v['ayarlar']['yazici_port']], 'yükseltilmiş veritabanında ayar');
+    esit(1, sayi($o->vt(), 'SELECT COUNT(*) FROM satis'), 'satışlar korunmalı');
+    [$durum, $fis] = $s->json('GET', '/api/fis');
+    esit([200, '20260101-0001'], [$durum, $fis['fis_no']], 'son fiş');
+});
+
 // ---- runner ---------------------------------------------------------------------------------
 
 $hatalar = 0;

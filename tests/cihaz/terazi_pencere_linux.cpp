@@ -185,7 +185,23 @@ class TeraziPenceresi : public VeriKlasoruTesti {
     EXPECT_TRUE(bitti);
   }
 
-  void baglan() { betikCalistir("document.getElementById('terazi-baglan').click()"); }
+  // Chooses the port in the till's settings (the only port is taken without a chooser), saves
+  // them and connects: the till opens no port that was not chosen there.
+  void baglan() {
+    betikCalistir(R"JS((async () => {
+      const $ = (i) => document.getElementById(i);
+      const bekle = async (kosul) => {
+        for (let i = 0; i < 200 && !kosul(); i++) await new Promise((r) => setTimeout(r, 50));
+      };
+      $('terazi-baglan').click();
+      await bekle(() => $('ayarlar').open);
+      $('ayar-terazi-sec').click();
+      await bekle(() => $('ayar-terazi-port').textContent !== 'Seçilmedi');
+      $('ayar-kaydet').click();
+      await bekle(() => !$('ayarlar').open);
+      $('terazi-baglan').click();
+    })())JS");
+  }
 
   GeciciOrtam uygulama_{"VORLEK_UYGULAMA", yol(kaynakKlasoru(), "app")};
   GeciciKlasor agac_;

@@ -1,6 +1,9 @@
 // Fuzz target of the state file: any bytes as "durum.json" are read without harm, and what
-// was read is written and read back unchanged; a change through durumDegistir keeps the rest.
+// was read is written and read back unchanged; a change through durumDegistir keeps the rest,
+// and no temporary file stays behind.
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 #include "fuzz_ortak.hpp"
@@ -48,5 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* veri, size_t boyut) {
   Durum beklenen = okunan;
   beklenen.Kiosk = !okunan.Kiosk.value_or(false);
   DENETLE(ayni(durumOku(), beklenen), "a change touched other fields");
+
+  // The writes leave nothing half-made beside the state file: only it, its lock file and
+  // the log folder.
+  std::error_code ec;
+  for (const auto& g : std::filesystem::directory_iterator(fsYol(klasor), ec)) {
+    const std::string ad = g.path().filename().string();
+    DENETLE(ad == "durum.json" || ad == "durum.json.lock" || ad == "gunluk",
+            "left beside the state file: " + ad);
+  }
+  DENETLE(!ec, "cannot list the data folder");
   return 0;
 }

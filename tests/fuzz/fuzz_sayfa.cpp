@@ -1,13 +1,15 @@
 // Fuzz target of the page message dispatch. The first byte picks the sending document from a
 // table of the application's own pages and of other sites (255: the first line is the sender's
-// address); each further line is one message.
+// address; with the high bit set otherwise, the sender is a pop-up with its own way back);
+// each further line is one message.
 // A line's "$K" stands for the key that the last "seri.ac" of the input answered, so writes
 // and closes reach an open port. Ports, balloons and external addresses are fakes that only
 // count; the state file lives in a scratch folder.
 //
 // Checked: a message of another site's document gets no reply and has no effect (no service,
 // no window action, no state change); a message of the application's own page gets at most
-// one reply, a well-formed {"n", "ok", "veri" | "hata"} object.
+// one reply, a well-formed {"n", "ok", "veri" | "hata"} object, on the way back of the
+// document that sent it.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -80,6 +82,7 @@ class BekleyenPort : public SeriPort {
 struct Etkiler {
   std::mutex kilit;
   std::vector<std::string> betikler;
+  std::vector<std::string> acilirYanitlari;
   std::atomic<int> hizmet{0};
   std::atomic<int> pencere{0};
   std::atomic<int> acilis{0};
@@ -117,8 +120,10 @@ void hazirla() {
 }
 
 // Checks one text that the dispatch handed to the page, and returns the reply's "veri".
+const std::string kOnek = "window.__vorlekAl && window.__vorlekAl(";
+
 json yanitDenetle(const std::string& betik) {
-  static const std::string on = "window.__vorlekAl && window.__vorlekAl(";
+  const std::string& on = kOnek;
   DENETLE(betik.size() > on.size() && betik.compare(0, on.size(), on) == 0 && betik.back() == ')',
           "script of an unknown shape: " + betik);
   const std::string metin = betik.substr(on.size(), betik.size() - on.size() - 1);
@@ -144,7 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* veri, size_t boyut) {
   // A first byte of 255 takes the sender from the first line: any address goes through the
   // sender check without harm, and replies to it keep their shape.
   std::string serbest;
-  Gonderen g = kGonderenler[veri[0] % std::size(kGonderenler)];
+  Gonderen g = kGonderenler[(veri[0] & 0x7f) % std::size(kGonderenler)];
+  // With the high bit the sender is a pop-up window of its own: its replies and its ports'
+  // events take its own way back, and its ports close with it.
+  const bool acilir = (veri[0] & 0x80) != 0 && veri[0] != 255;
   if (veri[0] == 255) {
     const std::size_t lf = girdi.find('\n');
     serbest = girdi.substr(0, lf);
@@ -162,6 +170,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* veri, size_t boyut) {
   islevler.DisAc = [&](const std::string&) { ++e.hizmet; };
   islevler.Bildirim = [&](const std::string&, const std::string&) { ++e.hizmet; };
   islevler.Okunmamis = [&](long long) { ++e.hizmet; };
+  if (acilir) {
+    // Port pumps keep this past the input: it holds only the process-wide record.
+    islevler.Yanit = [ep = &e](const std::string& json) {
+      std::lock_guard<std::mutex> kilit(ep->kilit);
+      ep->acilirYanitlari.push_back(json);
+    };
+    islevler.PortSahibi = "acilir-1";
+  }
   std::string anahtar = "0";
   std::size_t bas = 0;
   for (int satir = 0; satir < 16 && bas <= girdi.size(); ++satir) {
@@ -176,13 +192,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* veri, size_t boyut) {
     {
       std::lock_guard<std::mutex> kilit(e.kilit);
       e.betikler.clear();
+      e.acilirYanitlari.clear();
     }
     const int hizmetOnce = e.hizmet, pencereOnce = e.pencere, acilisOnce = e.acilis;
     sayfaIletisi(mesaj, g.Adres, kBaslangic, islevler);
     std::vector<std::string> betikler;
+    std::vector<std::string> acilirYanitlari;
     {
       std::lock_guard<std::mutex> kilit(e.kilit);
       betikler.swap(e.betikler);
+      acilirYanitlari.swap(e.acilirYanitlari);
+    }
+    // A pop-up's replies go to the pop-up, never to the main window's page.
+    if (acilir) {
+      DENETLE(betikler.empty(), "a pop-up's reply went to the main window");
+      for (const std::string& y : acilirYanitlari) betikler.push_back(kOnek + y + ")");
+    } else {
+      DENETLE(acilirYanitlari.empty(), "a reply went to a pop-up that did not ask");
     }
     if (!g.Kendi) {
       DENETLE(betikler.empty(), std::string("another site got a reply: ") + g.Adres);
@@ -201,6 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* veri, size_t boyut) {
     dosyaOku(durumDosyasi, durumSonra);
     DENETLE(durumSonra == durumOnce, "another site changed the state file");
   }
+  if (acilir) seriSahibininPortlariniKapat("acilir-1");
   seriHepsiniKapat();
   return 0;
 }

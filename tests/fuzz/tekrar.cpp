@@ -20,7 +20,17 @@ int main(int argc, char** argv) {
     const std::filesystem::path y(argv[i]);
     if (std::filesystem::is_directory(y, ec)) {
       for (const auto& g : std::filesystem::directory_iterator(y, ec)) {
-        if (g.is_regular_file(ec)) dosyalar.push_back(g.path());
+        // Every seed counts: one the system cannot read as a file (a Windows device name
+        // such as "nul.zip") is a broken seed, not one to pass over.
+        if (!g.is_regular_file(ec)) {
+          std::fprintf(stderr, "not a regular file: %s\n", g.path().string().c_str());
+          return 1;
+        }
+        dosyalar.push_back(g.path());
+      }
+      if (ec) {
+        std::fprintf(stderr, "cannot list %s\n", argv[i]);
+        return 1;
       }
     } else {
       dosyalar.push_back(y);

@@ -297,6 +297,16 @@ class GuncellemeDosyasi(unittest.TestCase):
         # The unpacked archive does not stay behind.
         self.assertEqual([a for a in os.listdir(self.kok) if a.startswith("selfgz")], [])
 
+    def test_elle_calistirilinca_yalniz_kurar(self):
+        # Started by hand, without "/GUNCELLEME": it installs and starts nothing itself.
+        sonuc = subprocess.run([os.path.join(PAKETLER, "orbeno", f"guncelleme-{SURUM}.run")],
+                               env=self.ortam, capture_output=True, text=True, timeout=120)
+        self.assertEqual(sonuc.returncode, 0, sonuc.stdout + sonuc.stderr)
+        self.assertIn("güncelleme kuruldu 3.2.0", sonuc.stdout)
+        self.assertTrue(os.path.exists(self.kayit))
+        time.sleep(1)
+        self.assertFalse(os.path.exists(self.basladi))
+
     def test_urunun_bitmesini_bekler(self):
         baslangic = time.monotonic()
         urun = self.kilit_tutan(self.kilit, 2)

@@ -164,6 +164,12 @@ class KurulumProgrami(unittest.TestCase):
     def test_2_sessiz_kurulum(self):
         for dosya, (ad, kod, yerel) in URUNLER.items():
             with self.subTest(urun=dosya):
+                # The setup program's version information names the product in Turkish.
+                with open(kurulum(dosya), "rb") as f:
+                    govde = f.read()
+                for metin in ("CompanyName", "Vorlek", "FileDescription", f"{ad} kurulumu",
+                              "ProductVersion", SURUM):
+                    self.assertIn((metin + "\0").encode("utf-16-le"), govde, metin)
                 self.assertEqual(self.kur(kurulum(dosya), "/S"), 0)
                 self.assertTrue(os.path.isfile(kurulu(dosya, f"{dosya}.exe")))
                 self.assertTrue(os.path.isfile(kurulu(dosya, "kaldir.exe")))
@@ -244,6 +250,20 @@ class KurulumProgrami(unittest.TestCase):
         self.assertTrue(bekle(lambda: "ORBENO 3.2.0 başlatıldı" in yeni(), 60), yeni())
         self.urunleri_bitir()
 
+    def test_3b_ekranda_acik_urun_icin_sorar(self):
+        """On screen the setup asks to close the running product; Vazgeç leaves all as it was."""
+        self.eskit()
+        urun = self.yerine_calistir("ORBENO", "orbeno", 120000)
+        p = self.baslat(kurulum("ORBENO"))
+        self.assertTrue(bekle(lambda: self.tusla("ORBENO Kurulumu", "shift"), 60))
+        time.sleep(1.5)
+        self.ekran_resmi("0-program-acik")
+        self.tusla("ORBENO Kurulumu", "Escape")  # "İptal"
+        self.assertEqual(p.wait(30), 1)
+        self.assertIsNone(urun.poll())
+        self.assertEqual(oku(kurulu("ORBENO", "app", "README.md")), "ESKI")
+        urun.kill()
+
     def test_4_kapanmayan_urunu_kapatir(self):
         baslangic = len(gunluk(self.veri))
         urun = self.yerine_calistir("ORBENO", "orbeno", 120000)
@@ -289,6 +309,18 @@ class KurulumProgrami(unittest.TestCase):
         self.assertEqual(self.kur(kurulum("ORBENO"), "/S"), 0)
         self.assertNotEqual(oku(kurulu("ORBENO", "app", "README.md")), "ESKI")
 
+    def ekranda_kaldir(self, dosya, ad):
+        """Uninstalls on screen, saving its pages."""
+        self.baslat(kurulu(dosya, "kaldir.exe"))
+        self.assertTrue(bekle(lambda: self.tusla(ad, "shift"), 60))
+        time.sleep(1.5)
+        self.ekran_resmi("4-kaldirma")
+        self.tusla(ad)  # "Kaldır"
+        self.assertTrue(bekle(lambda: not os.path.exists(kurulu(dosya, f"{dosya}.exe")), 60))
+        time.sleep(1.5)
+        self.ekran_resmi("5-kaldirildi")
+        self.assertTrue(bekle(lambda: not self.tusla(ad), 30, 1.0))  # "Kapat"
+
     def test_6_sessiz_kaldirma_verileri_birakir(self):
         kullanici = [d for d in glob.glob(os.path.join(PREFIX, "drive_c", "users", "*"))
                      if os.path.basename(d) != "Public"]
@@ -299,7 +331,10 @@ class KurulumProgrami(unittest.TestCase):
                 os.makedirs(veri, exist_ok=True)
                 with open(os.path.join(veri, "veritabani.sqlite"), "w") as f:
                     f.write("dükkânın verisi")
-                self.assertEqual(self.kur(kurulu(dosya, "kaldir.exe"), "/S"), 0)
+                if dosya == "BRENZA":
+                    self.ekranda_kaldir(dosya, ad)
+                else:
+                    self.assertEqual(self.kur(kurulu(dosya, "kaldir.exe"), "/S"), 0)
                 # The uninstaller goes on from a copy of itself: wait for its work.
                 self.assertTrue(bekle(lambda: not os.path.exists(kurulu(dosya)), 60),
                                 os.listdir(kurulu(dosya)) if os.path.exists(kurulu(dosya)) else "")

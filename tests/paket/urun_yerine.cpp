@@ -41,8 +41,8 @@ int WINAPI wWinMain(HINSTANCE ornek, HINSTANCE, PWSTR, int) {
   sinif.hInstance = ornek;
   sinif.lpszClassName = L"VorlekUygulama";
   RegisterClassExW(&sinif);
-  HWND pencere = CreateWindowExW(0, L"VorlekUygulama", argv[1], WS_OVERLAPPEDWINDOW, 0, 0, 200,
-                                 100, nullptr, nullptr, ornek, nullptr);
+  HWND pencere = CreateWindowExW(0, L"VorlekUygulama", argv[1], WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                 nullptr, nullptr, ornek, nullptr);
   if (!pencere) return 4;
   SetTimer(pencere, 1, sure, nullptr);
   if (n > 3) {

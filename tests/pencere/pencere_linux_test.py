@@ -24,8 +24,9 @@ from programlar import (CIKTI, DERLEME, KAYNAK, OzelEkran, alt_surecler, bekle, 
 PROGRAM = os.path.join(DERLEME, "brenza")
 SAHTE = os.environ.get("VORLEK_MASAUSTU_SAHTE", os.path.join(DERLEME, "tests/pencere/vorlek_masaustu_sahte"))
 
-# Starts the stand-in tray host and notification server on the session bus, then the program.
-MASAUSTU = ('"$0" sunucu "$1" & i=0; while [ $i -lt 50 ] && ! grep -q "^adres" "$1" 2>/dev/null; '
+# Starts the stand-in tray host and notification server on the session bus (waiting up to 30 s
+# for it, as a busy machine may need), then the program.
+MASAUSTU = ('"$0" sunucu "$1" & i=0; while [ $i -lt 300 ] && ! grep -q "^adres" "$1" 2>/dev/null; '
             'do sleep 0.1; i=$((i+1)); done; shift; exec "$@"')
 
 KAYDEDICI = """#!/bin/sh

@@ -161,7 +161,10 @@ test('the basket survives a reload of the page', async () => {
   await sayfa.reload();
   assert.equal(await sayfa.locator('.kalem').count(), 1);
   assert.match(await sayfa.textContent('.kalem'), /Simit.*2.*30,00 ₺/);
+  // Clearing a basket with goods is asked first.
   await sayfa.click('#sepet-temizle');
+  await sayfa.locator('#onay[open]').waitFor();
+  await sayfa.click('#onay-tamam');
   await sayfa.reload();
   assert.equal(await sayfa.locator('.kalem').count(), 0);
   await baglam.close();
@@ -198,6 +201,7 @@ test('a sale whose reply is lost on the way is recorded once, and a dead server 
   assert.equal(await sayfa.locator('.kalem').count(), 1);
   assert.equal(await sayfa.isDisabled('#tamamla'), false);
   await sayfa.click('#sepet-temizle');
+  await sayfa.click('#onay-tamam');
   await baglam.close();
 });
 
@@ -238,12 +242,22 @@ test('the weighing panel reads a scale through the page bridge and fills weighed
   await baglam.addInitScript({ content: kopruBetigi() });
   await sayfa.goto(adres + '/');
   await sayfa.getByText('Teraziye bağlan” düğmesine basın').waitFor();
+  // With no port chosen yet the till asks for one in its settings and opens nothing.
   await sayfa.click('#terazi-baglan');
-  await sayfa.getByText('ağırlık bekleniyor').waitFor();
+  await sayfa.locator('#ayarlar[open]').getByText('Önce terazinin bağlı olduğu portu seçin').waitFor();
+  await sayfa.click('#ayar-terazi-sec');
+  await sayfa.locator('#ayar-terazi-port', { hasText: 'USB-TERAZI-1' }).waitFor();
+  await sayfa.click('#ayar-kaydet');
+  await sayfa.locator('#ayarlar:not([open])').waitFor({ state: 'attached' });
+  assert.deepEqual(await sayfa.evaluate(() => window.__gonderilen.filter((m) => m.t === 'seri.ac')), []);
+  await sayfa.click('#terazi-baglan');
+  await sayfa.getByText('teraziden ağırlık bekleniyor').waitFor();
   const ac = await sayfa.evaluate(() => window.__gonderilen.filter((m) => m.t === 'seri.ac'));
   assert.deepEqual(ac.map((m) => [m.port, m.baud]), [['USB-TERAZI-1', 9600]]);
   assert.equal(await sayfa.textContent('#terazi-port'), 'Port: USB-TERAZI-1');
   assert.equal(await sayfa.isVisible('#terazi-port'), true);
+  // An open port is not yet a scale: "Bağlı" waits for its first reading.
+  assert.notEqual(await sayfa.textContent('#terazi-rozet'), 'Bağlı');
 
   // Lines arrive cut anywhere, as a serial line delivers them.
   await sayfa.evaluate(() => window.__teraziGonder('US,GS,+    0.48'));
@@ -278,10 +292,15 @@ test('the weighing panel reads a scale through the page bridge and fills weighed
   assert.equal(await sayfa.textContent('#terazi-baglan'), 'Teraziye bağlan');
   assert.equal(await sayfa.isDisabled('#terazi-baglan'), false);
 
-  // The scale picked once is connected again by itself when the till opens next.
+  // The till opens nothing by itself when it starts; the chosen port is connected on demand.
   await sayfa.reload();
-  await sayfa.getByText('ağırlık bekleniyor').waitFor();
-  assert.equal(await sayfa.textContent('#terazi-baglan'), 'Bağlantıyı kes');
+  await sayfa.getByText('Teraziye bağlan” düğmesine basın').waitFor();
+  assert.equal(await sayfa.textContent('#terazi-baglan'), 'Teraziye bağlan');
+  const acilan = () => sayfa.evaluate(() => window.__gonderilen.filter((m) => m.t === 'seri.ac').length);
+  assert.equal(await acilan(), 0);
+  await sayfa.click('#terazi-baglan');
+  await sayfa.getByText('teraziden ağırlık bekleniyor').waitFor();
+  assert.equal(await acilan(), 1);
   await sayfa.click('#terazi-baglan');
   await sayfa.getByText('Terazi bağlantısı kesildi').waitFor();
   const kapat = await sayfa.evaluate(() => window.__gonderilen.filter((m) => m.t === 'seri.kapat'));

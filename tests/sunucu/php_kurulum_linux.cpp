@@ -100,7 +100,7 @@ TEST_F(HazirlikTesti, DownloadsUnpacksWritesIniAndVerifies) {
   EXPECT_EQ(site_->istekler().size(), istek);
 }
 
-TEST_F(HazirlikTesti, PhpWithoutSqliteFailsAndStaysForTheNextRun) {
+TEST_F(HazirlikTesti, APhpWithoutSqliteOfOurOwnFailsAndIsNeverFoundPresent) {
   yayinla(phpArsivi("8.3.99 SQLITE-YOK"));
   bilesenHazirla(kayit_);
   {
@@ -114,17 +114,25 @@ TEST_F(HazirlikTesti, PhpWithoutSqliteFailsAndStaysForTheNextRun) {
   EXPECT_NE(
       gunlukMetni().find("bileşen hazırlığı başarısız: PHP çalıştırılamadı: 8.3.99 SQLITE-YOK"),
       std::string::npos);
-  EXPECT_TRUE(dosyaVar(yol(phpKlasoru(), "php")));
-  // Found present by the next try, it is checked again, fails again and, being ours, is
-  // removed: the try after that prepares it afresh.
+  // Left in place, it would count as present: the screen would go on to the company form
+  // and the product would start on it.
+  EXPECT_FALSE(std::filesystem::exists(fsYol(phpKlasoru())));
+  EXPECT_FALSE(bilesenHazirMi());
+
+  // One left present by an earlier version is checked like a new one, fails and goes too.
+  ASSERT_FALSE(klasorOlustur(phpKlasoru()));
+  ASSERT_FALSE(dosyaYaz(yol(phpKlasoru(), "php"), sahtePhp("8.3.98 SQLITE-YOK"), 0755));
+  const std::size_t istek = site_->istekler().size();
   bilesenHazirla(kayit_);
   {
     std::lock_guard<std::mutex> k(kayit_.kilit);
     EXPECT_FALSE(kayit_.tamam);
-    EXPECT_EQ(kayit_.hata, "PHP çalıştırılamadı: 8.3.99 SQLITE-YOK");
+    EXPECT_EQ(kayit_.hata, "PHP çalıştırılamadı: 8.3.98 SQLITE-YOK");
   }
+  EXPECT_EQ(site_->istekler().size(), istek) << "a present runtime is not downloaded again";
   EXPECT_FALSE(std::filesystem::exists(fsYol(phpKlasoru())));
-  EXPECT_FALSE(bilesenHazirMi());
+
+  // The try after that prepares it afresh.
   yayinla(phpArsivi("8.3.99 sqlite"));
   bilesenHazirla(kayit_);
   std::lock_guard<std::mutex> k(kayit_.kilit);
@@ -243,7 +251,7 @@ TEST_F(HazirlikTesti, TheVerificationRunShowsWhatPhpWroteOnEitherStream) {
     Hata h = phpKur(kayit_);
     ASSERT_TRUE(h) << d.ne;
     EXPECT_EQ(h.metin(), d.hata) << d.ne;
-    // The runtime stays for the next start, which finds it present.
-    EXPECT_TRUE(dosyaVar(yol(phpKlasoru(), "php"))) << d.ne;
+    // A runtime of ours that does not run is not left to be found present.
+    EXPECT_FALSE(dosyaVar(yol(phpKlasoru(), "php"))) << d.ne;
   }
 }

@@ -38,6 +38,7 @@ TEST(DosyaHatalari, FolderErrorsAreTurkishOnBothEditions) {
   for (const auto& s : tablo) {
     Hata h = klasorOlustur(s.yol);
     ASSERT_TRUE(h) << s.yol;
+    EXPECT_GT(h.kod(), 0) << "the system's error number stays with the text";
     EXPECT_NE(std::find(s.metinler.begin(), s.metinler.end(), h.metin()), s.metinler.end())
         << s.yol << ": " << h.metin();
   }
@@ -108,6 +109,7 @@ TEST(DosyaKilitleri, ASecondHolderWaitsAndThenGivesUp) {
   Hata h = b.al(kilit, std::chrono::milliseconds(200));
   EXPECT_TRUE(h);
   EXPECT_EQ(h.metin(), "dosya başka bir program tarafından kullanılıyor");
+  EXPECT_GT(h.kod(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - bas, std::chrono::seconds(3));
   // Once released it is had at once, and a waiter gets it when the holder lets go.
   std::thread birakan([&] {

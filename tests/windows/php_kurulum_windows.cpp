@@ -81,21 +81,29 @@ TEST_F(WindowsHazirlik, APhpThatCannotLoadIsToldByWhatItWroteOnStandardError) {
   Hata h = phpKur(kayit_);
   ASSERT_TRUE(h);
   EXPECT_EQ(h.metin(), "PHP çalıştırılamadı: " + uyari);
-  EXPECT_TRUE(dosyaVar(yol(veriKlasoru(), "php", "php.exe")));
+  EXPECT_FALSE(dosyaVar(yol(veriKlasoru(), "php", "php.exe")));
 }
 
-TEST_F(WindowsHazirlik, APresentRuntimeWithoutSqliteIsCheckedAgainAndRemoved) {
+TEST_F(WindowsHazirlik, ARuntimeWithoutSqliteIsRemovedWhetherNewOrFoundPresent) {
   GeciciOrtam cikti("VORLEK_YERINE_CIKTI", std::string("8.3.99 SQLITE-YOK"));
   yayinla();
   const std::string exe = yol(veriKlasoru(), "php", "php.exe");
-  for (int deneme = 0; deneme < 2; ++deneme) {
-    Hata h = phpKur(kayit_);
-    ASSERT_TRUE(h) << deneme;
-    EXPECT_EQ(h.metin(), "PHP çalıştırılamadı: 8.3.99 SQLITE-YOK") << deneme;
-  }
-  // The first try installed it and left it; the second found it, checked it and removed it.
+  Hata h = phpKur(kayit_);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), "PHP çalıştırılamadı: 8.3.99 SQLITE-YOK");
   EXPECT_FALSE(dosyaVar(exe));
-  EXPECT_EQ(site_->istekler().size(), 2u);  // one index, one archive: the second downloaded nothing
+  EXPECT_EQ(site_->istekler().size(), 2u);  // one index, one archive
+
+  // One left present by an earlier version: checked, refused and removed, nothing downloaded.
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "php")));
+  std::error_code ec;
+  std::filesystem::copy_file(fsYol(yerelYol(VORLEK_PHP_YERINE)), fsYol(exe), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  h = phpKur(kayit_);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), "PHP çalıştırılamadı: 8.3.99 SQLITE-YOK");
+  EXPECT_FALSE(dosyaVar(exe));
+  EXPECT_EQ(site_->istekler().size(), 2u);
 }
 
 TEST_F(WindowsHazirlik, UnsignedVisualCppInstallerIsDeletedAndNeverRun) {
