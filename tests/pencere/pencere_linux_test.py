@@ -402,6 +402,18 @@ class GercekPencere(unittest.TestCase):
         for tur in ("webgl", "webgl2"):
             sonuc = next((o for o in self.olaylar() if o.split(" ")[0] == tur), None)
             self.assertEqual(sonuc, f"{tur} merkez=255,0,0 kose=0,0,255 hata=0", self.olaylar())
+
+        # And the window shows both drawings: red and blue pixels of two 64 x 64 canvases.
+        def renkler():
+            cikti = subprocess.run(["convert", self.ekran_goruntusu("pencere-webgl.png"), "-format", "%c",
+                                    "histogram:info:-"], capture_output=True, text=True, timeout=30).stdout
+            say = {"#FF0000": 0, "#0000FF": 0}
+            for satir in cikti.splitlines():
+                for renk in say:
+                    if renk in satir.upper():
+                        say[renk] += int(satir.split(":")[0])
+            return say
+        self.assertTrue(bekle(lambda: min(renkler().values()) > 2 * 400, 10, 0.5), renkler())
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
 
