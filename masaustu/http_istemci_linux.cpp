@@ -1,22 +1,52 @@
 // The HTTP client of the Linux edition, through libcurl: one deadline for the exchange,
-// redirects (never from https down to http), the body whole or in pieces.
+// redirects (never from https down to http), the body whole or in pieces. libcurl is loaded
+// on the first request: most starts make none before the window is up.
 #include <curl/curl.h>
 
-#include <mutex>
 #include <string>
 
 #include "http_istemci.hpp"
+#include "kitaplik_linux.hpp"
 #include "metin.hpp"
 
 namespace {
+
+// The libcurl functions the client calls, taken from the library loaded by name.
+struct CurlIslevleri {
+  CURLcode (*global_init)(long);
+  CURL* (*easy_init)();
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+  CURLcode (*easy_perform)(CURL*);
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  void (*easy_cleanup)(CURL*);
+  curl_slist* (*slist_append)(curl_slist*, const char*);
+  void (*slist_free_all)(curl_slist*);
+};
+
+// Returns the functions of libcurl 4 (initialised once), or nullptr when it cannot be loaded.
+const CurlIslevleri* curl() {
+  static const CurlIslevleri* islevler = []() -> const CurlIslevleri* {
+    static Kitaplik k({"libcurl.so.4", "libcurl-gnutls.so.4"});
+    static CurlIslevleri f;
+    if (!(k.al(f.global_init, "curl_global_init") && k.al(f.easy_init, "curl_easy_init") &&
+          k.al(f.easy_setopt, "curl_easy_setopt") && k.al(f.easy_perform, "curl_easy_perform") &&
+          k.al(f.easy_getinfo, "curl_easy_getinfo") && k.al(f.easy_cleanup, "curl_easy_cleanup") &&
+          k.al(f.slist_append, "curl_slist_append") &&
+          k.al(f.slist_free_all, "curl_slist_free_all")))
+      return nullptr;
+    f.global_init(CURL_GLOBAL_DEFAULT);
+    return &f;
+  }();
+  return islevler;
+}
 
 // Frees an easy handle and its header list on every way out.
 struct CurlIstek {
   CURL* c = nullptr;
   curl_slist* basliklar = nullptr;
   ~CurlIstek() {
-    if (basliklar) curl_slist_free_all(basliklar);
-    if (c) curl_easy_cleanup(c);
+    if (basliklar) curl()->slist_free_all(basliklar);
+    if (c) curl()->easy_cleanup(c);
   }
 };
 
@@ -73,10 +103,10 @@ void yanitBasi(CurlAktarim& a) {
   if (a.basladi) return;
   a.basladi = true;
   long kod = 0;
-  curl_easy_getinfo(a.c, CURLINFO_RESPONSE_CODE, &kod);
+  curl()->easy_getinfo(a.c, CURLINFO_RESPONSE_CODE, &kod);
   a.yanit->Durum = static_cast<int>(kod);
   curl_off_t uz = -1;
-  curl_easy_getinfo(a.c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &uz);
+  curl()->easy_getinfo(a.c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &uz);
   if (uz >= 0) a.yanit->Uzunluk = static_cast<long long>(uz);
 }
 
@@ -115,11 +145,11 @@ size_t curlGovde(char* veri, size_t boyut, size_t adet, void* kullanici) {
 }
 
 Hata curlGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca) {
-  static std::once_flag hazir;
-  std::call_once(hazir, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   yanit = HttpYanit{};
+  const CurlIslevleri* cf = curl();
+  if (!cf) return Hata("HTTP istemcisi başlatılamadı");
   CurlIstek ci;
-  ci.c = curl_easy_init();
+  ci.c = cf->easy_init();
   if (!ci.c) return Hata("HTTP istemcisi başlatılamadı");
   CurlAktarim a;
   a.c = ci.c;
@@ -127,40 +157,40 @@ Hata curlGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca
   a.parca = &parca;
 
   CURL* c = ci.c;
-  curl_easy_setopt(c, CURLOPT_URL, istek.Adres.c_str());
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  cf->easy_setopt(c, CURLOPT_URL, istek.Adres.c_str());
+  cf->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  cf->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   // Like any browser the client follows redirects (the Visual C++ link is one), but never
   // from https down to plain http.
   const bool guvenli = istek.Adres.rfind("https://", 0) == 0;
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, guvenli ? "https" : "http,https");
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(istek.Sinir.count()));
-  curl_easy_setopt(c, CURLOPT_USERAGENT, httpAjani().c_str());
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, curlBaslik);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &a);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, curlGovde);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &a);
+  cf->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  cf->easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  cf->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, guvenli ? "https" : "http,https");
+  cf->easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(istek.Sinir.count()));
+  cf->easy_setopt(c, CURLOPT_USERAGENT, httpAjani().c_str());
+  cf->easy_setopt(c, CURLOPT_HEADERFUNCTION, curlBaslik);
+  cf->easy_setopt(c, CURLOPT_HEADERDATA, &a);
+  cf->easy_setopt(c, CURLOPT_WRITEFUNCTION, curlGovde);
+  cf->easy_setopt(c, CURLOPT_WRITEDATA, &a);
   if (!istek.Govde.empty() || istek.Yontem == "POST" || istek.Yontem == "PUT") {
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(istek.Govde.size()));
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, istek.Govde.data());
+    cf->easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(istek.Govde.size()));
+    cf->easy_setopt(c, CURLOPT_POSTFIELDS, istek.Govde.data());
   }
   // GET and POST follow from the body; a custom method word would also be sent to every
   // address of a redirect, so only other methods get one.
   if (istek.Yontem == "HEAD") {
-    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    cf->easy_setopt(c, CURLOPT_NOBODY, 1L);
   } else if (istek.Yontem != "GET" && istek.Yontem != "POST") {
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, istek.Yontem.c_str());
+    cf->easy_setopt(c, CURLOPT_CUSTOMREQUEST, istek.Yontem.c_str());
   }
   // No "Expect: 100-continue" round trip for bodies.
-  ci.basliklar = curl_slist_append(ci.basliklar, "Expect:");
+  ci.basliklar = cf->slist_append(ci.basliklar, "Expect:");
   for (const auto& [ad, deger] : istek.Basliklar) {
-    ci.basliklar = curl_slist_append(ci.basliklar, (ad + ": " + deger).c_str());
+    ci.basliklar = cf->slist_append(ci.basliklar, (ad + ": " + deger).c_str());
   }
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, ci.basliklar);
+  cf->easy_setopt(c, CURLOPT_HTTPHEADER, ci.basliklar);
 
-  const CURLcode r = curl_easy_perform(c);
+  const CURLcode r = cf->easy_perform(c);
   if (r == CURLE_OK) {
     if (parca && !a.basladi) {
       yanitBasi(a);
@@ -171,7 +201,7 @@ Hata curlGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca
   }
   // A status that arrived stays in the answer, so callers tell a broken body from no answer.
   long kod = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &kod);
+  cf->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &kod);
   if (!a.basladi && kod > 0) yanitBasi(a);
   if (a.durduruldu) return Hata("HTTP aktarımı durduruldu");
   if (r == CURLE_OPERATION_TIMEDOUT) return Hata("HTTP isteği zaman aşımına uğradı");

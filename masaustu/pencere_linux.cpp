@@ -1,6 +1,7 @@
 // Linux edition of the window: the WebKitGTK host in a GTK 3 window, full screen and kiosk,
 // the header-bar menu, downloads, pop-ups and opening addresses with the desktop's default
 // program.
+#include <dirent.h>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -117,9 +119,45 @@ void uiDa(Pencere* p, std::function<void()> is) {
 // our measurements. The variable is set (unless the user set it) before main, while the
 // process has a single thread: setenv beside another thread reading the environment (a PHP
 // start on its task) is not safe.
+//
+// WebKit also names the GPU device that its web processes render with, and without being told
+// it finds it by setting up an EGL display in the launcher itself, which loads Mesa's driver
+// and LLVM (about 80 ms of the start and 10 MB of private memory) only to ask for the device's
+// file. The device is the machine's first DRM render node; without one there is no GPU to
+// name, and /dev/null says so. The web process still sets up its own EGL display when a page
+// asks for WebGL, so WebGL works either way.
+std::string renderAygiti() {
+  int enKucuk = -1;
+  if (DIR* d = opendir("/dev/dri")) {
+    while (dirent* g = readdir(d)) {
+      const std::string ad = g->d_name;
+      if (ad.rfind("renderD", 0) != 0 || ad.size() == 7 ||
+          ad.find_first_not_of("0123456789", 7) != std::string::npos || ad.size() > 12)
+        continue;
+      const int n = std::stoi(ad.substr(7));
+      if (enKucuk < 0 || n < enKucuk) enKucuk = n;
+    }
+    closedir(d);
+  }
+  return enKucuk < 0 ? "/dev/null" : "/dev/dri/renderD" + std::to_string(enKucuk);
+}
+
+// The variables below that the launcher set itself (the user's own stay as they are), so that
+// programs it opens for the user do not inherit them.
+constexpr const char* kendiDegiskenleri[] = {"WEBKIT_DISABLE_DMABUF_RENDERER",
+                                             "WEBKIT_WEB_RENDER_DEVICE_FILE", "GDK_GL"};
+bool kendiKoydu[3] = {};
+
 const bool renderAyari = [] {
-  if (!std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER"))
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  const std::string degerler[] = {"1", renderAygiti(),
+                                  // GDK probes the X server's GLX when it opens the display,
+                                  // which loads the same driver again; the launcher's windows
+                                  // draw no GL of their own (the web process renders pages).
+                                  "disable"};
+  for (int i = 0; i < 3; ++i) {
+    if (std::getenv(kendiDegiskenleri[i])) continue;
+    kendiKoydu[i] = setenv(kendiDegiskenleri[i], degerler[i].c_str(), 0) == 0;
+  }
   return true;
 }();
 
@@ -1034,7 +1072,12 @@ void okunmamisGoster(long long n) {
 void disAc(const std::string& adres) {
   if (adres.empty() || adres.find('\0') != std::string::npos) return;
   GError* hata = nullptr;
-  if (!g_app_info_launch_default_for_uri(adres.c_str(), nullptr, &hata)) {
+  GAppLaunchContext* baglam = g_app_launch_context_new();
+  for (int i = 0; i < 3; ++i) {
+    if (kendiKoydu[i]) g_app_launch_context_unsetenv(baglam, kendiDegiskenleri[i]);
+  }
+  if (!g_app_info_launch_default_for_uri(adres.c_str(), baglam, &hata)) {
     if (hata) g_error_free(hata);
   }
+  g_object_unref(baglam);
 }

@@ -1,5 +1,5 @@
 // Tray icon and notifications, Linux edition: an Ayatana AppIndicator with the tray menu,
-// and notifications through libnotify.
+// and notifications through libnotify, both loaded on first use (most runs show neither).
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -9,12 +9,59 @@
 #include <string_view>
 
 #include "gomulu.hpp"
+#include "kitaplik_linux.hpp"
 #include "ortam.hpp"
 #include "platform.hpp"
 #include "tepsi.hpp"
 #include "urun.hpp"
 
 namespace {
+
+// The indicator's functions from libayatana-appindicator3, or nullptr when it is missing.
+struct GostergeIslevleri {
+  AppIndicator* (*new_with_path)(const gchar*, const gchar*, AppIndicatorCategory, const gchar*);
+  void (*set_menu)(AppIndicator*, GtkMenu*);
+  void (*set_title)(AppIndicator*, const gchar*);
+  void (*set_status)(AppIndicator*, AppIndicatorStatus);
+};
+
+const GostergeIslevleri* gostergeKitapligi() {
+  static const GostergeIslevleri* islevler = []() -> const GostergeIslevleri* {
+    static Kitaplik k({"libayatana-appindicator3.so.1"});
+    static GostergeIslevleri f;
+    if (!(k.al(f.new_with_path, "app_indicator_new_with_path") &&
+          k.al(f.set_menu, "app_indicator_set_menu") &&
+          k.al(f.set_title, "app_indicator_set_title") &&
+          k.al(f.set_status, "app_indicator_set_status")))
+      return nullptr;
+    return &f;
+  }();
+  return islevler;
+}
+
+// The notification functions from libnotify, or nullptr when it is missing.
+struct BildirimIslevleri {
+  gboolean (*init)(const char*);
+  GList* (*get_server_caps)();
+  NotifyNotification* (*notification_new)(const char*, const char*, const char*);
+  void (*add_action)(NotifyNotification*, const char*, const char*, NotifyActionCallback, gpointer,
+                     GFreeFunc);
+  gboolean (*show)(NotifyNotification*, GError**);
+};
+
+const BildirimIslevleri* bildirimKitapligi() {
+  static const BildirimIslevleri* islevler = []() -> const BildirimIslevleri* {
+    static Kitaplik k({"libnotify.so.4"});
+    static BildirimIslevleri f;
+    if (!(k.al(f.init, "notify_init") && k.al(f.get_server_caps, "notify_get_server_caps") &&
+          k.al(f.notification_new, "notify_notification_new") &&
+          k.al(f.add_action, "notify_notification_add_action") &&
+          k.al(f.show, "notify_notification_show")))
+      return nullptr;
+    return &f;
+  }();
+  return islevler;
+}
 
 AppIndicator* gosterge = nullptr;
 TepsiMenusu* menuIslevleri = nullptr;
@@ -53,7 +100,7 @@ GtkWidget* oge(const std::string& metin, int kimlik) {
 }
 
 bool notifyHazir() {
-  static bool hazir = notify_init(urun().Ad.c_str());
+  static bool hazir = bildirimKitapligi() && bildirimKitapligi()->init(urun().Ad.c_str());
   return hazir;
 }
 
@@ -61,7 +108,7 @@ bool notifyHazir() {
 // shows as the page wrote it and cannot bring tags or links into the notification.
 bool govdeIsaretli() {
   static const bool isaretli = [] {
-    GList* yetenekler = notify_get_server_caps();
+    GList* yetenekler = bildirimKitapligi()->get_server_caps();
     bool var = false;
     for (GList* l = yetenekler; l; l = l->next) {
       if (l->data && std::string_view(static_cast<const char*>(l->data)) == "body-markup")
@@ -98,6 +145,7 @@ void balonKapandi(NotifyNotification* n, gpointer) { g_object_unref(n); }
 }  // namespace
 
 bool tepsiVar() {
+  if (!gostergeKitapligi()) return false;
   // A status notifier host (KDE, GNOME with the AppIndicator extension, Xfce, Cinnamon...).
   if (GDBusConnection* oturum = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
     GVariant* r = g_dbus_connection_call_sync(
@@ -131,28 +179,30 @@ void tepsiSimgesiEkle(const TepsiMenusu& menu) {
   std::string dosya;
   const std::string klasor = ikonDosyasi(&dosya);
   const std::string kimlik = "vorlek-" + u.Kod;
-  gosterge = app_indicator_new_with_path(kimlik.c_str(), kimlik.c_str(),
-                                         APP_INDICATOR_CATEGORY_APPLICATION_STATUS, klasor.c_str());
+  const GostergeIslevleri* ai = gostergeKitapligi();
+  if (!ai) return;
+  gosterge = ai->new_with_path(kimlik.c_str(), kimlik.c_str(),
+                               APP_INDICATOR_CATEGORY_APPLICATION_STATUS, klasor.c_str());
   GtkWidget* m = gtk_menu_new();
   gtk_menu_shell_append(GTK_MENU_SHELL(m), oge(u.Ad + " penceresini aç", 1));
   gtk_menu_shell_append(GTK_MENU_SHELL(m), oge("Uygulama ayarları…", 3));
   gtk_menu_shell_append(GTK_MENU_SHELL(m), gtk_separator_menu_item_new());
   gtk_menu_shell_append(GTK_MENU_SHELL(m), oge("Çıkış", 2));
   gtk_widget_show_all(m);
-  app_indicator_set_menu(gosterge, GTK_MENU(m));
-  app_indicator_set_title(gosterge, u.Ad.c_str());
-  app_indicator_set_status(gosterge, APP_INDICATOR_STATUS_ACTIVE);
+  ai->set_menu(gosterge, GTK_MENU(m));
+  ai->set_title(gosterge, u.Ad.c_str());
+  ai->set_status(gosterge, APP_INDICATOR_STATUS_ACTIVE);
 }
 
 void tepsiSimgesiKaldir() {
   if (!gosterge) return;
-  app_indicator_set_status(gosterge, APP_INDICATOR_STATUS_PASSIVE);
+  gostergeKitapligi()->set_status(gosterge, APP_INDICATOR_STATUS_PASSIVE);
   g_object_unref(gosterge);
   gosterge = nullptr;
 }
 
 void tepsiYazisi(const std::string& metin) {
-  if (gosterge) app_indicator_set_title(gosterge, metin.c_str());
+  if (gosterge) gostergeKitapligi()->set_title(gosterge, metin.c_str());
 }
 
 void balonGoster(const std::string& baslik, const std::string& govde,
@@ -160,17 +210,18 @@ void balonGoster(const std::string& baslik, const std::string& govde,
   if (!notifyHazir()) return;
   std::string dosya;
   ikonDosyasi(&dosya);
-  NotifyNotification* n = notify_notification_new(baslik.c_str(), govdeMetni(govde).c_str(),
-                                                  dosya.empty() ? nullptr : dosya.c_str());
+  const BildirimIslevleri* bf = bildirimKitapligi();
+  NotifyNotification* n = bf->notification_new(baslik.c_str(), govdeMetni(govde).c_str(),
+                                               dosya.empty() ? nullptr : dosya.c_str());
   if (tiklaninca) {
     auto* veri = new BalonVerisi{std::move(tiklaninca)};
-    notify_notification_add_action(n, "default", "Aç", balonTiklandi, veri,
-                                   [](gpointer v) { delete static_cast<BalonVerisi*>(v); });
+    bf->add_action(n, "default", "Aç", balonTiklandi, veri,
+                   [](gpointer v) { delete static_cast<BalonVerisi*>(v); });
   }
   // The notification stays referenced until the server closes it, so a click still finds it.
   g_signal_connect(n, "closed", G_CALLBACK(balonKapandi), nullptr);
   GError* hata = nullptr;
-  if (!notify_notification_show(n, &hata)) {
+  if (!bf->show(n, &hata)) {
     if (hata) g_error_free(hata);
     g_object_unref(n);
   }

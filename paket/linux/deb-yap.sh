@@ -55,6 +55,12 @@ alan "$linux/urun.1.in" | gzip -9n >"$kok/usr/share/man/man1/$kod.1.gz"
 alan "$linux/aygit.rules.in" >"$kok/usr/lib/udev/rules.d/70-$paket.rules"
 install -m 0755 "$linux/terazi" "$kok/usr/lib/udev/$paket-terazi"
 
+# Strong aliases for the Windows font families that the products' pages name, among the
+# system's fontconfig files as font packages place them.
+install -D -m 0644 "$linux/yazitipi.conf" "$kok/usr/share/fontconfig/conf.avail/45-$paket.conf"
+mkdir -p "$kok/etc/fonts/conf.d"
+ln -s "/usr/share/fontconfig/conf.avail/45-$paket.conf" "$kok/etc/fonts/conf.d/45-$paket.conf"
+
 # Documents every package carries, and the override that says why /opt is right here.
 an="@${SOURCE_DATE_EPOCH:-$(date +%s)}"
 alan "$linux/copyright.in" | sed -e "s|@YIL@|$(date -u -d "$an" +%Y)|" \
@@ -74,6 +80,8 @@ if [ -z "$bagimlilik" ]; then
   echo "deb-yap: dpkg-shlibdeps found no dependencies for $program" >&2
   exit 1
 fi
+# The program loads these by name when it first needs them, so dpkg-shlibdeps cannot see them.
+bagimlilik="$bagimlilik, libcurl4, libayatana-appindicator3-1, libnotify4"
 if [ "$kip" != "bulut" ]; then
   bagimlilik="$bagimlilik, php-cli, php-sqlite3"
 fi

@@ -279,8 +279,11 @@ class GercekPencere(unittest.TestCase):
         # The desktop's default handler for web and mail addresses is a recording script.
         kaydedici = os.path.join(self.bin, "varsayilan")
         kayit = os.path.join(self.veri, "varsayilan.txt")
+        ortam_kayit = os.path.join(self.veri, "varsayilan-ortam.txt")
         with open(kaydedici, "w") as f:
-            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> {kayit}\n")
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> {kayit}\n"
+                    f"env | grep -E '^(WEBKIT_DISABLE_DMABUF_RENDERER|WEBKIT_WEB_RENDER_DEVICE_FILE|GDK_GL)=' "
+                    f">> {ortam_kayit}\n")
         os.chmod(kaydedici, 0o755)
         paylasim = os.path.join(self.veri, "paylasim")
         os.makedirs(os.path.join(paylasim, "applications"))
@@ -306,6 +309,8 @@ class GercekPencere(unittest.TestCase):
         time.sleep(0.5)
         self.assertEqual(sorted(oku(kayit).splitlines()),
                          ["https://yardim.ornek.com.tr/sss?konu=kasa", "mailto:destek@ornek.com.tr"])
+        # What the launcher sets for its own web view does not reach the programs it opens.
+        self.assertEqual([x for x in oku(ortam_kayit).splitlines() if x.split("=")[0] not in os.environ], [])
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
 
@@ -402,6 +407,29 @@ class GercekPencere(unittest.TestCase):
         self.ekran_goruntusu("pencere-cerceve-acilir.png")
         self.assertEqual(subprocess.run([SAHTE, "menu", ad, yol, "Çıkış"], env=e, timeout=10).returncode, 0)
         self.assertEqual(self.bitmesini_bekle(s), 0)
+
+    def test_pages_draw_with_webgl_and_webgl2(self):
+        # The window renders without hardware acceleration; a page that asks for a GL
+        # context still gets one that draws: a red triangle over a blue ground.
+        s = self.baslat(ortam={"VORLEK_BULUT_ADRES": f"http://127.0.0.1:{self.port}/webgl"})
+        self.assertTrue(self.olay_bekle("webgl", kac=2), self.olaylar())
+        for tur in ("webgl", "webgl2"):
+            sonuc = next((o for o in self.olaylar() if o.split(" ")[0] == tur), None)
+            self.assertEqual(sonuc, f"{tur} merkez=255,0,0 kose=0,0,255 hata=0", self.olaylar())
+
+        # And the window shows both drawings: red and blue pixels of two 64 x 64 canvases.
+        def renkler():
+            cikti = subprocess.run(["convert", self.ekran_goruntusu("pencere-webgl.png"), "-format", "%c",
+                                    "histogram:info:-"], capture_output=True, text=True, timeout=30).stdout
+            say = {"#FF0000": 0, "#0000FF": 0}
+            for satir in cikti.splitlines():
+                for renk in say:
+                    if renk in satir.upper():
+                        say[renk] += int(satir.split(":")[0])
+            return say
+        self.assertTrue(bekle(lambda: min(renkler().values()) > 2 * 400, 10, 0.5), renkler())
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.bitmesini_bekle(s)
 
     def ornek_uygulamayi_kur(self):
         """The sample application set up for a shop, as the setup screen would do it."""

@@ -1,7 +1,7 @@
 <?php
 // Router of the test pages: "/olay?..." records what a page reports, one line each, in the
 // file named by PENCERE_KAYIT; "/rapor.pdf" is an attachment; "/cerceve" is a page that other
-// pages embed as a frame; anything else is the page.
+// pages embed as a frame; "/webgl" draws with WebGL; anything else is the page.
 $uri = $_SERVER['REQUEST_URI'];
 if (strncmp($uri, '/olay?', 6) === 0) {
     $satir = rawurldecode(substr($uri, 6)) . ' | ' . ($_SERVER['HTTP_USER_AGENT'] ?? '') . "\n";
@@ -17,6 +17,10 @@ if (strncmp($uri, '/rapor.pdf', 10) === 0) {
     return true;
 }
 header('Content-Type: text/html; charset=utf-8');
+if (strncmp($uri, '/webgl', 6) === 0) {
+    readfile(__DIR__ . '/webgl.html');
+    return true;
+}
 if (strncmp($uri, '/cerceve', 8) === 0) {
     readfile(__DIR__ . '/cerceve.html');
     return true;
