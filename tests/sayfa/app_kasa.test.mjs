@@ -3,17 +3,9 @@
 // by a scale through the launcher's page bridge.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-
-const kaynak = process.env.VORLEK_KAYNAK || resolve(fileURLToPath(new URL('../..', import.meta.url)));
-const app = join(kaynak, 'app');
-const cikti = process.env.VORLEK_TEST_CIKTI || join(kaynak, 'build', 'test-ciktilari');
-const SURE = 15000;
+import { readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { SURE, cikti, kaynak, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi } from './kasa_ortak.mjs';
 
 let klasor;
 let ortam;
@@ -22,35 +14,7 @@ let adres;
 let tarayici;
 
 function kur() {
-  const istek = JSON.stringify({
-    ad: 'Mehmet Kaya', eposta: 'mehmet@kayamarket.com.tr', firma: 'Kaya Market',
-    kip: 'masaustu', parola: 'Kasa-Parola-2026', telefon: '', urun: 'tulvik',
-  });
-  const r = spawnSync('php', [join(app, 'cli', 'masaustu.php'), 'kur'],
-    { cwd: app, env: ortam, input: istek, encoding: 'utf8', timeout: 30000 });
-  const yanit = JSON.parse(r.stdout.trim().split('\n').at(-1));
-  assert.equal(yanit.ok, true, yanit.mesaj);
-}
-
-function sunucuBaslat() {
-  return new Promise((tamam, hata) => {
-    sunucu = spawn('php', ['-d', 'display_errors=0', '-S', '127.0.0.1:0', 'tulvik-router.php'],
-      { cwd: app, env: ortam, stdio: ['ignore', 'pipe', 'pipe'] });
-    let metin = '';
-    const sure = setTimeout(() => hata(new Error('sunucu açılmadı: ' + metin)), SURE);
-    const oku = (parca) => {
-      metin += parca;
-      const m = metin.match(/http:\/\/127\.0\.0\.1:(\d+)/);
-      if (m && !adres) {
-        clearTimeout(sure);
-        adres = `http://127.0.0.1:${m[1]}`;
-        tamam();
-      }
-    };
-    sunucu.stdout.setEncoding('utf8').on('data', oku);
-    sunucu.stderr.setEncoding('utf8').on('data', oku);
-    sunucu.on('error', hata);
-  });
+  kasaKur(ortam, 'Kaya Market');
 }
 
 async function yeniSayfa(ilkBetik) {
@@ -64,21 +28,9 @@ async function yeniSayfa(ilkBetik) {
 }
 
 before(async () => {
-  klasor = mkdtempSync(join(tmpdir(), 'tulvik-sayfa-'));
-  ortam = {
-    ...process.env,
-    TULVIK_CONFIG: join(klasor, 'config.php'),
-    TULVIK_DEPO: join(klasor, 'depo'),
-    TULVIK_URUN: 'tulvik',
-    TULVIK_DONANIM: 'LNX-TEST',
-    TULVIK_MASAUSTU_SURUM: '3.2.0',
-  };
-  mkdirSync(cikti, { recursive: true });
-  await sunucuBaslat();
-  tarayici = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update'],
-  });
+  ({ klasor, ortam } = kasaOrtami('tulvik-sayfa-'));
+  ({ sunucu, adres } = await kasaSunucusu(ortam));
+  tarayici = await kasaTarayicisi();
 });
 
 after(async () => {

@@ -4,17 +4,11 @@
 // launcher's page bridge.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { SURE, cikti, kaynak, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi, php as phpCalistir }
+  from './kasa_ortak.mjs';
 
-const kaynak = process.env.VORLEK_KAYNAK || resolve(fileURLToPath(new URL('../..', import.meta.url)));
-const app = join(kaynak, 'app');
-const cikti = process.env.VORLEK_TEST_CIKTI || join(kaynak, 'build', 'test-ciktilari');
-const SURE = 15000;
 const KASAR = '2000000000017'; // weighed, 99.999,99 ₺ / kg: the widest price a card must hold
 const YAG = '2000000000024';   // counted, 1.098,00 ₺
 const EKMEK = '8690000000011';
@@ -26,53 +20,18 @@ let adres;
 let tarayici;
 
 function php(betik, girdi) {
-  const r = spawnSync('php', betik, { cwd: app, env: ortam, input: girdi, encoding: 'utf8', timeout: 30000 });
-  assert.equal(r.status, 0, r.stderr);
-  return r.stdout;
+  return phpCalistir(ortam, betik, girdi);
 }
 
 before(async () => {
-  klasor = mkdtempSync(join(tmpdir(), 'tulvik-kasiyer-'));
-  ortam = {
-    ...process.env,
-    TULVIK_CONFIG: join(klasor, 'config.php'),
-    TULVIK_DEPO: join(klasor, 'depo'),
-    TULVIK_URUN: 'tulvik',
-    TULVIK_DONANIM: 'LNX-TEST',
-    TULVIK_MASAUSTU_SURUM: '3.2.0',
-  };
-  mkdirSync(cikti, { recursive: true });
-  const yanit = JSON.parse(php([join(app, 'cli', 'masaustu.php'), 'kur'], JSON.stringify({
-    ad: 'Mehmet Kaya', eposta: 'mehmet@kayamarket.com.tr', firma: 'Kaya Market Gıda ve Temizlik Ürünleri',
-    kip: 'masaustu', parola: 'Kasa-Parola-2026', telefon: '', urun: 'tulvik',
-  })).trim().split('\n').at(-1));
-  assert.equal(yanit.ok, true, yanit.mesaj);
+  ({ klasor, ortam } = kasaOrtami('tulvik-kasiyer-'));
+  kasaKur(ortam, 'Kaya Market Gıda ve Temizlik Ürünleri');
   php(['-r', `$v = new PDO('sqlite:' . getenv('TULVIK_DEPO') . '/tulvik.sqlite');
     $v->exec("INSERT INTO urun (ad, kategori, birim, fiyat_kurus, kdv, barkod, sira) VALUES
       ('Kaşar peyniri eski', 'Şarküteri', 'kg', 9999999, 10, '${KASAR}', -2),
       ('Zeytinyağı 5 L', 'Bakkal', 'adet', 109800, 10, '${YAG}', -1)");`]);
-  await new Promise((tamam, hata) => {
-    sunucu = spawn('php', ['-d', 'display_errors=0', '-S', '127.0.0.1:0', 'tulvik-router.php'],
-      { cwd: app, env: ortam, stdio: ['ignore', 'pipe', 'pipe'] });
-    let metin = '';
-    const sure = setTimeout(() => hata(new Error('sunucu açılmadı: ' + metin)), SURE);
-    const oku = (parca) => {
-      metin += parca;
-      const m = metin.match(/http:\/\/127\.0\.0\.1:(\d+)/);
-      if (m && !adres) {
-        clearTimeout(sure);
-        adres = `http://127.0.0.1:${m[1]}`;
-        tamam();
-      }
-    };
-    sunucu.stdout.setEncoding('utf8').on('data', oku);
-    sunucu.stderr.setEncoding('utf8').on('data', oku);
-    sunucu.on('error', hata);
-  });
-  tarayici = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update'],
-  });
+  ({ sunucu, adres } = await kasaSunucusu(ortam));
+  tarayici = await kasaTarayicisi();
 });
 
 after(async () => {

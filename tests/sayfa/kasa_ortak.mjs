@@ -1,0 +1,78 @@
+// What the till's page tests share: a data folder of the sample application of its own, its
+// set-up through the application's command line, its PHP server on a loopback port the system
+// chooses, and Debian's chromium.
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const kaynak =
+  process.env.VORLEK_KAYNAK || resolve(fileURLToPath(new URL('../..', import.meta.url)));
+export const app = join(kaynak, 'app');
+export const cikti = process.env.VORLEK_TEST_CIKTI || join(kaynak, 'build', 'test-ciktilari');
+export const SURE = 15000;
+
+// A fresh data folder for TULVIK's sample application; returns it and the environment that
+// points the application at it.
+export function kasaOrtami(onEk) {
+  const klasor = mkdtempSync(join(tmpdir(), onEk));
+  const ortam = {
+    ...process.env,
+    TULVIK_CONFIG: join(klasor, 'config.php'),
+    TULVIK_DEPO: join(klasor, 'depo'),
+    TULVIK_URUN: 'tulvik',
+    TULVIK_DONANIM: 'LNX-TEST',
+    TULVIK_MASAUSTU_SURUM: '3.2.0',
+  };
+  mkdirSync(cikti, { recursive: true });
+  return { klasor, ortam };
+}
+
+// Runs php with `betik` (its arguments) in the application folder; returns its output.
+export function php(ortam, betik, girdi) {
+  const r = spawnSync('php', betik, { cwd: app, env: ortam, input: girdi, encoding: 'utf8', timeout: 30000 });
+  assert.equal(r.status, 0, r.stderr);
+  return r.stdout;
+}
+
+// Sets the shop up as the setup screen would, with firm name `firma`.
+export function kasaKur(ortam, firma) {
+  const yanit = JSON.parse(php(ortam, [join(app, 'cli', 'masaustu.php'), 'kur'], JSON.stringify({
+    ad: 'Mehmet Kaya', eposta: 'mehmet@kayamarket.com.tr', firma,
+    kip: 'masaustu', parola: 'Kasa-Parola-2026', telefon: '', urun: 'tulvik',
+  })).trim().split('\n').at(-1));
+  assert.equal(yanit.ok, true, yanit.mesaj);
+}
+
+// Starts the application's PHP server; resolves to { sunucu, adres } once it listens.
+export function kasaSunucusu(ortam) {
+  return new Promise((tamam, hata) => {
+    const sunucu = spawn('php', ['-d', 'display_errors=0', '-S', '127.0.0.1:0', 'tulvik-router.php'],
+      { cwd: app, env: ortam, stdio: ['ignore', 'pipe', 'pipe'] });
+    let metin = '';
+    let bulundu = false;
+    const sure = setTimeout(() => hata(new Error('sunucu açılmadı: ' + metin)), SURE);
+    const oku = (parca) => {
+      metin += parca;
+      const m = metin.match(/http:\/\/127\.0\.0\.1:(\d+)/);
+      if (m && !bulundu) {
+        bulundu = true;
+        clearTimeout(sure);
+        tamam({ sunucu, adres: `http://127.0.0.1:${m[1]}` });
+      }
+    };
+    sunucu.stdout.setEncoding('utf8').on('data', oku);
+    sunucu.stderr.setEncoding('utf8').on('data', oku);
+    sunucu.on('error', hata);
+  });
+}
+
+export function kasaTarayicisi() {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update'],
+  });
+}
