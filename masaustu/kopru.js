@@ -1,8 +1,8 @@
 // The page bridge of the launcher's window. The launcher runs this at the creation of every
-// document, before the page's own scripts, right after the product descriptor
+// top document, before the page's own scripts, right after the product descriptor
 // (window.__vorlekUrun). It gives pages a request/reply channel to the launcher, serial
 // ports in the shape of Web Serial, notifications, the unread count, the settings dialog
-// and the full-screen top bar.
+// and the full-screen top bar. One file on purpose: the window injects it as one script.
 (function () {
   'use strict';
   if (window.__vorlek) return;  // a second injection into the same document changes nothing

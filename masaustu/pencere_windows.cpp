@@ -1,6 +1,8 @@
 // Windows edition of the window: the WebView2 host in a native Win32 window, its UI-thread
 // queue and message pumps, full screen, kiosk and the system menu, the browser candidates and
-// their start, and opening addresses with the shell.
+// their start, and opening addresses with the shell. One file over the usual size on purpose:
+// the window procedure and the web view's handlers all work on the one window record of the
+// run, which no other file sees.
 #include "pencere_windows.hpp"
 
 #include <windows.h>
