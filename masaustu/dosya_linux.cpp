@@ -108,9 +108,29 @@ Hata klasorOlustur(const std::string& y) {
   return {};
 }
 
+// Opens `y` for writing only when it is (or becomes) a regular file, without ever blocking: a
+// FIFO planted in the data folder would otherwise hold the open until somebody reads it, and a
+// device would take the bytes. Returns -1 with errno set otherwise (EINVAL for a file that is
+// not a regular one).
+static int duzDosyaAc(const std::string& y, int bayraklar, int mod) {
+  Fd fd(::open(y.c_str(), bayraklar | O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, mod));
+  if (!fd.gecerli()) return -1;
+  struct stat st;
+  if (::fstat(fd.al(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int durum = ::fcntl(fd.al(), F_GETFL);
+  if (durum >= 0) ::fcntl(fd.al(), F_SETFL, durum & ~O_NONBLOCK);
+  return fd.birak();
+}
+
 Hata dosyaYaz(const std::string& y, std::string_view veri, int mod) {
-  Fd fd(::open(y.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mod));
+  // Truncated only once it is known to be a regular file.
+  Fd fd(duzDosyaAc(y, 0, mod));
   if (!fd.gecerli()) return sistemHatasi(errno);
+  if (::ftruncate(fd.al(), 0) != 0) return sistemHatasi(errno);
   if (int e = hepsiniYaz(fd.al(), veri)) return sistemHatasi(e);
   // Whoever renames this file into place must find its bytes on disk after a power cut.
   if (::fsync(fd.al()) != 0) return sistemHatasi(errno);
@@ -149,7 +169,7 @@ bool dosyaVar(const std::string& y) {
 bool dosyaSil(const std::string& y) { return ::unlink(y.c_str()) == 0; }
 
 bool dosyayaEkle(const std::string& y, std::string_view veri) {
-  Fd fd(::open(y.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  Fd fd(duzDosyaAc(y, O_APPEND, 0600));
   if (!fd.gecerli()) return false;
   return ::write(fd.al(), veri.data(), veri.size()) == static_cast<ssize_t>(veri.size());
 }

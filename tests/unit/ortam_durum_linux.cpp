@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include <functional>
 #include <future>
 
 #include "ortam.hpp"
@@ -105,4 +106,41 @@ TEST(KucukDosya, ResultsAndReasons) {
     EXPECT_EQ(neden.empty(), s.sonuc == KucukDosyaSonucu::Okundu || s.sonuc == KucukDosyaSonucu::Yok)
         << s.yol << ": " << neden;
   }
+}
+
+// Runs `yaz` on a task of its own; when it hangs in the open of the pipe `boru`, opening the
+// pipe for reading sets it free, so the test ends either way. Returns whether it came back
+// at once.
+bool sinirliYaz(const std::string& boru, const std::function<void()>& yaz) {
+  auto is = std::async(std::launch::async, yaz);
+  const bool zamaninda = is.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  if (!zamaninda) {
+    const int fd = ::open(boru.c_str(), O_RDONLY | O_NONBLOCK);
+    is.wait();
+    if (fd >= 0) ::close(fd);
+  }
+  is.get();
+  return zamaninda;
+}
+
+TEST_F(DurumDosyasiTuru, AMarkerOrTheLogThatIsNoPlainFileIsNeverWaitedFor) {
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+  // A pipe in a marker's place: neither a write nor an append waits for a reader, and both fail.
+  const std::string isaret = yol(veriKlasoru(), "yerlesik.cokme");
+  ASSERT_EQ(::mkfifo(isaret.c_str(), 0600), 0);
+  Hata h;
+  EXPECT_TRUE(sinirliYaz(isaret, [&] { h = dosyaYaz(isaret, "1"); }));
+  EXPECT_TRUE(h);
+  bool eklendi = true;
+  EXPECT_TRUE(sinirliYaz(isaret, [&] { eklendi = dosyayaEkle(isaret, "1"); }));
+  EXPECT_FALSE(eklendi);
+  // A device behind a link takes nothing either.
+  const std::string aygit = yol(veriKlasoru(), "yerlesik.calisiyor");
+  ASSERT_EQ(::symlink("/dev/null", aygit.c_str()), 0);
+  EXPECT_TRUE(dosyaYaz(aygit, "x"));
+  EXPECT_FALSE(dosyayaEkle(aygit, "x"));
+  // A pipe in the month's log's place: logging goes on without the log.
+  const std::string gunlukYolu = gunlukDosyasi();
+  ASSERT_EQ(::mkfifo(gunlukYolu.c_str(), 0600), 0);
+  EXPECT_TRUE(sinirliYaz(gunlukYolu, [] { gunluk("bu satır hiçbir yere yazılmaz"); }));
 }
