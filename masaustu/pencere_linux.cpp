@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -341,6 +342,9 @@ WebKitUserContentManager* icerikYap() {
   return icerik;
 }
 
+// The setup screen's page background.
+constexpr const char* kKurulumZemini = "#0d1016";
+
 WebKitWebView* gorunumYap(const std::string& profil) {
   WebKitUserContentManager* icerik = icerikYap();
 
@@ -360,7 +364,26 @@ WebKitWebView* gorunumYap(const std::string& profil) {
   g_object_unref(icerik);
   g_object_unref(ayarlar);
   g_object_ref_sink(v);
+  // The view starts in its page's own colour, so that nothing white flashes before the page
+  // draws: the setup screen is dark, the application's pages light.
+  GdkRGBA zemin{1.0, 1.0, 1.0, 1.0};
+  if (profil == "sihirbaz") gdk_rgba_parse(&zemin, kKurulumZemini);
+  webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(v), &zemin);
   return WEBKIT_WEB_VIEW(v);
+}
+
+// The setup screen's window asks for the desktop's dark variant, so that a light title bar
+// does not sit over its dark page; other windows keep what the desktop chose.
+void koyuTemaIste(bool koyu) {
+  GtkSettings* s = gtk_settings_get_default();
+  if (!s) return;
+  static std::optional<gboolean> masaustununki;
+  if (!masaustununki) {
+    gboolean v = FALSE;
+    g_object_get(s, "gtk-application-prefer-dark-theme", &v, nullptr);
+    masaustununki = v;
+  }
+  g_object_set(s, "gtk-application-prefer-dark-theme", koyu ? TRUE : *masaustununki, nullptr);
 }
 
 // A view made ahead of its window by pencereHazirla, with its profile.
@@ -381,10 +404,13 @@ void tamEkranUygula(Pencere* p, bool acik) {
   p->tamEkranIstegi = g_get_monotonic_time();
   GtkWindow* w = GTK_WINDOW(p->pencere);
   gtk_widget_set_visible(p->basCubugu, !acik);
+  const bool wm = wmTamEkranDestekler(p->pencere);
   if (acik) {
-    gtk_window_fullscreen(w);
-    // Without a window manager nobody acts on the request: cover the monitor directly.
-    if (!wmTamEkranDestekler(p->pencere)) {
+    // Without a window manager nobody acts on the request: cover the monitor directly. The
+    // request is not made then either: GTK takes a request on a window not yet shown as done
+    // and would keep the title bar hidden after full screen has ended, as nobody answers.
+    if (wm) gtk_window_fullscreen(w);
+    if (!wm) {
       GdkRectangle alan{0, 0, 1366, 820};
       GdkDisplay* ekran = gtk_widget_get_display(p->pencere);
       GdkMonitor* m =
@@ -398,7 +424,9 @@ void tamEkranUygula(Pencere* p, bool acik) {
       gtk_window_resize(w, alan.width, alan.height);
     }
   } else {
-    gtk_window_unfullscreen(w);
+    if (wm) gtk_window_unfullscreen(w);
+    // The frame comes back however full screen began (GTK hides it by itself in full screen).
+    gtk_widget_set_child_visible(p->basCubugu, TRUE);
     if (p->elleTamEkran) {
       p->elleTamEkran = false;
       const bool ozel = p->ayar.Genislik != 0;
@@ -987,6 +1015,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   webkit_web_view_load_uri(p->gorunum, ayar.Adres.empty() ? "about:blank" : ayar.Adres.c_str());
 
   const std::string baslik = ayar.Baslik.empty() ? u.Ad : ayar.Baslik;
+  koyuTemaIste(ayar.Profil == "sihirbaz");
   p->pencere = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* w = GTK_WINDOW(p->pencere);
   gtk_window_set_title(w, baslik.c_str());
