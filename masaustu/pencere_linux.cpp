@@ -730,6 +730,24 @@ void iletiGeldi(WebKitUserContentManager*, WebKitJavascriptResult* sonuc, gpoint
 
 GtkWidget* yeniPencereIstegi(WebKitWebView* v, WebKitNavigationAction* eylem, gpointer veri);
 
+void yazdirmaBasarisiz(WebKitPrintOperation*, GError* hata, gpointer) {
+  gunluk("yazdırma başarısız: %s", std::string(hata && hata->message ? hata->message : ""));
+}
+
+// window.print() in kiosk mode (a receipt at the till) goes to the default printer without a
+// dialog, as nobody is there to answer one; otherwise WebKitGTK shows the GTK print dialog.
+gboolean yazdir(WebKitWebView*, WebKitPrintOperation* islem, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  if (p->bitti || !p->ayar.Kiosk) return FALSE;
+  try {
+    g_signal_connect(islem, "failed", G_CALLBACK(yazdirmaBasarisiz), nullptr);
+    gunluk("sayfa iletişim kutusu olmadan varsayılan yazıcıya gönderiliyor");
+    webkit_print_operation_print(islem);
+  } catch (...) {
+  }
+  return TRUE;
+}
+
 // ---- Pop-up windows of the application (a receipt, a report, a print preview) ----
 
 void acilirBasligi(WebKitWebView* v, GParamSpec*, gpointer pencere) {
@@ -793,6 +811,7 @@ GtkWidget* acilirYap(WebKitWebView* ana, Pencere* p) {
   g_signal_connect(v, "ready-to-show", G_CALLBACK(acilirHazir), p);
   g_signal_connect(v, "close", G_CALLBACK(acilirKapat), nullptr);
   g_signal_connect(v, "create", G_CALLBACK(yeniPencereIstegi), p);
+  g_signal_connect(v, "print", G_CALLBACK(yazdir), p);
   return v;
 }
 
@@ -1041,7 +1060,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   g_signal_connect(p->gorunum, "close", G_CALLBACK(kapatIstegi), p);
   g_signal_connect(p->gorunum, "decide-policy", G_CALLBACK(karar), p);
   g_signal_connect(p->gorunum, "web-process-terminated", G_CALLBACK(sayfaIslemiBitti), p);
-  // window.print() keeps WebKitGTK's default: the GTK print dialog.
+  g_signal_connect(p->gorunum, "print", G_CALLBACK(yazdir), p);
 
   betikCalistiriciAyarla([p](const std::string& betik) {
     uiDa(p, [p, betik] {

@@ -309,6 +309,26 @@ class GercekPencere(unittest.TestCase):
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
 
+    def test_kiosk_prints_without_a_dialog_and_a_desk_window_asks(self):
+        for kiosk in (True, False):
+            with self.subTest(kiosk=kiosk):
+                self.veri = tempfile.mkdtemp(prefix="veri-", dir=self.gecici)  # a log of its own
+                s = self.baslat("?yazdir=1", argumanlar=["--kiosk"] if kiosk else [])
+                self.assertTrue(self.olay_bekle("yazdiriliyor"), self.olaylar())
+                if kiosk:
+                    self.assertTrue(bekle(lambda: "varsayılan yazıcıya gönderiliyor" in self.gunluk(), 15),
+                                    self.gunluk())
+                    time.sleep(1.0)
+                    self.assertIsNone(self.pencere_kimligi("^(Yazdır|Print)$", sure=1))
+                else:
+                    self.assertTrue(self.pencere_kimligi("^(Yazdır|Print)$"), "no print dialog")
+                    self.ekran_goruntusu("pencere-yazdir.png")
+                    self.assertNotIn("varsayılan yazıcıya gönderiliyor", self.gunluk())
+                os.killpg(s.pid, signal.SIGKILL)
+                s.wait(10)
+                with open(self.kayit, "w"):
+                    pass
+
     def test_new_windows_to_other_sites_go_to_the_default_program(self):
         # The desktop's default handler for web and mail addresses is a recording script.
         kaydedici = os.path.join(self.bin, "varsayilan")
