@@ -94,11 +94,11 @@ double olayaKadar(const std::string& ad, int ana, std::size_t toplam) {
   std::mutex kilit;
   std::condition_variable cv;
   std::size_t alinan = 0;
-  // Each event is turned into its text, as the window's sender does, and its bytes counted.
-  PortOlayi olay = [&](const nlohmann::json& j) {
-    const std::string metin = j.dump();
+  // Each event arrives as the text the window sends on; its bytes are counted.
+  PortOlayi olay = [&](const std::string& metin) {
     benchmark::DoNotOptimize(metin.data());
-    const std::string& b64 = j["b64"].get_ref<const std::string&>();
+    const std::size_t a = metin.find("\"b64\":\"") + 7;
+    const std::string_view b64(metin.data() + a, metin.find('"', a) - a);
     std::size_t n = b64.size() / 4 * 3;
     if (!b64.empty() && b64.back() == '=') n -= b64.size() >= 2 && b64[b64.size() - 2] == '=' ? 2 : 1;
     std::lock_guard<std::mutex> k(kilit);

@@ -3,28 +3,34 @@
 
 #include <cstdint>
 
+void base64Ekle(std::string& hedef, std::string_view veri) {
+  static constexpr char abc[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::size_t bas = hedef.size();
+  hedef.resize(bas + (veri.size() + 2) / 3 * 4);
+  char* o = hedef.data() + bas;
+  const auto* g = reinterpret_cast<const std::uint8_t*>(veri.data());
+  const std::size_t tam = veri.size() / 3 * 3;
+  for (std::size_t i = 0; i < tam; i += 3) {
+    const std::uint32_t v = (std::uint32_t{g[i]} << 16) | (std::uint32_t{g[i + 1]} << 8) | g[i + 2];
+    o[0] = abc[v >> 18];
+    o[1] = abc[(v >> 12) & 63];
+    o[2] = abc[(v >> 6) & 63];
+    o[3] = abc[v & 63];
+    o += 4;
+  }
+  if (const std::size_t kalan = veri.size() - tam; kalan > 0) {
+    std::uint32_t v = std::uint32_t{g[tam]} << 16;
+    if (kalan == 2) v |= std::uint32_t{g[tam + 1]} << 8;
+    o[0] = abc[v >> 18];
+    o[1] = abc[(v >> 12) & 63];
+    o[2] = kalan == 2 ? abc[(v >> 6) & 63] : '=';
+    o[3] = '=';
+  }
+}
+
 std::string base64Kodla(std::string_view veri) {
-  static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string s;
-  s.reserve((veri.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < veri.size(); i += 3) {
-    std::uint32_t v = (static_cast<std::uint8_t>(veri[i]) << 16) |
-                      (static_cast<std::uint8_t>(veri[i + 1]) << 8) |
-                      static_cast<std::uint8_t>(veri[i + 2]);
-    s += abc[v >> 18];
-    s += abc[(v >> 12) & 63];
-    s += abc[(v >> 6) & 63];
-    s += abc[v & 63];
-  }
-  if (std::size_t kalan = veri.size() - i; kalan > 0) {
-    std::uint32_t v = static_cast<std::uint8_t>(veri[i]) << 16;
-    if (kalan == 2) v |= static_cast<std::uint8_t>(veri[i + 1]) << 8;
-    s += abc[v >> 18];
-    s += abc[(v >> 12) & 63];
-    s += kalan == 2 ? abc[(v >> 6) & 63] : '=';
-    s += '=';
-  }
+  base64Ekle(s, veri);
   return s;
 }
 

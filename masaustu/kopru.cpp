@@ -129,7 +129,7 @@ Sonuc seriAcMesaji(const json& m, const SayfaIslevleri& islevler) {
     return hataSonucu("Failed to open serial port: " + hata.metin());
   }
   long long anahtar = seriKaydet(
-      port, [yanit = islevler.Yanit](const json& olay) { belgeyeGonder(yanit, jsonMetni(olay)); },
+      port, [yanit = islevler.Yanit](const std::string& olay) { belgeyeGonder(yanit, olay); },
       islevler.PortSahibi);
   gunluk("seri port açıldı %s", ad);
   std::thread([anahtar, port]() { seriOku(anahtar, port); }).detach();

@@ -14,8 +14,6 @@
 #include "kalici.hpp"
 #include "ortam.hpp"
 
-using json = nlohmann::json;
-
 namespace {
 
 struct AcikPort {
@@ -49,8 +47,28 @@ Islevler& islevler() {
   return *i;
 }
 
-void olayGonder(const PortOlayi& olay, const json& nesne) {
-  if (olay) olay(nesne);
+// The event texts are built by hand: their shape is fixed, the key is a number and Base64
+// needs no escaping, so the text is the same as the JSON encoder's (keys in order).
+void olayGonder(const PortOlayi& olay, const std::string& metin) {
+  if (olay) olay(metin);
+}
+
+void veriOlayi(std::string& metin, long long anahtar, std::string_view parca) {
+  static constexpr std::string_view bas = "{\"b64\":\"";
+  static constexpr std::string_view orta = "\",\"k\":";
+  static constexpr std::string_view son = ",\"olay\":\"seri.veri\"}";
+  const std::string k = std::to_string(anahtar);
+  metin.clear();
+  metin.reserve(bas.size() + (parca.size() + 2) / 3 * 4 + orta.size() + k.size() + son.size());
+  metin.append(bas);
+  base64Ekle(metin, parca);
+  metin.append(orta);
+  metin.append(k);
+  metin.append(son);
+}
+
+std::string kopmaOlayi(long long anahtar) {
+  return "{\"k\":" + std::to_string(anahtar) + ",\"olay\":\"seri.kopma\"}";
 }
 
 }  // namespace
@@ -92,13 +110,15 @@ void seriOku(long long anahtar, std::shared_ptr<SeriPort> port) {
     }
     std::array<std::uint8_t, 512> tampon{};
     Hata hata;
+    std::string metin;
     for (;;) {
       std::size_t adet = 0;
       hata = port->Read(tampon, adet);
       adet = std::min(adet, tampon.size());
       if (adet > 0) {
         std::string_view parca(reinterpret_cast<const char*>(tampon.data()), adet);
-        olayGonder(olay, json{{"b64", base64Kodla(parca)}, {"k", anahtar}, {"olay", "seri.veri"}});
+        veriOlayi(metin, anahtar, parca);
+        olayGonder(olay, metin);
       }
       if (hata) break;
     }
@@ -110,7 +130,7 @@ void seriOku(long long anahtar, std::shared_ptr<SeriPort> port) {
     if (!vardi) return;  // closed on request: nothing more to say
     gunluk("seri port koptu: %v", hata);
     (void)port->Close();  // the device is gone; its close has nothing more to report
-    olayGonder(olay, json{{"k", anahtar}, {"olay", "seri.kopma"}});
+    olayGonder(olay, kopmaOlayi(anahtar));
   } catch (const std::exception& e) {
     gunluk("seri port okunamadı: %s", std::string(e.what()));
   } catch (...) {

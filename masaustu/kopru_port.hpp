@@ -10,8 +10,8 @@
 #include "hata.hpp"
 #include "seri.hpp"
 
-// Sends one event object to the page that opened a port; it must not block.
-using PortOlayi = std::function<void(const nlohmann::json& olay)>;
+// Sends the JSON text of one event object to the page that opened a port; it must not block.
+using PortOlayi = std::function<void(const std::string& olayMetni)>;
 
 // Registers an open port under a new key (1, 2, 3, … never reused in a run) and returns it.
 // The port's events go through `olay`; `sahip` (may be empty) marks whose port it is.

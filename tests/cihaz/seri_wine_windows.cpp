@@ -212,9 +212,9 @@ TEST_F(WineSeriKopma, CihazGidinceBirKopmaVeBirGunlukSatiri) {
   ASSERT_FALSE(seriAc(com_, 9600, 8, 1, "none", port));
   std::mutex kilit;
   std::vector<nlohmann::json> olaylar;
-  long long k = seriKaydet(port, [&](const nlohmann::json& o) {
+  long long k = seriKaydet(port, [&](const std::string& o) {
     std::lock_guard<std::mutex> kl(kilit);
-    olaylar.push_back(o);
+    olaylar.push_back(nlohmann::json::parse(o));
   });
   std::thread pompa([k, port] { seriOku(k, port); });
   const std::string kop = "KOP\r\n";

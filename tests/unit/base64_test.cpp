@@ -31,4 +31,19 @@ TEST(Base64, KodlaVeCoz) {
   }
 }
 
+// Appending keeps what the text held, and every byte value survives the round trip.
+TEST(Base64, EklemeVeButunBaytlar) {
+  std::string tum;
+  for (int i = 0; i < 256; ++i) tum += static_cast<char>(i);
+  for (std::size_t n : {std::size_t{254}, std::size_t{255}, std::size_t{256}}) {
+    std::string metin = "{\"b64\":\"";
+    base64Ekle(metin, std::string_view(tum).substr(0, n));
+    ASSERT_EQ(metin.compare(0, 8, "{\"b64\":\""), 0);
+    EXPECT_EQ(metin.substr(8), base64Kodla(tum.substr(0, n)));
+    std::string cikti;
+    EXPECT_FALSE(base64Coz(metin.substr(8), cikti));
+    EXPECT_EQ(cikti, tum.substr(0, n));
+  }
+}
+
 }  // namespace
