@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -341,6 +342,9 @@ WebKitUserContentManager* icerikYap() {
   return icerik;
 }
 
+// The setup screen's page background.
+constexpr const char* kKurulumZemini = "#0d1016";
+
 WebKitWebView* gorunumYap(const std::string& profil) {
   WebKitUserContentManager* icerik = icerikYap();
 
@@ -360,7 +364,26 @@ WebKitWebView* gorunumYap(const std::string& profil) {
   g_object_unref(icerik);
   g_object_unref(ayarlar);
   g_object_ref_sink(v);
+  // The view starts in its page's own colour, so that nothing white flashes before the page
+  // draws: the setup screen is dark, the application's pages light.
+  GdkRGBA zemin{1.0, 1.0, 1.0, 1.0};
+  if (profil == "sihirbaz") gdk_rgba_parse(&zemin, kKurulumZemini);
+  webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(v), &zemin);
   return WEBKIT_WEB_VIEW(v);
+}
+
+// The setup screen's window asks for the desktop's dark variant, so that a light title bar
+// does not sit over its dark page; other windows keep what the desktop chose.
+void koyuTemaIste(bool koyu) {
+  GtkSettings* s = gtk_settings_get_default();
+  if (!s) return;
+  static std::optional<gboolean> masaustununki;
+  if (!masaustununki) {
+    gboolean v = FALSE;
+    g_object_get(s, "gtk-application-prefer-dark-theme", &v, nullptr);
+    masaustununki = v;
+  }
+  g_object_set(s, "gtk-application-prefer-dark-theme", koyu ? TRUE : *masaustununki, nullptr);
 }
 
 // A view made ahead of its window by pencereHazirla, with its profile.
@@ -381,10 +404,13 @@ void tamEkranUygula(Pencere* p, bool acik) {
   p->tamEkranIstegi = g_get_monotonic_time();
   GtkWindow* w = GTK_WINDOW(p->pencere);
   gtk_widget_set_visible(p->basCubugu, !acik);
+  const bool wm = wmTamEkranDestekler(p->pencere);
   if (acik) {
-    gtk_window_fullscreen(w);
-    // Without a window manager nobody acts on the request: cover the monitor directly.
-    if (!wmTamEkranDestekler(p->pencere)) {
+    // Without a window manager nobody acts on the request: cover the monitor directly. The
+    // request is not made then either: GTK takes a request on a window not yet shown as done
+    // and would keep the title bar hidden after full screen has ended, as nobody answers.
+    if (wm) gtk_window_fullscreen(w);
+    if (!wm) {
       GdkRectangle alan{0, 0, 1366, 820};
       GdkDisplay* ekran = gtk_widget_get_display(p->pencere);
       GdkMonitor* m =
@@ -398,7 +424,9 @@ void tamEkranUygula(Pencere* p, bool acik) {
       gtk_window_resize(w, alan.width, alan.height);
     }
   } else {
-    gtk_window_unfullscreen(w);
+    if (wm) gtk_window_unfullscreen(w);
+    // The frame comes back however full screen began (GTK hides it by itself in full screen).
+    gtk_widget_set_child_visible(p->basCubugu, TRUE);
     if (p->elleTamEkran) {
       p->elleTamEkran = false;
       const bool ozel = p->ayar.Genislik != 0;
@@ -702,6 +730,24 @@ void iletiGeldi(WebKitUserContentManager*, WebKitJavascriptResult* sonuc, gpoint
 
 GtkWidget* yeniPencereIstegi(WebKitWebView* v, WebKitNavigationAction* eylem, gpointer veri);
 
+void yazdirmaBasarisiz(WebKitPrintOperation*, GError* hata, gpointer) {
+  gunluk("yazdırma başarısız: %s", std::string(hata && hata->message ? hata->message : ""));
+}
+
+// window.print() in kiosk mode (a receipt at the till) goes to the default printer without a
+// dialog, as nobody is there to answer one; otherwise WebKitGTK shows the GTK print dialog.
+gboolean yazdir(WebKitWebView*, WebKitPrintOperation* islem, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  if (p->bitti || !p->ayar.Kiosk) return FALSE;
+  try {
+    g_signal_connect(islem, "failed", G_CALLBACK(yazdirmaBasarisiz), nullptr);
+    gunluk("sayfa iletişim kutusu olmadan varsayılan yazıcıya gönderiliyor");
+    webkit_print_operation_print(islem);
+  } catch (...) {
+  }
+  return TRUE;
+}
+
 // ---- Pop-up windows of the application (a receipt, a report, a print preview) ----
 
 void acilirBasligi(WebKitWebView* v, GParamSpec*, gpointer pencere) {
@@ -765,6 +811,7 @@ GtkWidget* acilirYap(WebKitWebView* ana, Pencere* p) {
   g_signal_connect(v, "ready-to-show", G_CALLBACK(acilirHazir), p);
   g_signal_connect(v, "close", G_CALLBACK(acilirKapat), nullptr);
   g_signal_connect(v, "create", G_CALLBACK(yeniPencereIstegi), p);
+  g_signal_connect(v, "print", G_CALLBACK(yazdir), p);
   return v;
 }
 
@@ -987,6 +1034,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   webkit_web_view_load_uri(p->gorunum, ayar.Adres.empty() ? "about:blank" : ayar.Adres.c_str());
 
   const std::string baslik = ayar.Baslik.empty() ? u.Ad : ayar.Baslik;
+  koyuTemaIste(ayar.Profil == "sihirbaz");
   p->pencere = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* w = GTK_WINDOW(p->pencere);
   gtk_window_set_title(w, baslik.c_str());
@@ -1012,7 +1060,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   g_signal_connect(p->gorunum, "close", G_CALLBACK(kapatIstegi), p);
   g_signal_connect(p->gorunum, "decide-policy", G_CALLBACK(karar), p);
   g_signal_connect(p->gorunum, "web-process-terminated", G_CALLBACK(sayfaIslemiBitti), p);
-  // window.print() keeps WebKitGTK's default: the GTK print dialog.
+  g_signal_connect(p->gorunum, "print", G_CALLBACK(yazdir), p);
 
   betikCalistiriciAyarla([p](const std::string& betik) {
     uiDa(p, [p, betik] {

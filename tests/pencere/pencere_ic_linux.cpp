@@ -2,6 +2,7 @@
 // widgets: the header-bar menu with its shortcuts, the sizes, and downloads.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -198,6 +199,34 @@ TEST_F(IcPencere, MenuSizeAndTitleByProfile) {
     EXPECT_EQ(g, d.beklenenG);
     EXPECT_EQ(y, d.beklenenY);
     EXPECT_EQ(baslik, urun().Ad);
+  }
+}
+
+// Each view starts in its page's colour (no white flash before the dark setup screen), and
+// only the setup screen's window asks for the dark variant of the desktop's theme.
+TEST_F(IcPencere, ViewsStartInTheirPagesColourAndSetupAsksForTheDarkTheme) {
+  const struct {
+    const char* profil;
+    const char* zemin;
+    bool koyu;
+  } durumlar[] = {{"sihirbaz", "rgb(13,16,22)", true}, {"uygulama", "rgb(255,255,255)", false}};
+  for (const auto& d : durumlar) {
+    std::string zemin;
+    gboolean koyu = !d.koyu;
+    EXPECT_FALSE(calistir(ayar(d.profil), [&](GtkWindow* w) {
+      GtkWidget* v = gtk_bin_get_child(GTK_BIN(w));
+      if (!WEBKIT_IS_WEB_VIEW(v)) return false;
+      GdkRGBA r;
+      webkit_web_view_get_background_color(WEBKIT_WEB_VIEW(v), &r);
+      gchar* c = gdk_rgba_to_string(&r);
+      zemin = c;
+      g_free(c);
+      g_object_get(gtk_widget_get_settings(GTK_WIDGET(w)), "gtk-application-prefer-dark-theme",
+                   &koyu, nullptr);
+      return true;
+    }));
+    EXPECT_EQ(zemin, d.zemin) << d.profil;
+    EXPECT_EQ(koyu != FALSE, d.koyu) << d.profil;
   }
 }
 

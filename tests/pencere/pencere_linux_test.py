@@ -264,6 +264,40 @@ class GercekPencere(unittest.TestCase):
         self.bitmesini_bekle(s)
         self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
 
+    def ust_kenar_rengi(self, ad):
+        """The colour just below the top edge of the launcher's window, from a screenshot."""
+        e = dict(os.environ, DISPLAY=self.ekran.ad)
+        cikti = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.pencere_kimligi()],
+                               env=e, capture_output=True, text=True, timeout=10).stdout
+        g = dict(satir.split("=", 1) for satir in cikti.split())
+        x, y = int(g["X"]) + int(g["WIDTH"]) // 2, int(g["Y"]) + 12
+        renk = subprocess.run(["convert", self.ekran_goruntusu(ad), "-format", f"%[pixel:p{{{x},{y}}}]", "info:"],
+                              capture_output=True, text=True, timeout=30).stdout
+        r, g, b = (int(float(k)) for k in renk.strip()[renk.index("(") + 1:-1].split(",")[:3])
+        return r, g, b
+
+    def test_leaving_a_full_screen_start_brings_the_frame_back(self):
+        # The page is green (#1f6f5c) to its top edge: a title bar above it is another colour.
+        def sayfa(renk):
+            r, g, b = renk
+            return g > r + 50 and g > b + 10
+        with open(os.path.join(self.veri, "durum.json"), "w") as f:
+            f.write('{"tam_ekran_baslat": true}')
+        s = self.baslat()
+        self.assertTrue(self.olay_bekle("ayar:true:false"), self.olaylar())
+        time.sleep(0.5)
+        renk = self.ust_kenar_rengi("pencere-tam-ekran-baslangic.png")
+        self.assertTrue(sayfa(renk), renk)
+        self.tus("F11")
+        self.assertTrue(self.olay_bekle("tamekran:false:false"), self.olaylar())
+        time.sleep(0.5)
+        renk = self.ust_kenar_rengi("pencere-tam-ekrandan-cikis.png")
+        self.assertFalse(sayfa(renk), renk)
+        self.tus("F11")
+        self.assertTrue(self.olay_bekle("tamekran:true:false"), self.olaylar())
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.bitmesini_bekle(s)
+
     def test_kiosk_window_stays_full_screen(self):
         s = self.baslat(argumanlar=["--kiosk"])
         self.assertTrue(self.olay_bekle("ayar:true:true"), self.olaylar())
@@ -274,6 +308,26 @@ class GercekPencere(unittest.TestCase):
         self.assertFalse([o for o in self.olaylar() if o.startswith("tamekran:false")])
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
+
+    def test_kiosk_prints_without_a_dialog_and_a_desk_window_asks(self):
+        for kiosk in (True, False):
+            with self.subTest(kiosk=kiosk):
+                self.veri = tempfile.mkdtemp(prefix="veri-", dir=self.gecici)  # a log of its own
+                s = self.baslat("?yazdir=1", argumanlar=["--kiosk"] if kiosk else [])
+                self.assertTrue(self.olay_bekle("yazdiriliyor"), self.olaylar())
+                if kiosk:
+                    self.assertTrue(bekle(lambda: "varsayılan yazıcıya gönderiliyor" in self.gunluk(), 15),
+                                    self.gunluk())
+                    time.sleep(1.0)
+                    self.assertIsNone(self.pencere_kimligi("^(Yazdır|Print)$", sure=1))
+                else:
+                    self.assertTrue(self.pencere_kimligi("^(Yazdır|Print)$"), "no print dialog")
+                    self.ekran_goruntusu("pencere-yazdir.png")
+                    self.assertNotIn("varsayılan yazıcıya gönderiliyor", self.gunluk())
+                os.killpg(s.pid, signal.SIGKILL)
+                s.wait(10)
+                with open(self.kayit, "w"):
+                    pass
 
     def test_new_windows_to_other_sites_go_to_the_default_program(self):
         # The desktop's default handler for web and mail addresses is a recording script.
