@@ -117,8 +117,10 @@ void calisiyorIsaretiniSil() {
 bool yerlesikBaslat() {
   kalintiyiSay();
   if (!yerlesikDenenecek()) return false;
-  if (Hata h = dosyaYaz(yol(veriKlasoru(), kCalisiyor), zamanDamgasi())) gunluk("%v", h.metin());
+  // The handlers that remove the marker at a session's end are in place before the marker is:
+  // a SIGTERM in between must not leave it behind as a crash.
   bitisteSil(yol(veriKlasoru(), kCalisiyor));
+  if (Hata h = dosyaYaz(yol(veriKlasoru(), kCalisiyor), zamanDamgasi())) gunluk("%v", h.metin());
   isaretBizim = true;
   return true;
 }
@@ -144,8 +146,8 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
   if (tarayici && *tarayici == "1") return tarayiciPenceresiIslevi(ayar);
 
   if (isaretler && !onceden) {
+    bitisteSil(calisiyor);  // before the marker, as above
     if (Hata h = dosyaYaz(calisiyor, zamanDamgasi())) gunluk("%v", h.metin());
-    bitisteSil(calisiyor);
   }
   Hata sonuc = yerlesikCalistirIslevi(ayar);
   if (isaretler) {
