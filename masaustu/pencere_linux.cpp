@@ -1,6 +1,7 @@
 // Linux edition of the window: the WebKitGTK host in a GTK 3 window, full screen and kiosk,
 // the header-bar menu, downloads, pop-ups and opening addresses with the desktop's default
-// program.
+// program. One file over the usual size on purpose: every part is a GTK or WebKit callback on
+// the window record of this file, which no other file sees.
 #include <dirent.h>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
