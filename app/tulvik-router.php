@@ -93,6 +93,21 @@ function yazmaIstegiKabulMu(): bool
     return $koken === '' || $koken === 'http://' . ($_SERVER['HTTP_HOST'] ?? '');
 }
 
+// The JSON body of a write request that yazmaIstegiKabulMu accepts; otherwise answers the
+// refusal (403) or `okunamadi` (400) itself and returns null.
+function yazmaGovdesi(string $okunamadi): ?array
+{
+    if (!yazmaIstegiKabulMu()) {
+        jsonYanit(['ok' => false, 'mesaj' => 'İstek reddedildi.'], 403);
+        return null;
+    }
+    $istek = jsonGovde();
+    if ($istek === null) {
+        jsonYanit(['ok' => false, 'mesaj' => $okunamadi], 400);
+    }
+    return $istek;
+}
+
 function jsonGovde(): ?array
 {
     $govde = file_get_contents('php://input', false, null, 0, GOVDE_SINIRI + 1);
@@ -138,13 +153,8 @@ function apiYonlendir(string $yol, ?array $config): void
             if (!yontemIzinli(['POST'])) {
                 return;
             }
-            if (!yazmaIstegiKabulMu()) {
-                jsonYanit(['ok' => false, 'mesaj' => 'İstek reddedildi.'], 403);
-                return;
-            }
-            $istek = jsonGovde();
+            $istek = yazmaGovdesi('Satış isteği okunamadı.');
             if ($istek === null) {
-                jsonYanit(['ok' => false, 'mesaj' => 'Satış isteği okunamadı.'], 400);
                 return;
             }
             $vt = istekVeritabani();
@@ -176,13 +186,8 @@ function apiYonlendir(string $yol, ?array $config): void
                 jsonYanit(['ok' => true, 'ayarlar' => ayarlariOku($vt)]);
                 return;
             }
-            if (!yazmaIstegiKabulMu()) {
-                jsonYanit(['ok' => false, 'mesaj' => 'İstek reddedildi.'], 403);
-                return;
-            }
-            $istek = jsonGovde();
+            $istek = yazmaGovdesi('Ayarlar okunamadı.');
             if ($istek === null) {
-                jsonYanit(['ok' => false, 'mesaj' => 'Ayarlar okunamadı.'], 400);
                 return;
             }
             try {
