@@ -1,5 +1,6 @@
 // Provisioning on Linux: the distribution provides PHP, and no Visual C++ runtime is needed.
 #include "php_kurulum.hpp"
+#include "php_sunucu.hpp"
 #include "platform.hpp"
 
 Hata vcRuntimeDenetle(Hazirlik&) { return {}; }
@@ -16,3 +17,8 @@ std::string phpKaynakYokMetni() {
 }
 
 std::string phpCalistirilabilirAdi() { return "php"; }
+
+// Four workers serve the till's page, its reports and the watchdog's requests at once; the
+// application's database takes concurrent requests (WAL, a busy timeout, IMMEDIATE writes).
+// PHP before 7.4 ignores the variable and serves alone.
+std::vector<std::string> sunucuEkOrtami() { return {"PHP_CLI_SERVER_WORKERS=4"}; }

@@ -73,6 +73,7 @@ long long Sunucu::surecKimligi() {
 Hata Sunucu::baslat(bool yeniden, std::string& adres) {
   std::lock_guard<std::mutex> k(kilit_);
   adres.clear();
+  const bool oncekiVardi = komut_ != nullptr;
   durdurKilitsiz();
   if (!yeniden || port_ == 0) port_ = sabitPort();
   const std::string php = phpYolu();
@@ -84,6 +85,14 @@ Hata Sunucu::baslat(bool yeniden, std::string& adres) {
 
   // PHP bound to a port that another program holds would exit at once while the other
   // program answers the readiness probe: such a start must fail, not report success.
+  // The port of a server just ended is free once the last of its workers has gone, a moment
+  // after the process that forked them.
+  if (oncekiVardi && port_ > 0) {
+    const auto sinir = std::chrono::steady_clock::now() + 500ms;
+    while (!portDinlenebilir(port_) && std::chrono::steady_clock::now() < sinir) {
+      std::this_thread::sleep_for(5ms);
+    }
+  }
   if (port_ <= 0 || !portDinlenebilir(port_)) {
     gunluk("yerel sunucu başlatılamadı: port %d kullanımda", port_);
     return Hata("Yerel sunucu başlatılamadı");
@@ -93,12 +102,14 @@ Hata Sunucu::baslat(bool yeniden, std::string& adres) {
   arg.push_back("-S");
   arg.push_back("127.0.0.1:" + std::to_string(port_));
   arg.push_back(routerBetigi());
-  // One process, without PHP_CLI_SERVER_WORKERS: the workers it would fork outlive a forced
-  // end of their parent (a restart, durdur, the launcher's own death) and keep the port.
   Komut komut = gizliKomut(php, arg);
   komut.Klasor = uygulamaKlasoru();
   komut.EkOrtam = ortam();
+  for (std::string& e : sunucuEkOrtami()) komut.EkOrtam.push_back(std::move(e));
   komut.Bagli = true;
+  // PHP's workers outlive a forced end of the process that forked them: the group takes them
+  // along (a restart, durdur, the launcher's own death), so none keeps the port.
+  komut.Grup = true;
 
   auto kayit = std::make_shared<Kayit>();
   if (Hata h = surecBaslat(komut, kayit->surec)) return h;
@@ -118,14 +129,15 @@ Hata Sunucu::baslat(bool yeniden, std::string& adres) {
       std::lock_guard<std::mutex> b(kayit->m);
       if (kayit->bitti) break;
     }
-    // Finer steps than portHazirMi's: PHP listens some tens of milliseconds after its start.
+    // Finer steps than portHazirMi's: PHP listens some tens of milliseconds after its start,
+    // and a refused connect on the loopback interface costs microseconds.
     if (tcpBaglan(port_, 200ms)) {
       std::lock_guard<std::mutex> b(kayit->m);
       if (kayit->bitti) break;
       adres = adresMetni(port_);
       return {};
     }
-    std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(5ms);
   }
   return Hata("Yerel sunucu başlatılamadı");
 }

@@ -46,6 +46,11 @@ class Sunucu {
   int port_ = 0;
 };
 
+// Returns the entries that the server process (not the command runs) gets beyond ortam() on
+// this edition: on Linux the number of PHP's workers, so that the page's requests and the
+// watchdog's are served side by side rather than one after another.
+std::vector<std::string> sunucuEkOrtami();
+
 // Returns `deger` as a double-quoted value of PHP's INI syntax (as "-d name=" takes it), so
 // that PHP reads it back unchanged whatever characters a path holds.
 std::string iniMetni(const std::string& deger);

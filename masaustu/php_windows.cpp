@@ -12,6 +12,7 @@
 #include "metin_windows.hpp"
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
+#include "php_sunucu.hpp"
 #include "platform.hpp"
 #include "tutamac_windows.hpp"
 
@@ -123,3 +124,6 @@ Hata vcRuntimeDenetle(Hazirlik& hz) {
   if (kod != 0 && kod != ERROR_SUCCESS_REBOOT_REQUIRED) return Hata(kVcHatasi);
   return {};
 }
+
+// PHP's built-in server has no workers on Windows: one process serves.
+std::vector<std::string> sunucuEkOrtami() { return {}; }

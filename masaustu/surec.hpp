@@ -45,6 +45,10 @@ struct Komut {
   std::string Klasor;                // working folder; empty keeps the launcher's
   std::vector<std::string> EkOrtam;  // added or overriding environment entries
   bool Bagli = false;                // the child dies with the launcher (crash or kill)
+  // With Bagli: the child's own children die with it too. Linux: the child heads a process
+  // group of its own, which sonlandir, the child's end and the launcher's death end whole;
+  // Windows: the job object already holds them.
+  bool Grup = false;
   // Sends the child's standard error into the pipe of its standard output (komutCalistir),
   // so that what it says about a failure is read with the rest; otherwise it is discarded.
   bool HataCiktiya = false;

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,9 +134,12 @@ std::vector<char*> cDizisi(std::vector<std::string>& v) {
   return d;
 }
 
+void grupBitti(pid_t grup);
+
 class LinuxSurec : public Surec {
  public:
-  explicit LinuxSurec(pid_t pid) : pid_(pid) {}
+  // `grup`: the process heads a group of its own (Komut::Grup), which ends with it.
+  LinuxSurec(pid_t pid, bool grup) : pid_(pid), grup_(grup) {}
   ~LinuxSurec() override = default;
 
   int bekle() override {
@@ -152,6 +156,10 @@ class LinuxSurec : public Surec {
     do {
       r = ::waitpid(pid_, &st, 0);
     } while (r < 0 && errno == EINTR);
+    // The group's members that outlived their head (PHP's workers after a crash or a kill of
+    // the server) would keep its port; they go now. Its id is still the group's while any
+    // member lives, so it names no other process.
+    if (grup_ && r == pid_) grupBitti(pid_);
     k.lock();
     bitti_ = true;
     durum_ = r == pid_ && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -172,13 +180,17 @@ class LinuxSurec : public Surec {
 
   void sonlandir() override {
     std::lock_guard<std::mutex> k(m_);
-    if (!bitti_) ::kill(pid_, SIGKILL);
+    if (!bitti_) {
+      if (grup_) ::kill(-pid_, SIGKILL);
+      ::kill(pid_, SIGKILL);
+    }
   }
 
   long long kimlik() const override { return pid_; }
 
  private:
   const pid_t pid_;
+  const bool grup_;
   std::mutex m_;
   std::condition_variable cv_;
   bool bekleyen_ = false;
@@ -260,6 +272,96 @@ ssize_t boruyaYaz(int fd, const void* veri, size_t boyut) {
   return n;
 }
 
+// Ends the process group of a grouped child (Komut::Grup) when the launcher dies, however it
+// dies. PR_SET_PDEATHSIG reaches only the child itself, not the children it forks (PHP's
+// workers), which would live on and keep its port. The guard is a process of its own, forked
+// once and never exec'd, that reads the id of the group to end from a pipe whose only writer
+// is the launcher: when the launcher dies, the pipe ends, and the guard ends the group.
+class GrupBekcisi {
+ public:
+  static GrupBekcisi& al() {
+    static Kalici<GrupBekcisi> b;
+    return *b;
+  }
+
+  // Makes `grup` the group to end with the launcher, 0 for none.
+  void izle(pid_t grup) {
+    std::lock_guard<std::mutex> k(m_);
+    izlenen_ = grup;
+    // A guard that is gone (ended from outside) is replaced once.
+    for (int deneme = 0; deneme < 2; ++deneme) {
+      if (yaz_.al() < 0 && !baslat()) return;
+      if (boruyaYaz(yaz_.al(), &grup, sizeof grup) == static_cast<ssize_t>(sizeof grup)) return;
+      yaz_.kapat();
+    }
+  }
+
+  // Forgets `grup` when it is the one watched.
+  void birak(pid_t grup) {
+    {
+      std::lock_guard<std::mutex> k(m_);
+      if (izlenen_ != grup) return;
+    }
+    izle(0);
+  }
+
+ private:
+  friend class Kalici<GrupBekcisi>;
+  GrupBekcisi() = default;
+
+  bool baslat() {
+    int boru[2];
+    if (::pipe2(boru, O_CLOEXEC) != 0) return false;
+    const pid_t p = ::fork();
+    if (p == 0) {
+      // Only async-signal-safe calls from here on: the launcher has other threads.
+      ::setpgid(0, 0);  // the terminal's Ctrl+C and a kill of the launcher's job pass it by
+      for (int no : {SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(no, SIG_IGN);
+      ::signal(SIGTERM, SIG_DFL);  // the launcher's handler would remove its running marker
+      sigset_t hepsi;
+      sigemptyset(&hepsi);
+      ::sigprocmask(SIG_SETMASK, &hepsi, nullptr);
+      ::dup2(boru[0], 0);
+      // Holds none of the launcher's files (its single-instance lock among them).
+      if (::syscall(SYS_close_range, 1U, ~0U, 0U) != 0) {
+        for (int fd = 1; fd < 4096; ++fd) ::close(fd);
+      }
+      pid_t grup = 0, okunan = 0;
+      for (;;) {
+        const ssize_t n = ::read(0, &okunan, sizeof okunan);
+        if (n == static_cast<ssize_t>(sizeof okunan)) {
+          grup = okunan;
+        } else if (!(n < 0 && errno == EINTR)) {
+          break;  // the launcher is gone
+        }
+      }
+      if (grup > 0) ::kill(-grup, SIGKILL);
+      ::_exit(0);
+    }
+    ::close(boru[0]);
+    if (p < 0) {
+      ::close(boru[1]);
+      return false;
+    }
+    yaz_ = Fd(boru[1]);
+    std::thread([p] {
+      int st;
+      while (::waitpid(p, &st, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+    return true;
+  }
+
+  std::mutex m_;
+  Fd yaz_;
+  pid_t izlenen_ = 0;
+};
+
+void grupBitti(pid_t grup) {
+  ::kill(-grup, SIGKILL);
+  GrupBekcisi::al().birak(grup);
+}
+
 // Starts the command with the given standard input and output (-1: the null device).
 Hata baslatIc(const Komut& komut, int girdi, int cikti, pid_t& pid) {
   const std::string program = programBul(komut.Program);
@@ -282,14 +384,18 @@ Hata baslatIc(const Komut& komut, int girdi, int cikti, pid_t& pid) {
     const pid_t ebeveyn = ::getpid();
     const char* klasor = komut.Klasor.empty() ? nullptr : komut.Klasor.c_str();
     const char* yolC = program.c_str();
+    const bool grup = komut.Grup;
     int hataBorusu[2];
     if (::pipe2(hataBorusu, O_CLOEXEC) != 0) return sistemHatasi(errno);
     pid = Dogurucu::al().calistir([&]() -> pid_t {
       pid_t p = ::fork();
+      // Set on both sides, so that the group exists whichever runs first.
+      if (p > 0 && grup) ::setpgid(p, p);
       if (p == 0) {
         // Only async-signal-safe calls from here to exec.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != ebeveyn) ::_exit(127);
+        if (grup) ::setpgid(0, 0);
         ::dup2(g, 0);
         ::dup2(c, 1);
         ::dup2(h, 2);
@@ -322,6 +428,7 @@ Hata baslatIc(const Komut& komut, int girdi, int cikti, pid_t& pid) {
       ::waitpid(pid, &st, 0);
       return sistemHatasi(e);
     }
+    if (grup) GrupBekcisi::al().izle(pid);
     return {};
   }
 
@@ -342,7 +449,7 @@ Hata baslatIc(const Komut& komut, int girdi, int cikti, pid_t& pid) {
 Hata surecBaslat(const Komut& komut, std::shared_ptr<Surec>& surec) {
   pid_t pid = -1;
   if (Hata h = baslatIc(komut, -1, -1, pid)) return h;
-  surec = std::make_shared<LinuxSurec>(pid);
+  surec = std::make_shared<LinuxSurec>(pid, komut.Bagli && komut.Grup);
   return {};
 }
 
@@ -367,7 +474,7 @@ KomutSonucu komutCalistir(const Komut& komut, const std::string& girdi,
   }
   gOku.kapat();
   cYaz.kapat();
-  LinuxSurec surec(pid);
+  LinuxSurec surec(pid, komut.Bagli && komut.Grup);
   ::fcntl(gYaz.al(), F_SETFL, O_NONBLOCK);
   if (girdi.empty()) gYaz.kapat();
 

@@ -20,6 +20,13 @@
 // Starts the server, kills its process from outside with `oldur` (given the process id), and
 // checks that a restart serves the same address on the same port from a new process, which
 // sees the launcher's product code whatever the environment held.
+// Returns the id of the server process that gave the answer `j` of the test application: the
+// head of its group where it tells one (workers answer for the process that forked them).
+inline long long yanitlayan(const nlohmann::json& j) {
+  const auto it = j.find("grup");
+  return it != j.end() && it->is_number() ? it->get<long long>() : j.value("pid", 0LL);
+}
+
 inline void olenSunucuAyniPortaDoner(const std::function<void(long long)>& oldur) {
   Sunucu& s = sunucu();
   std::string adres;
@@ -39,7 +46,7 @@ inline void olenSunucuAyniPortaDoner(const std::function<void(long long)>& oldur
   EXPECT_EQ(s.port(), port);
   EXPECT_NE(s.surecKimligi(), eski);
   EXPECT_TRUE(s.calisiyor());
-  EXPECT_EQ(getJson(adres)["pid"], s.surecKimligi());
+  EXPECT_EQ(yanitlayan(getJson(adres)), s.surecKimligi());
 }
 
 // Starts and stops the server, lets another program take its port, and checks that every
@@ -94,7 +101,7 @@ inline void yanitVermeyenSunucuYenidenBaslar(const std::function<void(long long)
       },
       20s));
   EXPECT_TRUE(bekle([&] { return getJson(adres).is_object(); }, 10s));
-  EXPECT_EQ(getJson(adres)["pid"], s.surecKimligi());
+  EXPECT_EQ(yanitlayan(getJson(adres)), s.surecKimligi());
   EXPECT_EQ(s.port(), port);
   EXPECT_NE(gunlukMetni().find("yerel sunucu yanıt vermiyor; yeniden başlatılıyor"),
             std::string::npos)

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
@@ -29,6 +30,27 @@ bool surecYasiyor(long long pid) {
   std::getline(stat, satir);
   const size_t p = satir.rfind(')');
   return p == std::string::npos || p + 2 >= satir.size() || satir[p + 2] != 'Z';
+}
+
+// Returns the children of `pid` (of all its threads): the workers of PHP's server.
+std::vector<long long> cocuklari(long long pid) {
+  std::vector<long long> sonuc;
+  std::error_code ec;
+  for (const auto& g :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream f(g.path() / "children");
+    long long c;
+    while (f >> c) sonuc.push_back(c);
+  }
+  return sonuc;
+}
+
+// Returns whether any of `pidler` still runs.
+bool biriYasiyor(const std::vector<long long>& pidler) {
+  for (long long p : pidler) {
+    if (surecYasiyor(p)) return true;
+  }
+  return false;
 }
 
 class SunucuTesti : public VeriKlasoruTesti {
@@ -68,11 +90,50 @@ TEST_F(SunucuTesti, KilledServerComesBackOnTheSamePortWithTheLaunchersEnvironmen
   olenSunucuAyniPortaDoner(
       [](long long pid) { ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0); });
 
-  // durdur ends it at once and leaves nothing running.
+  // durdur ends it at once and leaves nothing running, its workers neither.
   const long long son = sunucu().surecKimligi();
   sunucu().durdur();
   EXPECT_FALSE(sunucu().calisiyor());
   EXPECT_TRUE(bekle([&] { return !surecYasiyor(son); }));
+}
+
+TEST_F(SunucuTesti, AKillOfTheServersHeadTakesItsWorkersAlong) {
+  portAyarla();
+  std::string adres;
+  ASSERT_FALSE(sunucu().baslat(false, adres));
+  const long long bas = sunucu().surecKimligi();
+  // The workers of PHP's server are the ones that answer, and they outlive a forced end of the
+  // process that forked them unless the launcher ends them too.
+  ASSERT_TRUE(bekle([&] { return getJson(adres).is_object(); }));
+  const std::vector<long long> isciler = cocuklari(bas);
+  ASSERT_FALSE(isciler.empty());
+  ASSERT_EQ(::kill(static_cast<pid_t>(bas), SIGKILL), 0);
+  EXPECT_TRUE(bekle([&] { return !biriYasiyor(isciler); }));
+  EXPECT_FALSE(sunucu().calisiyor());
+  // durdur, too, ends them all.
+  ASSERT_FALSE(sunucu().baslat(true, adres));
+  const long long yeni = sunucu().surecKimligi();
+  ASSERT_TRUE(bekle([&] { return !cocuklari(yeni).empty(); }));
+  const std::vector<long long> yeniIsciler = cocuklari(yeni);
+  sunucu().durdur();
+  EXPECT_TRUE(bekle([&] { return !biriYasiyor(yeniIsciler) && !surecYasiyor(yeni); }));
+}
+
+TEST_F(SunucuTesti, ARequestThatWaitsForAnotherIsAnsweredWhileThatOneIsServed) {
+  portAyarla();
+  std::string adres;
+  ASSERT_FALSE(sunucu().baslat(false, adres));
+  // "/bekle" waits (at most 5 s) until "/birak" has been served: one process serving one
+  // request after the other would make it give up first.
+  nlohmann::json bekleyen;
+  std::thread a([&] { bekleyen = getJson(adres + "bekle"); });
+  std::this_thread::sleep_for(200ms);
+  const nlohmann::json birakan = getJson(adres + "birak");
+  a.join();
+  ASSERT_TRUE(birakan.is_object() && bekleyen.is_object()) << birakan << bekleyen;
+  EXPECT_EQ(birakan["yol"], "/birak");
+  EXPECT_EQ(bekleyen["gordu"], true) << bekleyen.dump();
+  EXPECT_EQ(yanitlayan(bekleyen), sunucu().surecKimligi());
 }
 
 TEST_F(SunucuTesti, PortTakenByAnotherProgramFailsEveryRestart) {
@@ -198,9 +259,12 @@ TEST_F(SunucuTesti, LauncherKilledTakesPhpWithIt) {
       20s));
   const long long php = std::stoll(pidMetni);
   EXPECT_TRUE(surecYasiyor(php));
+  ASSERT_TRUE(bekle([&] { return !cocuklari(php).empty(); }));
+  const std::vector<long long> isciler = cocuklari(php);
   cocuk->sonlandir();  // SIGKILL: no clean-up code of the launcher runs
   cocuk->bekle();
   EXPECT_TRUE(bekle([&] { return !surecYasiyor(php); }));
+  EXPECT_TRUE(bekle([&] { return !biriYasiyor(isciler); }));  // its workers went with it
   cocukKlasorleriniSil(pidMetni);
 }
 
@@ -242,7 +306,8 @@ TEST_F(SunucuTesti, AStoppedServerThatStillTakesConnectionsIsRestarted) {
   long long durdurulan = 0;
   yanitVermeyenSunucuYenidenBaslar([&](long long pid) {
     durdurulan = pid;
-    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+    // The whole server is stuck, its workers too.
+    ASSERT_EQ(::kill(-static_cast<pid_t>(pid), SIGSTOP), 0);
   });
   // The stopped process was ended, not left behind.
   EXPECT_TRUE(bekle([&] { return !surecYasiyor(durdurulan); }));
