@@ -122,9 +122,16 @@ void yerelCalistir() {
   // PHP starts on a task of its own while the web view and its processes start here, so the
   // window waits for whichever is slower instead of for both in turn.
   Hata baslatHatasi;
-  std::thread baslatici([&] { baslatHatasi = s.baslat(false, adres); });
-  // Where the view starts here, ahead of its window, its running marker is written first.
-  if (pencereHazirlanir() && yerlesikBaslat()) pencereHazirla("uygulama");
+  std::atomic<bool> yanitliyor{false};  // set once `adres` holds the answering server's address
+  std::thread baslatici([&] {
+    baslatHatasi = s.baslat(false, adres);
+    if (!baslatHatasi) yanitliyor = true;
+  });
+  // Where the view starts here, ahead of its window, its running marker is written first. A
+  // server that already answers when the view is made is loaded at once.
+  if (pencereHazirlanir() && yerlesikBaslat()) {
+    pencereHazirla("uygulama", [&] { return yanitliyor ? adres : std::string(); });
+  }
   baslatici.join();
   if (baslatHatasi) {
     calisiyorIsaretiniSil();

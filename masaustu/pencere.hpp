@@ -37,11 +37,14 @@ SayfaIslevleri pencereSayfaIslevleri(std::function<void()> tamEkran);
 // Runs one embedded window from start to end on the UI thread; returns the empty error after
 // a window that ran and closed, or bilesenYok() when the embedded window cannot start.
 Hata yerlesikCalistir(const PencereAyar& ayar);
-// Starts the embedded view of `profil` ahead of its window, loading "about:blank", so that
-// the web processes launch while the caller still waits for its address (the local server).
-// The next yerlesikCalistir of the same profile takes it over. UI thread, after the folders
-// are set; optional (the Windows edition does nothing yet).
-void pencereHazirla(const std::string& profil);
+// Starts the embedded view of `profil` ahead of its window, so that the web processes launch
+// while the caller still waits for its address (the local server). `adres`, asked right
+// before the first load, gives the address when it is known by then ("" otherwise): the view
+// then loads it at once, else "about:blank" until its window loads the real one. The next
+// yerlesikCalistir of the same profile takes it over. UI thread, after the folders are set;
+// optional (the Windows edition starts its web view's environment and needs no address).
+void pencereHazirla(const std::string& profil,
+                    const std::function<std::string()>& adres = {});
 // Returns whether pencereHazirla starts a view on this edition.
 bool pencereHazirlanir();
 // Returns whether the next uygulamaPenceresi will try the embedded window (false when the

@@ -387,8 +387,10 @@ void koyuTemaIste(bool koyu) {
   g_object_set(s, "gtk-application-prefer-dark-theme", koyu ? TRUE : *masaustununki, nullptr);
 }
 
-// A view made ahead of its window by pencereHazirla, with its profile.
+// A view made ahead of its window by pencereHazirla, with its profile and the address it
+// loads ("" for about:blank).
 std::string hazirProfil;
+std::string hazirYuklenen;
 WebKitWebView* hazirGorunum = nullptr;
 
 // ---- Full screen ----
@@ -997,11 +999,14 @@ void menuKur(Pencere* p) {
 
 bool pencereHazirlanir() { return true; }
 
-void pencereHazirla(const std::string& profil) {
+void pencereHazirla(const std::string& profil, const std::function<std::string()>& adres) {
   if (hazirGorunum || !gtkHazir()) return;
   hazirGorunum = gorunumYap(profil);
   hazirProfil = profil;
-  webkit_web_view_load_uri(hazirGorunum, "about:blank");
+  // A server that answered while the view was made saves the page a first load of its own.
+  hazirYuklenen = adres ? adres() : std::string();
+  webkit_web_view_load_uri(hazirGorunum,
+                           hazirYuklenen.empty() ? "about:blank" : hazirYuklenen.c_str());
 }
 
 Hata yerlesikCalistir(const PencereAyar& ayar) {
@@ -1017,9 +1022,11 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
                              g_unix_signal_add(SIGINT, oturumSonu, p)};
 
   // The view and its load first: the web processes launch while the window is built.
+  bool yukleniyor = false;
   if (hazirGorunum && hazirProfil == ayar.Profil) {
     p->gorunum = hazirGorunum;
     hazirGorunum = nullptr;
+    yukleniyor = !hazirYuklenen.empty() && hazirYuklenen == ayar.Adres;
   } else {
     if (hazirGorunum) {  // made for another profile: its data folder is not this window's
       g_object_unref(hazirGorunum);
@@ -1032,7 +1039,9 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
       g_object_ref(webkit_web_view_get_user_content_manager(p->gorunum)));
   const gulong iletiSinyali =
       g_signal_connect(icerik, "script-message-received::vorlek", G_CALLBACK(iletiGeldi), p);
-  webkit_web_view_load_uri(p->gorunum, ayar.Adres.empty() ? "about:blank" : ayar.Adres.c_str());
+  if (!yukleniyor) {
+    webkit_web_view_load_uri(p->gorunum, ayar.Adres.empty() ? "about:blank" : ayar.Adres.c_str());
+  }
 
   const std::string baslik = ayar.Baslik.empty() ? u.Ad : ayar.Baslik;
   koyuTemaIste(ayar.Profil == "sihirbaz");

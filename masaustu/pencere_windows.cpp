@@ -427,7 +427,7 @@ OnOrtam* onOrtam = nullptr;  // UI thread only
 
 bool pencereHazirlanir() { return true; }
 
-void pencereHazirla(const std::string& profil) {
+void pencereHazirla(const std::string& profil, const std::function<std::string()>&) {
   if (onOrtam) return;
   const wv2::OrtamOlustur ortamOlustur = yukleyiciBul();
   if (!ortamOlustur) return;

@@ -376,6 +376,25 @@ TEST_F(IcPencere, PreparedViewServesTheFirstWindow) {
   EXPECT_NE(s.find("surum:{\"ad\":\"" + urun().Ad), std::string::npos) << s;
 }
 
+TEST_F(IcPencere, PreparedViewGivenItsAddressLoadsThePageOnce) {
+  // The server answered while the view was made: the view loads the page at once, and the
+  // window that takes it over does not load it a second time.
+  const PencereAyar a = ayar("uygulama", "?istekSay=1");
+  pencereHazirla("uygulama", [&] { return a.Adres; });
+  const std::string kayit = yol(veri_.yol(), "olaylar.txt");
+  EXPECT_FALSE(calistir(a, [&](GtkWindow*) {
+    std::string s;
+    return dosyaOku(kayit, s) && s.find("surum:") != std::string::npos;
+  }));
+  std::string s;
+  dosyaOku(kayit, s);
+  const size_t ilk = s.find("istek:/kasa?istekSay=1\n");
+  ASSERT_NE(ilk, std::string::npos) << s;
+  EXPECT_EQ(s.find("istek:", ilk + 1), std::string::npos) << s;
+  EXPECT_NE(s.find("yuklendi?istekSay=1"), std::string::npos) << s;
+  EXPECT_NE(s.find("surum:{\"ad\":\"" + urun().Ad), std::string::npos) << s;
+}
+
 TEST_F(IcPencere, SettingsItemOpensThePageSettings) {
   const std::string kayit = yol(veri_.yol(), "olaylar.txt");
   bool secildi = false;

@@ -16,6 +16,10 @@ if (strncmp($uri, '/rapor.pdf', 10) === 0) {
     echo "%PDF-1.4 deneme raporu\n";
     return true;
 }
+// A page asked for with "istekSay" in its query records each request for it too.
+if (strpos($uri, 'istekSay') !== false) {
+    file_put_contents(getenv('PENCERE_KAYIT'), 'istek:' . $uri . "\n", FILE_APPEND | LOCK_EX);
+}
 header('Content-Type: text/html; charset=utf-8');
 if (strncmp($uri, '/webgl', 6) === 0) {
     readfile(__DIR__ . '/webgl.html');
