@@ -43,8 +43,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar);
 // then loads it at once, else "about:blank" until its window loads the real one. The next
 // yerlesikCalistir of the same profile takes it over. UI thread, after the folders are set;
 // optional (the Windows edition starts its web view's environment and needs no address).
-void pencereHazirla(const std::string& profil,
-                    const std::function<std::string()>& adres = {});
+void pencereHazirla(const std::string& profil, const std::function<std::string()>& adres = {});
 // Returns whether pencereHazirla starts a view on this edition.
 bool pencereHazirlanir();
 // Returns whether the next uygulamaPenceresi will try the embedded window (false when the
