@@ -13,6 +13,7 @@ LangString METIN_HAZIRLANIYOR ${LANG_TURKISH} "Yeni dosyalar hazırlanıyor..."
 LangString METIN_DEGISTIRILIYOR ${LANG_TURKISH} "Eski sürüm yenisiyle değiştiriliyor..."
 LangString METIN_KISAYOLLAR ${LANG_TURKISH} "Kısayollar ve kaldırma kaydı yazılıyor..."
 LangString METIN_VERI_KALIR ${LANG_TURKISH} "Kullanıcıların veri klasörleri (veritabanı, yedekler, günlükler) silinmedi."
+LangString METIN_SERVIS_ACIKLAMA ${LANG_TURKISH} "$(^NameDA) için yedek, veri aktarımı, veritabanı denetimi, günlükler ve güncellemeler"
 LangString METIN_POSTA ${LANG_TURKISH} "$(^NameDA) e-posta bağlantısı"
 
 ; Log lines, written to the product's monthly log during an update (lower case, as the
