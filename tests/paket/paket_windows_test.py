@@ -59,7 +59,8 @@ def kisayol(yol):
             n = int.from_bytes(v[i:i + 2], "little")
             i += 2
             boy = n * 2 if genis else n
-            alanlar[ad] = v[i:i + boy].decode("utf-16-le" if genis else "latin-1")
+            # Wine counts a terminating NUL in the length; Windows does not.
+            alanlar[ad] = v[i:i + boy].decode("utf-16-le" if genis else "latin-1").rstrip("\0")
             i += boy
     return alanlar
 
@@ -215,7 +216,7 @@ class KurulumProgrami(unittest.TestCase):
                                                    "denetimi, günlükler ve güncellemeler")
                 self.assertTrue(servis["hedef"].lower().endswith(
                     rf"\program files\vorlek\{dosya}\{dosya}.exe".lower()), servis)
-                self.assertNotIn("argumanlar", kisayol(os.path.join(BASLAT, f"{ad}.lnk")))
+                self.assertEqual(kisayol(os.path.join(BASLAT, f"{ad}.lnk")).get("argumanlar", ""), "")
                 self.assertFalse(os.path.exists(os.path.join(MASAUSTU, f"{ad} Servis paneli.lnk")))
                 anahtar = KALDIR + kod
                 self.assertEqual(self.kayit(anahtar, "DisplayVersion"), SURUM)
