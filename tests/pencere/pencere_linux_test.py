@@ -251,6 +251,29 @@ class GercekPencere(unittest.TestCase):
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
 
+    def test_an_unreachable_address_gets_a_turkish_page_that_tries_again(self):
+        # The cloud product's server is not there yet (no network): a Turkish page instead of
+        # the engine's English one, and the page opens by itself once the server answers.
+        port = bos_port()
+        adres = f"http://127.0.0.1:{port}/kasa"
+        s = self.baslat(ortam={"VORLEK_BULUT_ADRES": adres})
+        self.assertTrue(bekle(lambda: f"sayfa açılamadı: {adres}" in self.gunluk(), 30),
+                        self.gunluk())
+        time.sleep(1)
+        self.ekran_goruntusu("pencere-sayfa-acilamadi.png")
+        self.assertEqual(self.olaylar(), [])
+        sunucu = subprocess.Popen(
+            ["php", "-S", f"127.0.0.1:{port}", os.path.join(BURASI, "sunucu.php")],
+            env=dict(os.environ, PENCERE_KAYIT=self.kayit), cwd=BURASI,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.assertTrue(self.olay_bekle("yuklendi", sure=40), self.olaylar())
+            os.kill(self.launcher(s), signal.SIGTERM)
+            self.bitmesini_bekle(s)
+        finally:
+            sunucu.terminate()
+            sunucu.wait(10)
+
     def test_display_going_away_is_no_crash(self):
         # Logging out ends the X server under the window: the launcher ends with it, and that
         # end must not count as a crash of the embedded window.
