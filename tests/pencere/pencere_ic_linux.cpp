@@ -31,7 +31,8 @@ const bool servisKipi = [] {
   std::ifstream f("/proc/self/cmdline", std::ios::binary);
   const std::string satir((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   const std::size_t ilk = satir.find('\0');
-  if (ilk == std::string::npos || satir.compare(ilk + 1, std::string::npos, std::string("--servis\0", 9)) != 0) {
+  if (ilk == std::string::npos ||
+      satir.compare(ilk + 1, std::string::npos, std::string("--servis\0", 9)) != 0) {
     return false;
   }
   if (const char* klasor = std::getenv("VORLEK_TEST_SERVIS")) {

@@ -928,8 +928,8 @@ std::vector<std::pair<std::wstring, std::wstring>> cocuklar(HWND h) {
         wchar_t sinif[64] = L"";
         GetClassNameW(c, sinif, 64);
         std::wstring metin(static_cast<std::size_t>(GetWindowTextLengthW(c)) + 1, L'\0');
-        metin.resize(static_cast<std::size_t>(GetWindowTextW(c, metin.data(),
-                                                             static_cast<int>(metin.size()))));
+        metin.resize(static_cast<std::size_t>(
+            GetWindowTextW(c, metin.data(), static_cast<int>(metin.size()))));
         reinterpret_cast<decltype(v)*>(veri)->push_back({sinif, metin});
         return TRUE;
       },
@@ -967,7 +967,8 @@ TEST_F(YerlesikPencere, ServicePanelItemStartsTheProgramWithServisOnceAtATime) {
   GeciciOrtam o("VORLEK_TEST_SERVIS", kayitlar.yol());
   auto baslayanlar = [&] {
     std::vector<std::string> v;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::u8path(kayitlar.yol()))) {
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::u8path(kayitlar.yol()))) {
       const std::string ad = e.path().filename().string();
       if (ad != "bitir" && ad.find('.') == std::string::npos) v.push_back(ad);
     }
