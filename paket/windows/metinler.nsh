@@ -2,7 +2,7 @@
 ; Turkish language file).
 
 LangString METIN_HOSGELDIN ${LANG_TURKISH} "Bu sihirbaz $(^NameDA) ${SURUM} sürümünü bilgisayarınıza kuracak.$\r$\n$\r$\n${URUN_ACIKLAMA}.$\r$\n$\r$\nProgram, bilgisayarı kullanan herkes için Program Files klasörüne kurulur; her kullanıcının verileri (veritabanı, yedekler, günlükler) kendi klasöründe kalır.$\r$\n$\r$\nKurulumu başlatmak için Kur'a tıklayın."
-LangString METIN_BITTI ${LANG_TURKISH} "$(^NameDA) kuruldu. Başlat menüsünden ya da masaüstündeki kısayoldan açabilirsiniz."
+LangString METIN_BITTI ${LANG_TURKISH} "$(^NameDA) kuruldu. Başlat menüsünden ya da masaüstündeki kısayoldan açabilirsiniz.$\r$\n$\r$\nYedek, veri aktarımı ve güncellemeler için Başlat menüsündeki $\"$(^NameDA) Servis paneli$\" kısayolunu kullanın."
 LangString METIN_YONETICI ${LANG_TURKISH} "Kurulum için yönetici izni gerekir. Kurulumu yönetici olarak yeniden başlatın."
 LangString METIN_IZIN_YOK ${LANG_TURKISH} "Yönetici izni verilmediği için kurulum yapılamadı."
 LangString METIN_CALISIYOR ${LANG_TURKISH} "$(^NameDA) açık. Kuruluma devam etmek için programı kapatıp yeniden deneyin."
