@@ -50,8 +50,9 @@ const bool tarayiciKipi = [] {
 }();
 
 // Started with "--servis" (the window menu's service panel) this program stands in for the
-// panel: it leaves a file named after its process id with its command line in the folder
-// VORLEK_TEST_SERVIS names, and stays until a file "bitir" appears there (at most 20 s).
+// panel: it shows a window titled "servis-yerine", leaves a file named after its process id with
+// its command line in the folder VORLEK_TEST_SERVIS names, and stays until a file "bitir"
+// appears there (at most 20 s).
 const bool servisKipi = [] {
   int n = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
@@ -59,11 +60,19 @@ const bool servisKipi = [] {
   if (argv) LocalFree(argv);
   if (!servis) return false;
   if (auto klasor = ortamDegiskeni("VORLEK_TEST_SERVIS")) {
+    const HWND pencere =
+        CreateWindowExW(0, L"STATIC", L"servis-yerine", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                        400, 300, nullptr, nullptr, nullptr, nullptr);
     const std::string kayit = yol(*klasor, std::to_string(GetCurrentProcessId()));
     if (!dosyaYaz(kayit + ".tmp", dar(GetCommandLineW()))) {
       (void)yenidenAdlandir(kayit + ".tmp", kayit);
     }
-    for (int i = 0; i < 400 && !dosyaVar(yol(*klasor, "bitir")); ++i) Sleep(50);
+    MSG m;
+    for (int i = 0; i < 400 && !dosyaVar(yol(*klasor, "bitir")); ++i) {
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      Sleep(50);
+    }
+    if (pencere) DestroyWindow(pencere);
   }
   ExitProcess(0);
   return true;
@@ -961,7 +970,8 @@ std::wstring panodakiMetin() {
 }
 
 // "Servis paneli…" starts this very program with "--servis" beside the window, one panel at a
-// time: a second click while the panel runs starts none, and once it has ended the next does.
+// time: a second click while the panel runs starts none and brings that one to the front, and
+// once it has ended the next click starts a new one.
 TEST_F(YerlesikPencere, ServicePanelItemStartsTheProgramWithServisOnceAtATime) {
   GeciciKlasor kayitlar;
   GeciciOrtam o("VORLEK_TEST_SERVIS", kayitlar.yol());
@@ -976,6 +986,7 @@ TEST_F(YerlesikPencere, ServicePanelItemStartsTheProgramWithServisOnceAtATime) {
   };
   std::vector<std::string> ilk, ikinciTiklamada, sonunda;
   std::string satir;
+  bool onde = false, panelOnde = false;
   EXPECT_FALSE(calistir(ayar(), [&] {
     ASSERT_TRUE(acilmasiniBekle());
     const HWND h = pencere();
@@ -983,10 +994,16 @@ TEST_F(YerlesikPencere, ServicePanelItemStartsTheProgramWithServisOnceAtATime) {
     ASSERT_TRUE(bekle([&] { return !baslayanlar().empty(); }, 15s)) << "no panel started";
     ilk = baslayanlar();
     dosyaOku(yol(kayitlar.yol(), ilk[0]), satir);
+    // The window comes first again; the next click brings the running panel to the front.
+    uiDaBekle([h] { SetForegroundWindow(h); });
+    onde = bekle([h] { return GetForegroundWindow() == h; }, 5s);
     // The low four bits belong to the system and do not change the command.
     SendMessageW(h, WM_SYSCOMMAND, kServisKomutu | 0x2, 0);
     std::this_thread::sleep_for(1500ms);
     ikinciTiklamada = baslayanlar();
+    DWORD ondeki = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &ondeki);
+    panelOnde = std::to_string(ondeki) == ilk[0];
 
     HANDLE panel = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(ilk[0])));
     EXPECT_FALSE(dosyaYaz(yol(kayitlar.yol(), "bitir"), ""));
@@ -1008,6 +1025,8 @@ TEST_F(YerlesikPencere, ServicePanelItemStartsTheProgramWithServisOnceAtATime) {
   EXPECT_EQ(std::filesystem::u8path(arg[0]), std::filesystem::path(ben));
   EXPECT_EQ(arg[1], "--servis");
   EXPECT_EQ(ikinciTiklamada, ilk) << "no second panel while the first runs";
+  EXPECT_TRUE(onde);
+  EXPECT_TRUE(panelOnde) << "the running panel comes to the front";
   EXPECT_EQ(sonunda.size(), 2u) << "a new panel after the first has ended";
 }
 
