@@ -93,6 +93,13 @@ function kullaniciBul(PDO $vt, string $alan, int|string $deger): ?array
     return $k === false ? null : $k;
 }
 
+// What ties a session to the user row it was signed in with: a database put in place by an
+// import, or a set-up redone with a new password, ends the sessions of before.
+function oturumIzi(array $kullanici): string
+{
+    return hash('sha256', strtolower((string) $kullanici['eposta']) . "\0" . (string) $kullanici['parola_ozet']);
+}
+
 // The idle time after which the till locks, in seconds; 0 when the lock is off.
 function kilitSuresiSn(PDO $vt): int
 {
@@ -109,8 +116,9 @@ function oturumDurumu(PDO $vt, bool $etkinlik): array
     }
     $id = $_SESSION['kullanici'] ?? null;
     $kullanici = is_int($id) ? kullaniciBul($vt, 'id', $id) : null;
-    if ($kullanici === null) {
-        // No sign-in behind the cookie (an expired or foreign id, a removed user).
+    $iz = $_SESSION['iz'] ?? null;
+    if ($kullanici === null || !is_string($iz) || !hash_equals(oturumIzi($kullanici), $iz)) {
+        // No sign-in behind the cookie (an expired or foreign id, a removed or changed user).
         oturumKapat();
         return ['durum' => 'yok'];
     }
@@ -174,8 +182,9 @@ function girisYap(PDO $vt, mixed $eposta, mixed $parola): ?array
         return null;
     }
     if (password_needs_rehash($ozet, parolaAlgoritmasi())) {
+        $kullanici['parola_ozet'] = parolaOzeti($parola);
         $vt->prepare('UPDATE kullanici SET parola_ozet = ? WHERE id = ?')
-            ->execute([parolaOzeti($parola), $kullanici['id']]);
+            ->execute([$kullanici['parola_ozet'], $kullanici['id']]);
         gunluk('parola özeti yenilendi: %s', $kullanici['eposta']);
     }
     if (!oturumAc(true)) {
@@ -184,7 +193,8 @@ function girisYap(PDO $vt, mixed $eposta, mixed $parola): ?array
     // A new id at every sign-in: an id known before it (planted or seen) is worth nothing after.
     session_regenerate_id(true);
     $simdi = microtime(true);
-    $_SESSION = ['kullanici' => (int) $kullanici['id'], 'giris' => $simdi, 'son' => $simdi, 'kilitli' => false];
+    $_SESSION = ['kullanici' => (int) $kullanici['id'], 'iz' => oturumIzi($kullanici), 'giris' => $simdi,
+        'son' => $simdi, 'kilitli' => false];
     session_write_close();
     gunluk('kasiyer girişi: %s', $kullanici['eposta']);
     return $kullanici;

@@ -893,6 +893,25 @@ test('sunucu', 'a password hash made with older settings is renewed at sign-in; 
     }
 });
 
+test('sunucu', 'a session ends when the user behind it changes: a new password, another database put in place', function () {
+    $degisimler = [
+        'yeni parola' => "UPDATE kullanici SET parola_ozet = '" . password_hash('Yeni-Parola-77', PASSWORD_ARGON2ID) . "'",
+        'başka veritabanının yöneticisi' => "UPDATE kullanici SET eposta = 'mehmet@baska.com.tr'",
+        'yönetici silindi' => 'DELETE FROM kullanici',
+    ];
+    foreach ($degisimler as $ad => $sql) {
+        $o = new Ortam();
+        kurulu($o);
+        $s = new Sunucu($o);
+        $s->girisYapilmis();
+        [$durum] = $s->istek('GET', '/api/ozet');
+        esit(200, $durum, "$ad: önce");
+        pdo($o->vt())->exec($sql);
+        [$durum, , $metin] = $s->istek('GET', '/api/ozet');
+        esit([401, 'yok'], [$durum, json_decode($metin, true)['oturum'] ?? null], "$ad: sonra");
+    }
+});
+
 // ---- runner ---------------------------------------------------------------------------------
 
 $hatalar = 0;
