@@ -178,7 +178,13 @@ function girisYap(PDO $vt, mixed $eposta, mixed $parola): ?array
         $dogru = password_verify($parola, $ozet);
     }
     if ($kullanici === null || !$dogru) {
-        gunluk('hatalı giriş denemesi: %s', $eposta);
+        // What was typed as an unknown e-mail is not logged: it may be the password, typed
+        // into the wrong field.
+        if ($kullanici === null) {
+            gunluk('hatalı giriş denemesi: tanınmayan e-posta');
+        } else {
+            gunluk('hatalı giriş denemesi: %s', $kullanici['eposta']);
+        }
         return null;
     }
     if (password_needs_rehash($ozet, parolaAlgoritmasi())) {

@@ -1153,6 +1153,7 @@
     const d = $('kilit');
     if (d.open) d.close();
     d.showModal();
+    ($('giris-eposta').value ? $('giris-parola') : $('giris-eposta')).focus();
   }
 
   // Locks the page; `sunucuya` also locks the session on the server at once.
@@ -1170,7 +1171,6 @@
     $('giris-hata').textContent = '';
     if (!$('giris-eposta').value) $('giris-eposta').value = veri.kullanici.eposta;
     kilitUsteAl();
-    ($('giris-eposta').value ? $('giris-parola') : $('giris-eposta')).focus();
   }
 
   function kilidiAc(kullanici) {

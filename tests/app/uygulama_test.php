@@ -803,8 +803,11 @@ test('sunucu', 'the till answers only a signed-in cashier; a wrong e-mail or pas
     esit(401, $durum, 'çıkıştan sonra');
     $gunluk = gunlukMetni($o);
     icerir($gunluk, 'kasiyer girişi: ayse@denizgida.com.tr', 'giriş günlüğe yazılmalı');
-    foreach ([$kur['parola'], 'Gizli-Parola-43'] as $parola) {
-        dogrula(!str_contains($gunluk, $parola), 'parola günlükte olmamalı');
+    icerir($gunluk, 'hatalı giriş denemesi: ayse@denizgida.com.tr', 'yanlış parola günlüğe yazılmalı');
+    // A password typed into the e-mail field never reaches the log.
+    $s->giris('Gizli-Parola-44', 'x');
+    foreach ([$kur['parola'], 'Gizli-Parola-43', 'Gizli-Parola-44', 'baska@denizgida.com.tr'] as $metin) {
+        dogrula(!str_contains(gunlukMetni($o), $metin), "$metin günlükte olmamalı");
     }
 });
 
