@@ -19,9 +19,11 @@ runs, both programs open the same loopback page with a fresh profile and home fo
 reports its load event (and in the launcher the bridge's first reply) to the page's server,
 which stamps the arrival. Two seconds after the load the summed PSS of each program with
 all its processes is read from /proc/*/smaps_rollup, and the launcher's own private dirty
-memory. Then three launcher runs time the bridge's cagir("surum") in the page: 40 blocks of
-50 calls one after the other (WebKit's clock in the page has a 1 ms resolution), giving the
-median and the largest of the blocks' mean time per call. Medians are printed per product
+memory (with the dirty pages of the guard that a local product's launcher forks for its PHP
+server's process group, which it shares with the launcher only). Then three launcher runs
+time the bridge's cagir("surum") in the page: 40 blocks of 50 calls one after the other
+(WebKit's clock in the page has a 1 ms resolution), giving the median and the largest of the
+blocks' mean time per call. Medians are printed per product
 with the goals: time ratio <= 0.8, PSS ratio <= 0.5, the launcher's private dirty <= 25 MB,
 the round trip's median under 1 ms. The machine's load average is printed with them.
 """
@@ -61,6 +63,26 @@ def rollup(pid, alan):
     except OSError:
         pass
     return 0
+
+
+def kendi_ozel(pid):
+    """The launcher's own private dirty memory in kB. A local product's launcher forks a guard
+    of its PHP server's process group (a copy of itself, never exec'd, whose pages it shares
+    with the launcher only): what the two share is the launcher's own too, so the guard's
+    dirty pages count with the launcher's private ones."""
+    toplam = rollup(pid, "Private_Dirty")
+    try:
+        exe = os.readlink(f"/proc/{pid}/exe")
+    except OSError:
+        return toplam
+    for c in alt_surecler(pid):
+        try:
+            if os.readlink(f"/proc/{c}/exe") != exe:
+                continue
+        except OSError:
+            continue
+        toplam += rollup(c, "Private_Dirty") + rollup(c, "Shared_Dirty")
+    return toplam
 
 
 UYGULAMA = os.path.abspath(os.path.join(BURASI, "../app"))
@@ -148,7 +170,7 @@ def olc(urun, kosu, gecici, taban, kayit, olay):
                     pss = sum(rollup(x, "Pss") for x in agac(p.pid)) / 1024
                     sonuc["pss_v" if tur == "vorlek" else "pss_c"].append(pss)
                     if tur == "vorlek":
-                        sonuc["ozel_v"].append(rollup(p.pid, "Private_Dirty") / 1024)
+                        sonuc["ozel_v"].append(kendi_ozel(p.pid) / 1024)
                 finally:
                     os.killpg(p.pid, signal.SIGKILL)
                     p.wait(10)
