@@ -1,6 +1,8 @@
 // The server controller and the command channel with Debian's php-cli.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -117,6 +119,39 @@ TEST_F(SunucuTesti, AKillOfTheServersHeadTakesItsWorkersAlong) {
   const std::vector<long long> yeniIsciler = cocuklari(yeni);
   sunucu().durdur();
   EXPECT_TRUE(bekle([&] { return !biriYasiyor(yeniIsciler) && !surecYasiyor(yeni); }));
+}
+
+TEST_F(SunucuTesti, TheGuardOfTheServersGroupHoldsNoneOfTheLaunchersFiles) {
+  portAyarla();
+  // A lock that the launcher holds, as its single-instance lock, when the server starts.
+  const std::string kilit = yol(veriKlasoru(), "deneme.lock");
+  int fd = ::open(kilit.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  std::string adres;
+  ASSERT_FALSE(sunucu().baslat(false, adres));
+  // The guard is the launcher's child that runs the launcher's own program.
+  const std::string kendi = std::filesystem::read_symlink("/proc/self/exe");
+  long long bekci = 0;
+  for (long long c : cocuklari(::getpid())) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink("/proc/" + std::to_string(c) + "/exe", ec) == kendi) {
+      bekci = c;
+    }
+  }
+  ASSERT_NE(bekci, 0);
+  std::vector<std::string> acik;
+  for (const auto& g :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(bekci) + "/fd")) {
+    acik.push_back(g.path().filename().string());
+  }
+  EXPECT_EQ(acik, std::vector<std::string>{"0"});
+  // Once the launcher lets its lock go, a next start takes it: the guard does not hold it.
+  ::close(fd);
+  fd = ::open(kilit.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  ::close(fd);
 }
 
 TEST_F(SunucuTesti, ARequestThatWaitsForAnotherIsAnsweredWhileThatOneIsServed) {
