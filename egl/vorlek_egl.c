@@ -166,8 +166,8 @@ static int onbellekYolu(char* yol, size_t boy, int klasorYap) {
     const char* ev = getenv("HOME");
     if (!ev || ev[0] != '/') return 0;
     snprintf(kok, sizeof kok, "%s/.cache", ev);
-    if (klasorYap) mkdir(kok, 0700);
   }
+  if (klasorYap) mkdir(kok, 0700);
   if ((size_t)snprintf(yol, boy, "%s/vorlek", kok) >= boy) return 0;
   if (klasorYap) mkdir(yol, 0700);
   return (size_t)snprintf(yol, boy, "%s/vorlek/egl-surucu", kok) < boy;
