@@ -43,11 +43,11 @@
 
 typedef struct {
   EGLDisplay ekran;
-  int anahtarVar;      // a surfaceless display without attributes: its answers can be cached
-  uint64_t anahtar;    // the machine, libraries and settings that Mesa's answers depend on
-  int ertelendi;       // told the caller "initialized" without initializing it in Mesa
-  char* verilenUzanti; // the cached extension string handed out while put off (owned)
-  EGLint buyuk, kucuk; // the cached version
+  int anahtarVar;       // a surfaceless display without attributes: its answers can be cached
+  uint64_t anahtar;     // the machine, libraries and settings that Mesa's answers depend on
+  int ertelendi;        // told the caller "initialized" without initializing it in Mesa
+  char* verilenUzanti;  // the cached extension string handed out while put off (owned)
+  EGLint buyuk, kucuk;  // the cached version
 } Ekran;
 
 static pthread_mutex_t kilit = PTHREAD_MUTEX_INITIALIZER;
@@ -92,9 +92,9 @@ static uint64_t fnvYazi(uint64_t h, const char* s) { return fnv(h, s, strlen(s) 
 static uint64_t fnvDosya(uint64_t h, const char* yol) {
   struct stat s;
   if (stat(yol, &s) != 0) return fnvYazi(h, "-");
-  const long long alanlar[] = {(long long)s.st_dev, (long long)s.st_ino, (long long)s.st_size,
-                               (long long)s.st_mtim.tv_sec, (long long)s.st_mtim.tv_nsec,
-                               (long long)s.st_rdev};
+  const long long alanlar[] = {(long long)s.st_dev,          (long long)s.st_ino,
+                               (long long)s.st_size,         (long long)s.st_mtim.tv_sec,
+                               (long long)s.st_mtim.tv_nsec, (long long)s.st_rdev};
   return fnv(h, alanlar, sizeof alanlar);
 }
 
@@ -145,8 +145,8 @@ static uint64_t anahtarYap(void) {
     free(girdiler[i]);
   }
   free(girdiler);
-  static const char* const onekler[] = {"MESA_", "LIBGL_", "GALLIUM_", "DRI_", "EGL_", "GBM_",
-                                        "LP_", "NOUVEAU_", "RADV_", "AMD_", "INTEL_", "ST_"};
+  static const char* const onekler[] = {"MESA_", "LIBGL_",   "GALLIUM_", "DRI_", "EGL_",   "GBM_",
+                                        "LP_",   "NOUVEAU_", "RADV_",    "AMD_", "INTEL_", "ST_"};
   extern char** environ;
   for (char** e = environ; e && *e; ++e)
     for (size_t i = 0; i < sizeof onekler / sizeof *onekler; ++i)
@@ -199,8 +199,8 @@ static int uzantiGecerli(const char* s, size_t n) {
   if (n == 0 || n >= EN_COK_UZANTI) return 0;
   for (size_t i = 0; i < n; ++i) {
     const char c = s[i];
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-          c == '_' || c == ' '))
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+          c == ' '))
       return 0;
   }
   return 1;
@@ -311,8 +311,9 @@ static EGLBoolean gercektenBaslat(Ekran* e, EGLint* buyuk, EGLint* kucuk) {
   const char* uzanti = mQueryString(e->ekran, EGL_EXTENSIONS);
   if (!uzanti) return tamam;
   if (e->verilenUzanti && strcmp(e->verilenUzanti, uzanti) != 0)
-    fprintf(stderr, "vorlek-egl: sürücünün EGL uzantıları önbellektekinden farklı; "
-                    "önbellek yenilendi\n");
+    fprintf(stderr,
+            "vorlek-egl: sürücünün EGL uzantıları önbellektekinden farklı; "
+            "önbellek yenilendi\n");
   if (!e->verilenUzanti || strcmp(e->verilenUzanti, uzanti) != 0)
     onbellekYaz(e->anahtar, b, k, uzanti);
   return tamam;
@@ -411,8 +412,7 @@ static const char* EGLAPIENTRY kQueryString(EGLDisplay d, EGLint ad) {
   return mQueryString(d, ad);
 }
 
-static EGLBoolean EGLAPIENTRY kMakeCurrent(EGLDisplay d, EGLSurface c, EGLSurface o,
-                                           EGLContext b) {
+static EGLBoolean EGLAPIENTRY kMakeCurrent(EGLDisplay d, EGLSurface c, EGLSurface o, EGLContext b) {
   // Releasing on a display that never made a context has nothing to release.
   if (c == EGL_NO_SURFACE && o == EGL_NO_SURFACE && b == EGL_NO_CONTEXT && ertelenmis(d))
     return EGL_TRUE;
@@ -420,8 +420,8 @@ static EGLBoolean EGLAPIENTRY kMakeCurrent(EGLDisplay d, EGLSurface c, EGLSurfac
   return mMakeCurrent(d, c, o, b);
 }
 
-static EGLBoolean EGLAPIENTRY kChooseConfig(EGLDisplay d, const EGLint* o, EGLConfig* c,
-                                            EGLint n, EGLint* kac) {
+static EGLBoolean EGLAPIENTRY kChooseConfig(EGLDisplay d, const EGLint* o, EGLConfig* c, EGLint n,
+                                            EGLint* kac) {
   surucuGerekli();
   return mChooseConfig(d, o, c, n, kac);
 }
@@ -437,8 +437,8 @@ static EGLContext EGLAPIENTRY kCreateContext(EGLDisplay d, EGLConfig c, EGLConte
   return mCreateContext(d, c, p, o);
 }
 
-static EGLImage EGLAPIENTRY kCreateImage(EGLDisplay d, EGLContext c, EGLenum t,
-                                         EGLClientBuffer b, const EGLAttrib* o) {
+static EGLImage EGLAPIENTRY kCreateImage(EGLDisplay d, EGLContext c, EGLenum t, EGLClientBuffer b,
+                                         const EGLAttrib* o) {
   surucuGerekli();
   return mCreateImage(d, c, t, b, o);
 }
@@ -458,8 +458,7 @@ static EGLBoolean EGLAPIENTRY kQueryDisplayAttribKHR(EGLDisplay d, EGLint a, EGL
   return mQueryDisplayAttribKHR(d, a, v);
 }
 
-static EGLint EGLAPIENTRY kLabelObjectKHR(EGLDisplay d, EGLenum t, EGLObjectKHR n,
-                                          EGLLabelKHR e) {
+static EGLint EGLAPIENTRY kLabelObjectKHR(EGLDisplay d, EGLenum t, EGLObjectKHR n, EGLLabelKHR e) {
   surucuGerekli();
   return mLabelObjectKHR(d, t, n, e);
 }
@@ -490,14 +489,37 @@ static const Sarma sarmalar[] = {
 // The functions that libglvnd takes from every vendor when it loads it; none of them needs the
 // driver before a display is initialized.
 static const char* const yukleneler[] = {
-    "eglCopyBuffers", "eglCreatePbufferSurface", "eglCreatePixmapSurface",
-    "eglCreateWindowSurface", "eglDestroyContext", "eglDestroySurface", "eglGetConfigAttrib",
-    "eglQueryContext", "eglQuerySurface", "eglSwapBuffers", "eglWaitGL", "eglWaitNative",
-    "eglBindTexImage", "eglReleaseTexImage", "eglSurfaceAttrib", "eglSwapInterval",
-    "eglCreatePbufferFromClientBuffer", "eglReleaseThread", "eglWaitClient", "eglGetError",
-    "eglBindAPI", "eglDestroySync", "eglClientWaitSync", "eglGetSyncAttrib", "eglDestroyImage",
-    "eglCreatePlatformWindowSurface", "eglCreatePlatformPixmapSurface", "eglWaitSync",
-    "eglQueryDevicesEXT", "eglDebugMessageControlKHR", "eglQueryDebugKHR",
+    "eglCopyBuffers",
+    "eglCreatePbufferSurface",
+    "eglCreatePixmapSurface",
+    "eglCreateWindowSurface",
+    "eglDestroyContext",
+    "eglDestroySurface",
+    "eglGetConfigAttrib",
+    "eglQueryContext",
+    "eglQuerySurface",
+    "eglSwapBuffers",
+    "eglWaitGL",
+    "eglWaitNative",
+    "eglBindTexImage",
+    "eglReleaseTexImage",
+    "eglSurfaceAttrib",
+    "eglSwapInterval",
+    "eglCreatePbufferFromClientBuffer",
+    "eglReleaseThread",
+    "eglWaitClient",
+    "eglGetError",
+    "eglBindAPI",
+    "eglDestroySync",
+    "eglClientWaitSync",
+    "eglGetSyncAttrib",
+    "eglDestroyImage",
+    "eglCreatePlatformWindowSurface",
+    "eglCreatePlatformPixmapSurface",
+    "eglWaitSync",
+    "eglQueryDevicesEXT",
+    "eglDebugMessageControlKHR",
+    "eglQueryDebugKHR",
 };
 
 static void* getProcAddress(const char* ad) {

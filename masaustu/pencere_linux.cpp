@@ -147,7 +147,7 @@ std::string renderAygiti() {
 
 // glvnd's list of EGL vendors for the web processes: the launcher's own vendor library in
 // front of Mesa's. It answers the web process's start-up EGL calls from what Mesa said at an
-// earlier start and loads the driver (about 80 ms and 18 MB with LLVM) only when a page asks
+// earlier start and loads the driver (40-80 ms and 10 MB with LLVM) only when a page asks
 // for a GL context (egl/vorlek_egl.c). Only where Mesa's vendor is the machine's only one and
 // the library lies beside the executable (a build) or in the package's lib folder; Mesa's own
 // files follow in the list, so a library that does not load leaves Mesa's vendor as it was.
@@ -184,17 +184,14 @@ std::string eglSaticilari() {
       if (baskasi || ad.size() < 6 || ad.compare(ad.size() - 5, 5, ".json") != 0) continue;
       const std::string yol = std::string(k) + "/" + ad;
       std::string metin;
-      const auto j = dosyaOku(yol, metin) ? nlohmann::json::parse(metin, nullptr, false)
-                                          : nlohmann::json();
-      const auto* kitaplik = j.is_object() && j.contains("ICD") && j["ICD"].is_object() &&
-                                     j["ICD"].contains("library_path") &&
-                                     j["ICD"]["library_path"].is_string()
-                                 ? j["ICD"]["library_path"].get_ptr<const std::string*>()
-                                 : nullptr;
-      const std::string mesa = "libEGL_mesa.so.0";
-      if (!kitaplik || !(*kitaplik == mesa || (kitaplik->size() > mesa.size() &&
-                                               kitaplik->compare(kitaplik->size() - mesa.size() - 1,
-                                                                 mesa.size() + 1, "/" + mesa) == 0))) {
+      const auto j =
+          dosyaOku(yol, metin) ? nlohmann::json::parse(metin, nullptr, false) : nlohmann::json();
+      const std::string* kitaplik = nullptr;  // null unless the file names a library
+      if (j.is_object() && j.contains("ICD") && j["ICD"].is_object() &&
+          j["ICD"].contains("library_path"))
+        kitaplik = j["ICD"]["library_path"].get_ptr<const std::string*>();
+      if (!kitaplik ||
+          !(*kitaplik == "libEGL_mesa.so.0" || kitaplik->ends_with("/libEGL_mesa.so.0"))) {
         baskasi = true;  // another vendor (a GPU maker's) keeps its place first
         continue;
       }

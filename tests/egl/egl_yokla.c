@@ -27,8 +27,18 @@ static int surucuYuklu(void) {
 
 static int ciz(EGLDisplay d) {
   if (!eglBindAPI(EGL_OPENGL_ES_API)) return printf("piksel=yok eglBindAPI\n"), 1;
-  const EGLint istek[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                          EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+  const EGLint istek[] = {EGL_SURFACE_TYPE,
+                          EGL_PBUFFER_BIT,
+                          EGL_RENDERABLE_TYPE,
+                          EGL_OPENGL_ES2_BIT,
+                          EGL_RED_SIZE,
+                          8,
+                          EGL_GREEN_SIZE,
+                          8,
+                          EGL_BLUE_SIZE,
+                          8,
+                          EGL_ALPHA_SIZE,
+                          8,
                           EGL_NONE};
   EGLConfig yapi;
   EGLint kac = 0;
