@@ -575,6 +575,26 @@ class GercekPencere(unittest.TestCase):
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
 
+    def test_without_the_vendor_library_the_web_process_keeps_mesas_vendor(self):
+        # A program folder without the library (a copy of the executable alone): nothing is
+        # put in front of Mesa's vendor, and WebGL draws as it always did.
+        klasor = tempfile.mkdtemp(prefix="program-", dir=self.gecici)
+        program = os.path.join(klasor, "brenza")
+        shutil.copy(PROGRAM, program)
+        s = self.baslat(program=program,
+                        ortam={"VORLEK_BULUT_ADRES": f"http://127.0.0.1:{self.port}/webgl"})
+        self.assertTrue(self.olay_bekle("webgl", kac=2), self.olaylar())
+        self.assertEqual(sorted(o for o in self.olaylar() if o.startswith("webgl")),
+                         ["webgl merkez=255,0,0 kose=0,0,255 hata=0",
+                          "webgl2 merkez=255,0,0 kose=0,0,255 hata=0"])
+        web = bekle(lambda: next((p for p in alt_surecler(self.launcher(s))
+                                  if komut(p).endswith("WebKitWebProcess")), None), 10)
+        with open(f"/proc/{web}/environ", "rb") as f:
+            self.assertNotIn(b"__EGL_VENDOR_LIBRARY_FILENAMES=", f.read())
+        self.assertFalse(os.path.exists(os.path.join(self.veri, ".cache", "vorlek", "egl-surucu")))
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.bitmesini_bekle(s)
+
     def ornek_uygulamayi_kur(self):
         """The sample application set up for a shop, as the setup screen would do it."""
         istek = {"kip": "masaustu", "urun": "orbeno", "firma": "Deneme Market", "ad": "Ayşe Yılmaz",
