@@ -5,8 +5,8 @@
 // starts, but it needs a driver only when a page asks for a GL context (WebGL). Mesa loads the
 // driver in eglInitialize, so the start pays for it on every page. This library loads Mesa's
 // vendor library (small: no driver) at once and passes every call through to it, except that
-// eglInitialize of a surfaceless display is answered from a small cache of what Mesa said the
-// last time on the same machine, libraries and settings. The first call that needs the driver
+// eglInitialize of a surfaceless display and its extension string are answered from a small
+// cache of what Mesa said the last time on the same machine, libraries and settings. The first call that needs the driver
 // (a context, a configuration, an image, a sync, any extension function, any other display
 // query) initializes the display for real first; from then on everything goes straight to
 // Mesa. Display, context and surface handles are Mesa's own, so nothing is translated.
@@ -373,7 +373,7 @@ static EGLBoolean EGLAPIENTRY kInitialize(EGLDisplay d, EGLint* buyuk, EGLint* k
   return sonuc;
 }
 
-// Returns the record of `d` if it is put off right now.
+// Returns whether `d` is put off right now.
 static int ertelenmis(EGLDisplay d) {
   if (atomic_load(&surucuYuklu)) return 0;
   pthread_mutex_lock(&kilit);
