@@ -127,8 +127,8 @@ void uiDa(Pencere* p, std::function<void()> is) {
 // it finds it by setting up an EGL display in the launcher itself, which loads Mesa's driver
 // and LLVM (about 80 ms of the start and 10 MB of private memory) only to ask for the device's
 // file. The device is the machine's first DRM render node; without one there is no GPU to
-// name, and /dev/null says so. The web process still sets up its own EGL display when a page
-// asks for WebGL, so WebGL works either way.
+// name, and /dev/null says so. The web process still sets up its own EGL display, so WebGL
+// works either way.
 std::string renderAygiti() {
   int enKucuk = -1;
   if (DIR* d = opendir("/dev/dri")) {
