@@ -131,7 +131,7 @@ void yanitVerildi(GtkDialog* d, gint yanit, gpointer veri) {
 }
 
 void yokEdildi(GtkWidget*, gpointer veri) {
-  Istek* i = static_cast<Istek*>(veri);
+  Istek* i = static_cast<std::shared_ptr<Istek>*>(veri)->get();
   i->pencere = nullptr;
   i->bitir({});  // closed some other way (its owner went): nothing chosen
   i->uiBitir();
@@ -176,9 +176,11 @@ void ac(const std::shared_ptr<Istek>& i) {
     if (ilk) gtk_file_chooser_set_filter(fc, f);
     ilk = false;
   }
-  if (!i->secim.Klasor.empty() &&
-      g_file_test(i->secim.Klasor.c_str(), G_FILE_TEST_IS_DIR)) {
-    gtk_file_chooser_set_current_folder(fc, i->secim.Klasor.c_str());
+  // Without a folder of its own it opens in the home folder rather than on an empty
+  // "Recent" list.
+  const std::string klasor = i->secim.Klasor.empty() ? g_get_home_dir() : i->secim.Klasor;
+  if (!klasor.empty() && g_file_test(klasor.c_str(), G_FILE_TEST_IS_DIR)) {
+    gtk_file_chooser_set_current_folder(fc, klasor.c_str());
   }
   if (sahip) {
     gtk_window_set_modal(GTK_WINDOW(d), TRUE);
