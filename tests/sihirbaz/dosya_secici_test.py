@@ -1,5 +1,6 @@
-"""GTK's file chooser of the service panel's "Gözat…", opened by the screen's real server from the
-Linux edition's own window (WebKitGTK under Xvfb), whose GTK loop runs it.
+"""GTK's file chooser of the service panel's "Gözat…", opened by the screen's real server: from the
+Linux edition's own window (WebKitGTK under Xvfb), whose GTK loop runs it, and beside a browser
+window (the fallback), where no GTK loop runs and the chooser brings its own.
 
 xdotool drives the chooser as a user would: Ctrl+L, the path, Enter; Escape to cancel. The page
 side, and the chooser of a screen served without a window, are in tests/sayfa.
@@ -18,10 +19,17 @@ import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../ortak"))
-from programlar import (CIKTI, DERLEME, KAYNAK, OzelEkran, bekle,  # noqa: E402
+from programlar import (CIKTI, DERLEME, KAYNAK, OzelEkran, bekle, betik_yaz,  # noqa: E402
                         dinlenen_portlar, surecleri_bitir)
 
 BASLIK = "Aktarılacak eski veritabanını seçin"
+# A browser stand-in: records its process id and stays open like a window until it is ended.
+TARAYICI = """#!/bin/sh
+echo $$ > "$VORLEK_TEST_KAYIT/tarayici.pid"
+trap 'exit 0' TERM
+sleep 120 &
+wait $!
+"""
 X_ORTAM = {}
 
 
@@ -70,6 +78,80 @@ class Istek(threading.Thread):
     def bitir(self, sure=30):
         self.join(sure)
         return None if self.is_alive() else self.yanit
+
+
+@unittest.skipUnless(all(shutil.which(p) for p in ("Xvfb", "dbus-daemon", "xdotool", "xprop", "import")),
+                     "needs Xvfb, dbus-daemon, xdotool, xprop and ImageMagick")
+class TarayicidakiSecici(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.ekran = OzelEkran(oturum=True)
+        X_ORTAM.update(cls.ekran.ortam)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.ekran.kapat()
+
+    def setUp(self):
+        self.kok = tempfile.mkdtemp(prefix="vorlek-dosya-secici-t-")
+        self.veri = os.path.join(self.kok, "veri")
+        self.kayit = os.path.join(self.kok, "kayit")
+        bin_ = os.path.join(self.kok, "bin")
+        for k in (self.veri, self.kayit, bin_):
+            os.makedirs(k)
+        betik_yaz(os.path.join(bin_, "chromium"), TARAYICI)
+        self.dosya = os.path.join(self.kok, "eski.sqlite")
+        with open(self.dosya, "wb") as f:
+            f.write(b"SQLite format 3\0" + b"x" * 100)
+        ortam = dict(os.environ)
+        ortam.update(X_ORTAM)
+        ortam.update({"VORLEK_VERI": self.veri, "VORLEK_UYGULAMA": os.path.join(KAYNAK, "app"),
+                      "VORLEK_TARAYICI": "1", "VORLEK_TEST_KAYIT": self.kayit,
+                      "XDG_RUNTIME_DIR": self.kok, "HOME": self.kok,
+                      "PATH": bin_ + os.pathsep + os.environ.get("PATH", "")})
+        self.acilis = time.monotonic()
+        self.surec = subprocess.Popen([os.path.join(DERLEME, "orbeno"), "--servis"], env=ortam,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+        portlar = bekle(lambda: dinlenen_portlar(self.surec.pid), 60)
+        self.assertTrue(portlar, "the screen's listener did not open")
+        self.port = portlar[0]
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/servis", timeout=10) as y:
+            self.jeton = re.search(r'const JETON = "([^"]+)"', y.read().decode("utf-8")).group(1)
+        pid = os.path.join(self.kayit, "tarayici.pid")
+        self.assertTrue(bekle(lambda: os.path.exists(pid), 30), "the browser was not started")
+        time.sleep(0.2)
+        with open(pid) as f:
+            self.tarayici = int(f.read())
+
+    def tearDown(self):
+        try:
+            os.kill(self.tarayici, 15)
+        except OSError:
+            pass
+        surecleri_bitir([self.surec])
+        shutil.rmtree(self.kok, ignore_errors=True)
+
+    def test_beside_the_browser_the_chooser_answers_and_goes_with_the_window(self):
+        istek = Istek(self.port, self.jeton, "dosya-sec", {"yol": self.dosya})
+        w = bekle(lambda: (pencereler("--name", BASLIK) or [None])[0], 20)
+        self.assertTrue(w, "the file chooser did not appear")
+        tuslar(w, ("tus", "ctrl+l"), ("yaz", "eski.sqlite"), ("tus", "Return"))
+        self.assertEqual(istek.bitir(), {"ok": True, "secildi": True, "yol": self.dosya})
+
+        # The user closes the browser window while a chooser is open: the chooser goes with the
+        # screen, its request ends with nothing chosen, and the program ends.
+        istek = Istek(self.port, self.jeton, "dosya-sec")
+        self.assertTrue(bekle(lambda: pencereler("--name", BASLIK), 20), "no second chooser")
+        # A window that came back within 8 seconds would be one handed on to another browser.
+        time.sleep(max(0.0, 9 - (time.monotonic() - self.acilis)))
+        os.kill(self.tarayici, 15)
+        self.assertEqual(self.surec.wait(30), 0)
+        yanit = istek.bitir(10)
+        self.assertIsNotNone(yanit, "the chooser's request still waits")
+        if isinstance(yanit, dict):
+            self.assertEqual(yanit, {"ok": True, "secildi": False})
+        self.assertTrue(bekle(lambda: not pencereler("--name", BASLIK), 10))
 
 
 @unittest.skipUnless(all(shutil.which(p) for p in ("Xvfb", "dbus-daemon", "xdotool", "xprop", "import")),
