@@ -37,10 +37,10 @@ struct Istek {
 
   std::mutex kilit;
   std::condition_variable cv;
-  bool basladi = false;    // the loop took it
+  bool basladi = false;     // the loop took it
   bool vazgecildi = false;  // given up before the loop took it
-  bool bitti = false;      // the answer is in `sonuc`
-  bool uiBitti = false;    // the loop's side is done: no dialog left, nothing more to run
+  bool bitti = false;       // the answer is in `sonuc`
+  bool uiBitti = false;     // the loop's side is done: no dialog left, nothing more to run
   DosyaSecimSonucu sonuc;
 
   GtkWidget* pencere = nullptr;  // loop thread only
@@ -155,10 +155,9 @@ void ac(const std::shared_ptr<Istek>& i) {
     return;
   }
   GtkWindow* sahip = sahipPencere();
-  GtkWidget* d = gtk_file_chooser_dialog_new(i->secim.Baslik.c_str(), sahip,
-                                             GTK_FILE_CHOOSER_ACTION_OPEN, "_Vazgeç",
-                                             GTK_RESPONSE_CANCEL, "_Aç", GTK_RESPONSE_ACCEPT,
-                                             nullptr);
+  GtkWidget* d = gtk_file_chooser_dialog_new(
+      i->secim.Baslik.c_str(), sahip, GTK_FILE_CHOOSER_ACTION_OPEN, "_Vazgeç", GTK_RESPONSE_CANCEL,
+      "_Aç", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
   gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
   gtk_file_chooser_set_local_only(fc, TRUE);

@@ -3,6 +3,7 @@
 // may not have; its owner is the launcher's window that is shown, so it stays in front of it
 // and the window waits for it.
 #include <windows.h>
+// after windows.h, which it needs
 #include <shobjidl.h>
 
 #include <atomic>
@@ -26,7 +27,7 @@ constexpr const wchar_t* kPencereSinifi = L"VorlekUygulama";  // the launcher's 
 
 std::mutex acikKilidi;
 bool acik = false;
-DWORD acikIplik = 0;                  // the chooser's thread while one is open
+DWORD acikIplik = 0;                    // the chooser's thread while one is open
 std::atomic<bool> kapatIstendi{false};  // dosyaSeciciKapat came before the dialog was shown
 
 // Releases a COM interface on every way out.
@@ -42,7 +43,8 @@ struct ComPtr {
 
 struct ComBaslangici {
   HRESULT hr;
-  ComBaslangici() : hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ComBaslangici()
+      : hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
   ~ComBaslangici() {
     if (SUCCEEDED(hr)) CoUninitialize();
   }
@@ -101,7 +103,8 @@ void secimCalistir(const DosyaSecimi& s, HWND sahip, DosyaSecimSonucu& r) {
   HRESULT hr = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IFileOpenDialog, reinterpret_cast<void**>(d.adres()));
   if (FAILED(hr) || !d.p) {
-    r.hata = Hata("Dosya seçme penceresi açılamadı (" + hrMetni(hr) + "). Dosyanın yolunu alana yazın.");
+    r.hata =
+        Hata("Dosya seçme penceresi açılamadı (" + hrMetni(hr) + "). Dosyanın yolunu alana yazın.");
     return;
   }
   FILEOPENDIALOGOPTIONS o = 0;
@@ -140,7 +143,8 @@ void secimCalistir(const DosyaSecimi& s, HWND sahip, DosyaSecimSonucu& r) {
   hr = d->Show(sahip);
   if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return;
   if (FAILED(hr)) {
-    r.hata = Hata("Dosya seçme penceresi açılamadı (" + hrMetni(hr) + "). Dosyanın yolunu alana yazın.");
+    r.hata =
+        Hata("Dosya seçme penceresi açılamadı (" + hrMetni(hr) + "). Dosyanın yolunu alana yazın.");
     return;
   }
   ComPtr<IShellItem> secilen;

@@ -24,8 +24,9 @@ const char* const kBaslik = "Aktarılacak eski veritabanını seçin";
 DosyaSecimi secim(const std::string& klasor = "") {
   DosyaSecimi s;
   s.Baslik = kBaslik;
-  s.Suzgecler = {{"SQLite veritabanı (*.sqlite, *.sqlite3, *.db)", {"*.sqlite", "*.sqlite3", "*.db"}},
-                 {"Tüm dosyalar", {"*"}}};
+  s.Suzgecler = {
+      {"SQLite veritabanı (*.sqlite, *.sqlite3, *.db)", {"*.sqlite", "*.sqlite3", "*.db"}},
+      {"Tüm dosyalar", {"*"}}};
   s.Klasor = klasor;
   return s;
 }
@@ -128,8 +129,8 @@ TEST_F(DosyaSeciciWindows, CancellingAnswersNothingChosen) {
 
 TEST_F(DosyaSeciciWindows, TheNameTypedInTheBoxComesBackAsAFullPath) {
   // Opened in the folder asked for, the file's own name is enough; the full path always is.
-  for (const auto& [baslangic, yazilan] : std::vector<std::pair<std::string, std::string>>{
-           {klasor(), "eski.sqlite"}, {"", dosya()}}) {
+  for (const auto& [baslangic, yazilan] :
+       std::vector<std::pair<std::string, std::string>>{{klasor(), "eski.sqlite"}, {"", dosya()}}) {
     SCOPED_TRACE(yazilan);
     auto f = std::async(std::launch::async, [b = baslangic] { return dosyaSec(secim(b)); });
     HWND d = diyalogBekle();
