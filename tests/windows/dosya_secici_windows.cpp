@@ -171,4 +171,58 @@ TEST_F(DosyaSeciciWindows, OneAtATimeAndClosedWithTheScreen) {
   EXPECT_FALSE(cevapBekle(ucuncu).Secildi);
 }
 
+// A window of the launcher's class, shown on a thread of its own with its message loop, as the
+// setup screen's window is.
+class SahteUygulamaPenceresi {
+ public:
+  SahteUygulamaPenceresi() {
+    std::promise<HWND> hazir;
+    auto f = hazir.get_future();
+    iplik_ = std::thread([this, &hazir] {
+      WNDCLASSEXW s = {};
+      s.cbSize = sizeof s;
+      s.lpfnWndProc = DefWindowProcW;
+      s.hInstance = GetModuleHandleW(nullptr);
+      s.lpszClassName = L"VorlekUygulama";
+      RegisterClassExW(&s);
+      HWND h = CreateWindowExW(0, L"VorlekUygulama", L"ORBENO", WS_OVERLAPPEDWINDOW, 40, 40, 900,
+                               700, nullptr, nullptr, s.hInstance, nullptr);
+      ShowWindow(h, SW_SHOW);
+      iplikNo_ = GetCurrentThreadId();
+      hazir.set_value(h);
+      MSG m;
+      while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+      DestroyWindow(h);
+    });
+    pencere_ = f.get();
+  }
+  ~SahteUygulamaPenceresi() {
+    PostThreadMessageW(iplikNo_, WM_QUIT, 0, 0);
+    iplik_.join();
+  }
+  HWND pencere() const { return pencere_; }
+
+ private:
+  std::thread iplik_;
+  DWORD iplikNo_ = 0;
+  HWND pencere_ = nullptr;
+};
+
+TEST_F(DosyaSeciciWindows, TheShownLauncherWindowOwnsTheChooserAndWaitsForIt) {
+  SahteUygulamaPenceresi uygulama;
+  ASSERT_NE(uygulama.pencere(), nullptr);
+  auto f = std::async(std::launch::async, [] { return dosyaSec(secim()); });
+  HWND d = diyalogBekle();
+  ASSERT_NE(d, nullptr) << "no dialog appeared";
+  EXPECT_EQ(GetWindow(d, GW_OWNER), uygulama.pencere());
+  // Modal: the window takes no input while the chooser is open, and again after it.
+  EXPECT_FALSE(IsWindowEnabled(uygulama.pencere()));
+  PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(cevapBekle(f).Secildi);
+  EXPECT_TRUE(IsWindowEnabled(uygulama.pencere()));
+}
+
 }  // namespace
