@@ -6,6 +6,7 @@
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -735,12 +736,76 @@ void yazdirmaBasarisiz(WebKitPrintOperation*, GError* hata, gpointer) {
   gunluk("yazdırma başarısız: %s", std::string(hata && hata->message ? hata->message : ""));
 }
 
+// The printers that GTK's backends list: the default one, and the "Print to File" printer.
+struct Yazicilar {
+  std::string varsayilan;
+  std::string dosya;
+};
+
+gboolean yaziciBulundu(GtkPrinter* y, gpointer veri) {
+  auto* b = static_cast<Yazicilar*>(veri);
+  const char* ad = gtk_printer_get_name(y);
+  if (!ad || !*ad) return FALSE;
+  if (gtk_printer_is_default(y) && b->varsayilan.empty()) b->varsayilan = ad;
+  // The file printer is the virtual one that takes PDF; its name is GTK's own translated text.
+  if (gtk_printer_is_virtual(y) && gtk_printer_accepts_pdf(y) &&
+      (b->dosya.empty() || std::string(ad) == g_dgettext("gtk30", "Print to File")))
+    b->dosya = ad;
+  return FALSE;
+}
+
+// Waits for every print backend's list, as WebKit itself does before it prints.
+Yazicilar yazicilar() {
+  Yazicilar b;
+  gtk_enumerate_printers(yaziciBulundu, &b, nullptr, TRUE);
+  return b;
+}
+
+// Points `islem` at GTK's file printer writing a new file beside the one that
+// VORLEK_YAZDIRMA_DOSYASI names (".ps" makes PostScript, anything else PDF): "fis.pdf", then
+// "fis (1).pdf"... Returns false when there is no file printer.
+bool dosyayaYazdir(WebKitPrintOperation* islem, const std::string& hedef,
+                   const std::string& yazici) {
+  if (yazici.empty()) return false;
+  gchar* tam = g_canonicalize_filename(hedef.c_str(), nullptr);
+  gchar* klasor = g_path_get_dirname(tam);
+  gchar* ad = g_path_get_basename(tam);
+  const std::string dosya = bosAd(klasor, ad);
+  g_free(tam);
+  g_free(klasor);
+  g_free(ad);
+  gchar* uri = g_filename_to_uri(dosya.c_str(), nullptr, nullptr);
+  if (!uri) return false;
+  const bool ps = dosya.size() > 3 && g_ascii_strcasecmp(dosya.c_str() + dosya.size() - 3, ".ps") == 0;
+  GtkPrintSettings* s = gtk_print_settings_new();
+  gtk_print_settings_set_printer(s, yazici.c_str());
+  gtk_print_settings_set(s, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  gtk_print_settings_set(s, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, ps ? "ps" : "pdf");
+  webkit_print_operation_set_print_settings(islem, s);
+  g_object_unref(s);
+  g_free(uri);
+  return true;
+}
+
 // window.print() in kiosk mode (a receipt at the till) goes to the default printer without a
 // dialog, as nobody is there to answer one; otherwise WebKitGTK shows the GTK print dialog.
+// A machine without a default printer gets the dialog in kiosk mode too: printing on without
+// a printer would lose the receipt with nothing on the screen.
 gboolean yazdir(WebKitWebView*, WebKitPrintOperation* islem, gpointer veri) {
   Pencere* p = static_cast<Pencere*>(veri);
   if (p->bitti || !p->ayar.Kiosk) return FALSE;
   try {
+    const Yazicilar y = yazicilar();
+    const auto dosya = ortamDegiskeni("VORLEK_YAZDIRMA_DOSYASI");
+    if (dosya && !dosya->empty()) {
+      if (!dosyayaYazdir(islem, *dosya, y.dosya)) {
+        gunluk("dosyaya yazdırılamadı, yazdırma penceresi açılıyor");
+        return FALSE;
+      }
+    } else if (y.varsayilan.empty()) {
+      gunluk("varsayılan yazıcı yok, yazdırma penceresi açılıyor");
+      return FALSE;
+    }
     g_signal_connect(islem, "failed", G_CALLBACK(yazdirmaBasarisiz), nullptr);
     gunluk("sayfa iletişim kutusu olmadan varsayılan yazıcıya gönderiliyor");
     webkit_print_operation_print(islem);
