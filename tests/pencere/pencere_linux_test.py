@@ -15,6 +15,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.request
 
 BURASI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(BURASI, "../ortak"))
@@ -496,6 +497,121 @@ class GercekPencere(unittest.TestCase):
                              env=dict(os.environ, TULVIK_CONFIG=os.path.join(self.veri, "config.php"),
                                       TULVIK_DEPO=os.path.join(self.veri, "depo"), TULVIK_URUN="orbeno"))
         self.assertTrue(json.loads(kur.stdout.strip().splitlines()[-1])["ok"], kur.stdout + kur.stderr)
+
+    def php_ortami(self):
+        """What the launcher gives the application's PHP: its configuration, storage and product."""
+        return dict(os.environ, TULVIK_CONFIG=os.path.join(self.veri, "config.php"),
+                    TULVIK_DEPO=os.path.join(self.veri, "depo"), TULVIK_URUN="orbeno")
+
+    def kasa_ayarla(self, ayarlar):
+        """Stores the till's settings through the application's own code, as its settings
+        screen does once it is saved."""
+        betik = ("require 'lib/kasa.php'; $vt = vtAc(); semaHazirla($vt);"
+                 "echo json_encode(ayarlariYaz($vt, json_decode(stream_get_contents(STDIN), true)));")
+        r = subprocess.run(["php", "-r", betik], input=json.dumps(ayarlar), capture_output=True, text=True,
+                           timeout=60, cwd=os.path.join(KAYNAK, "app"), env=self.php_ortami())
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+    def uygulama_gunlugu(self):
+        klasor = os.path.join(self.veri, "depo", "logs")
+        return "".join(oku(os.path.join(klasor, ad)) for ad in sorted(os.listdir(klasor))) \
+            if os.path.isdir(klasor) else ""
+
+    def satislar(self):
+        """The sales that the till recorded: (receipt number, total) from its log."""
+        sonuc = []
+        for satir in self.uygulama_gunlugu().splitlines():
+            parca = satir.split(" satış ", 1)
+            if len(parca) == 2 and ": " in parca[1]:
+                no, geri = parca[1].split(": ", 1)
+                sonuc.append((no, geri.split(" TL", 1)[0]))
+        return sonuc
+
+    def yaz(self, pencere, *tuslar, metin=None, gecikme=12):
+        """Keys (xdotool names) or typed text, sent to the window itself."""
+        e = dict(os.environ, DISPLAY=self.ekran.ad)
+        if metin is not None:
+            subprocess.run(["xdotool", "type", "--window", pencere, "--delay", str(gecikme), metin],
+                           env=e, timeout=30)
+        if tuslar:
+            subprocess.run(["xdotool", "key", "--window", pencere, "--delay", "150", *tuslar],
+                           env=e, timeout=30)
+
+    def kasayi_ac(self, argumanlar, dosya):
+        """Starts ORBENO on the sample till, set to print receipts on the system's printer,
+        signs the administrator in when the till asks for a login, and returns the launcher's
+        process and its window."""
+        self.ornek_uygulamayi_kur()
+        self.kasa_ayarla({"yazici": "sistem", "kagit": "80", "fis_basligi": "Atatürk Cad. 12 Kadıköy"})
+        s = self.baslat(program=os.path.join(DERLEME, "orbeno"), argumanlar=argumanlar,
+                        ortam={"VORLEK_YAZDIRMA_DOSYASI": dosya})
+        self.assertTrue(bekle(lambda: "uygulama açıldı http://127.0.0.1:" in self.gunluk()), self.gunluk())
+        adres = next(x for x in self.gunluk().splitlines() if "uygulama açıldı http://" in x).split()[-1]
+        pencere = self.pencere_kimligi("ORBENO", 30)
+        self.assertTrue(pencere, "no till window")
+        time.sleep(3.0)  # the till's page and its scripts
+        with urllib.request.urlopen(adres, timeout=10) as y:
+            sayfa = y.read().decode()
+        if 'id="giris"' in sayfa:
+            # The login's fields are typed slowly, so that the till does not take them for a scan.
+            self.yaz(pencere, metin="ayse@ornek.com.tr", gecikme=90)
+            self.yaz(pencere, "Tab")
+            self.yaz(pencere, metin="Gizli-Parola-1", gecikme=90)
+            self.yaz(pencere, "Return")
+            time.sleep(2.0)
+        return s, pencere
+
+    def sat(self, pencere, kac=1):
+        """Sells a loaf of bread as a cashier does by hand: F2, its name typed into search,
+        Enter, then F9 completes the sale (paid in cash). Returns the sale's (receipt number,
+        total)."""
+        for _ in range(2):  # keys that came before the page was ready are typed again
+            self.yaz(pencere, "F2")
+            self.yaz(pencere, metin="ekmek", gecikme=90)
+            self.yaz(pencere, "Return", "F9")
+            if bekle(lambda: len(self.satislar()) >= kac, 10):
+                break
+        self.assertEqual(len(self.satislar()), kac, self.uygulama_gunlugu())
+        return self.satislar()[-1]
+
+    def pdf_metni(self, yol):
+        r = subprocess.run(["pdftotext", "-layout", yol, "-"], capture_output=True, text=True, timeout=30)
+        return r.stdout if r.returncode == 0 else ""
+
+    def fis_dosyalari(self, ad):
+        return sorted(x for x in os.listdir(CIKTI) if x.startswith(ad))
+
+    @unittest.skipUnless(shutil.which("pdftotext"), "needs pdftotext (poppler-utils)")
+    def test_the_till_prints_its_receipts_in_kiosk_mode_without_a_dialog(self):
+        for eski in self.fis_dosyalari("fis-kiosk"):
+            os.remove(os.path.join(CIKTI, eski))
+        dosya = os.path.join(CIKTI, "fis-kiosk.pdf")
+        s, pencere = self.kasayi_ac(["--kiosk"], dosya)
+        no, toplam = self.sat(pencere)
+
+        def basildi(ad):
+            metin = self.pdf_metni(os.path.join(CIKTI, ad))
+            return metin if no in metin and "TOPLAM" in metin else None
+        # The sale's receipt pop-up prints itself on the printer, with no dialog to answer.
+        metin = bekle(lambda: basildi("fis-kiosk.pdf"), 30)
+        self.assertTrue(metin, (self.fis_dosyalari("fis-kiosk"), self.gunluk()))
+        for parca in ("Deneme Market", "Atatürk Cad. 12 Kadıköy", "Ekmek", toplam + " ₺", "Teşekkür ederiz"):
+            self.assertIn(parca, metin)
+        self.assertIn("sayfa iletişim kutusu olmadan varsayılan yazıcıya gönderiliyor", self.gunluk())
+        self.assertIsNone(self.pencere_kimligi("^(Yazdır|Print)$", sure=1))
+
+        # "Son fişi yazdır" prints the same receipt again, into a new file beside the first.
+        # It is the first button of the page: Escape closes the sale's dialog, F2 puts the
+        # focus in search, and two steps back reach it.
+        self.yaz(pencere, "Escape", "F2", "shift+Tab", "shift+Tab", "Return")
+        metin = bekle(lambda: basildi("fis-kiosk (1).pdf"), 30)
+        self.assertTrue(metin, (self.fis_dosyalari("fis-kiosk"), self.gunluk()))
+        self.assertIn("Ekmek", metin)
+        self.assertEqual(self.fis_dosyalari("fis-kiosk"), ["fis-kiosk (1).pdf", "fis-kiosk.pdf"])
+        self.assertEqual(len(self.satislar()), 1)
+        self.assertNotIn("yazdırma başarısız", self.gunluk())
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.assertEqual(self.bitmesini_bekle(s), 0)
 
     def test_local_product_shows_the_sample_application(self):
         self.ornek_uygulamayi_kur()
