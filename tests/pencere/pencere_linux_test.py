@@ -59,6 +59,15 @@ exec /usr/bin/chromium --no-sandbox --disable-gpu --disable-background-networkin
 """
 
 
+def pdf_mi(yol):
+    """Whether the file is there and begins as a PDF does."""
+    try:
+        with open(yol, "rb") as f:
+            return f.read(5) == b"%PDF-"
+    except OSError:
+        return False
+
+
 def komut(pid):
     """The program that the process runs, or "" once it is gone."""
     return komut_satiri(pid)[0].decode() if komut_satiri(pid) else ""
@@ -311,20 +320,31 @@ class GercekPencere(unittest.TestCase):
         self.bitmesini_bekle(s)
 
     def test_kiosk_prints_without_a_dialog_and_a_desk_window_asks(self):
-        for kiosk in (True, False):
-            with self.subTest(kiosk=kiosk):
+        # (kiosk, a printer to print to, what happens): the printer is GTK's file printer
+        # (there is no print server here), or none at all; a dialog that shows prints nothing
+        # until the user answers it.
+        durumlar = [(True, True, "dosya"), (True, False, "pencere"), (False, True, "pencere")]
+        for kiosk, yazici, beklenen in durumlar:
+            with self.subTest(kiosk=kiosk, yazici=yazici):
                 self.veri = tempfile.mkdtemp(prefix="veri-", dir=self.gecici)  # a log of its own
-                s = self.baslat("?yazdir=1", argumanlar=["--kiosk"] if kiosk else [])
+                dosya = os.path.join(self.veri, "sayfa.pdf")
+                s = self.baslat("?yazdir=1", argumanlar=["--kiosk"] if kiosk else [],
+                                ortam={"VORLEK_YAZDIRMA_DOSYASI": dosya} if yazici else {})
                 self.assertTrue(self.olay_bekle("yazdiriliyor"), self.olaylar())
-                if kiosk:
+                if beklenen == "dosya":
                     self.assertTrue(bekle(lambda: "varsayılan yazıcıya gönderiliyor" in self.gunluk(), 15),
                                     self.gunluk())
-                    time.sleep(1.0)
+                    self.assertTrue(bekle(lambda: pdf_mi(dosya), 15), self.gunluk())
                     self.assertIsNone(self.pencere_kimligi("^(Yazdır|Print)$", sure=1))
                 else:
                     self.assertTrue(self.pencere_kimligi("^(Yazdır|Print)$"), "no print dialog")
-                    self.ekran_goruntusu("pencere-yazdir.png")
+                    if not kiosk:
+                        self.ekran_goruntusu("pencere-yazdir.png")
                     self.assertNotIn("varsayılan yazıcıya gönderiliyor", self.gunluk())
+                    if kiosk:
+                        self.assertIn("varsayılan yazıcı yok, yazdırma penceresi açılıyor", self.gunluk())
+                    time.sleep(1.0)
+                    self.assertFalse(os.path.exists(dosya))
                 os.killpg(s.pid, signal.SIGKILL)
                 s.wait(10)
                 with open(self.kayit, "w"):
