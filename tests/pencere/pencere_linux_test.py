@@ -633,6 +633,39 @@ class GercekPencere(unittest.TestCase):
         os.kill(self.launcher(s), signal.SIGTERM)
         self.assertEqual(self.bitmesini_bekle(s), 0)
 
+    @unittest.skipUnless(os.path.exists(SAHTE), "needs the stand-in window manager's close")
+    def test_the_till_at_the_desk_asks_before_it_prints_a_receipt(self):
+        for eski in self.fis_dosyalari("fis-masa"):
+            os.remove(os.path.join(CIKTI, eski))
+        dosya = os.path.join(CIKTI, "fis-masa.pdf")
+        s, pencere = self.kasayi_ac([], dosya)
+        no, _ = self.sat(pencere)
+        # The receipt's pop-up opens with the print dialog over it, and nothing is printed
+        # until the cashier answers it.
+        self.assertTrue(self.pencere_kimligi("^Fiş " + no + "$"), "no receipt window")
+        dialog = self.pencere_kimligi("^(Yazdır|Print)$")
+        self.assertTrue(dialog, "no print dialog")
+        e = dict(os.environ, DISPLAY=self.ekran.ad)
+        subprocess.run(["xdotool", "windowmove", dialog, "560", "40"], env=e, timeout=10)
+        time.sleep(1.0)
+        self.ekran_goruntusu("pencere-fis-yazdir.png")
+        self.assertEqual(self.fis_dosyalari("fis-masa"), [])
+        # Closed as a window manager's close button closes it, it prints nothing. The receipt's
+        # window stays (WebKit tells a page "afterprint" only once it has printed), and its own
+        # close button closes it alone.
+        subprocess.run([SAHTE, "kapat", dialog], env=e, timeout=10)
+        self.assertTrue(bekle(lambda: not self.pencere_kimligi("^(Yazdır|Print)$", 0.5), 15), "the dialog stayed")
+        fis = self.pencere_kimligi("^Fiş " + no + "$")
+        self.assertTrue(fis, "the receipt window went")
+        subprocess.run([SAHTE, "kapat", fis], env=e, timeout=10)
+        self.assertTrue(bekle(lambda: not self.pencere_kimligi("^Fiş ", 0.5), 15), "the receipt window stayed")
+        time.sleep(1.0)
+        self.assertEqual(self.fis_dosyalari("fis-masa"), [])
+        self.assertNotIn("varsayılan yazıcıya gönderiliyor", self.gunluk())
+        self.assertTrue(self.pencere_kimligi("ORBENO"), "the till's window is gone")
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.assertEqual(self.bitmesini_bekle(s), 0)
+
     def test_local_product_shows_the_sample_application(self):
         self.ornek_uygulamayi_kur()
         s = self.baslat(program=os.path.join(DERLEME, "orbeno"))
