@@ -592,10 +592,28 @@ bool canli(Pencere* p, WebKitWebView* v) {
                std::find(p->acilirlar.begin(), p->acilirlar.end(), v) != p->acilirlar.end());
 }
 
+// Whether `adres` is a page of the window's own site: the scheme and host (with its port) of
+// its start address. A pop-up may be sent anywhere (a frame of another site can open one, and
+// every local server is on 127.0.0.1): one that shows anything else gets neither the bridge
+// nor a print without a dialog.
+bool kendiSitesiMi(const std::string& adres, const std::string& baslangic) {
+  const auto a = adresCoz(adres);
+  const auto b = adresCoz(baslangic);
+  return a && b && (a->Sema == "http" || a->Sema == "https") && !a->Konak.empty() &&
+         a->Sema == b->Sema && g_ascii_strcasecmp(a->Konak.c_str(), b->Konak.c_str()) == 0;
+}
+
+// Whether view `v` may speak to the launcher from address `adres`: the application's window
+// from any page of the application, a pop-up only from the application's own site.
+bool kopruluMu(Pencere* p, WebKitWebView* v, const std::string& adres) {
+  if (!uygulamaSayfasiMi(adres, p->ayar.Adres)) return false;
+  return v == p->gorunum || kendiSitesiMi(adres, p->ayar.Adres);
+}
+
 // Runs `betik` in the bridge's world of view `v` while it shows a page of the application.
 void dunyadaCalistir(Pencere* p, WebKitWebView* v, const std::string& betik) {
   const gchar* uri = webkit_web_view_get_uri(v);
-  if (!uri || !uygulamaSayfasiMi(uri, p->ayar.Adres)) return;
+  if (!uri || !kopruluMu(p, v, uri)) return;
   webkit_web_view_evaluate_javascript(v, betik.c_str(), -1, kKopruDunyasi, nullptr, nullptr,
                                       nullptr, nullptr);
 }
@@ -636,6 +654,7 @@ SayfaIslevleri belgeIslevleri(Pencere* p, WebKitWebView* v, const std::string& b
 // Hands one message of the document `belge`, shown by view `v`, to the dispatch on a task.
 void belgeIletisi(Pencere* p, WebKitWebView* v, const std::string& belge, std::string ileti,
                   std::string gonderen) {
+  if (!kopruluMu(p, v, gonderen)) return;
   std::thread([f = belgeIslevleri(p, v, belge), ileti = std::move(ileti),
                gonderen = std::move(gonderen), baslangic = p->ayar.Adres] {
     try {
@@ -791,10 +810,18 @@ bool dosyayaYazdir(WebKitPrintOperation* islem, const std::string& hedef,
 // dialog, as nobody is there to answer one; otherwise WebKitGTK shows the GTK print dialog.
 // A machine without a default printer gets the dialog in kiosk mode too: printing on without
 // a printer would lose the receipt with nothing on the screen.
-gboolean yazdir(WebKitWebView*, WebKitPrintOperation* islem, gpointer veri) {
+//
+// Only the application's own pages print without a dialog: a blank pop-up (whose writer the
+// window cannot know: a frame of another site can open one) and pages of other sites ask.
+gboolean yazdir(WebKitWebView* v, WebKitPrintOperation* islem, gpointer veri) {
   Pencere* p = static_cast<Pencere*>(veri);
   if (p->bitti || !p->ayar.Kiosk) return FALSE;
   try {
+    const gchar* uri = webkit_web_view_get_uri(v);
+    if (!uri || !kendiSitesiMi(uri, p->ayar.Adres)) {
+      gunluk("uygulamanın sayfası olmayan bir sayfa yazdırmak istedi, yazdırma penceresi açılıyor");
+      return FALSE;
+    }
     const Yazicilar y = yazicilar();
     const auto dosya = ortamDegiskeni("VORLEK_YAZDIRMA_DOSYASI");
     if (dosya && !dosya->empty()) {

@@ -15,6 +15,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 import urllib.request
 
 BURASI = os.path.dirname(os.path.abspath(__file__))
@@ -482,6 +483,47 @@ class GercekPencere(unittest.TestCase):
         self.ekran_goruntusu("pencere-cerceve-acilir.png")
         self.assertEqual(subprocess.run([SAHTE, "menu", ad, yol, "Çıkış"], env=e, timeout=10).returncode, 0)
         self.assertEqual(self.bitmesini_bekle(s), 0)
+
+    @unittest.skipUnless(os.path.exists(SAHTE), "needs the stand-in window manager's close")
+    def test_pop_ups_that_are_not_the_applications_neither_speak_nor_print_without_a_dialog(self):
+        # A second server on another port: another site, on 127.0.0.1 like every local server.
+        diger = bos_port()
+        php = subprocess.Popen(
+            ["php", "-S", f"127.0.0.1:{diger}", os.path.join(BURASI, "sunucu.php")],
+            env=dict(os.environ, PENCERE_KAYIT=self.kayit), cwd=BURASI,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (php.terminate(), php.wait(10)))
+        self.assertTrue(bekle(lambda: port_acik(diger), 10), "the second server did not start")
+        e = dict(os.environ, DISPLAY=self.ekran.ad)
+        yabanci = urllib.parse.quote(f"http://127.0.0.1:{diger}/kasa?ic=yabanci", safe="")
+        cerceve = urllib.parse.quote(f"http://127.0.0.1:{diger}/cerceve?acilir=1", safe="")
+        # (what the kiosk window's page opens, the event that says it asked to print)
+        durumlar = [("yabanci=" + yabanci, "yabanci-yazdiriliyor"),
+                    ("cerceve=" + cerceve, "cerceve:acilir:yazdiriliyor")]
+        for sorgu, olay in durumlar:
+            with self.subTest(olay.split(":")[0].split("-")[0]):
+                self.veri = tempfile.mkdtemp(prefix="veri-", dir=self.gecici)
+                dosya = os.path.join(self.veri, "sayfa.pdf")
+                s = self.baslat("?" + sorgu, argumanlar=["--kiosk"], ortam={"VORLEK_YAZDIRMA_DOSYASI": dosya})
+                self.assertTrue(self.olay_bekle(olay), self.olaylar())
+                # Its print asks, though the kiosk window has a printer; closed, it prints nothing.
+                dialog = self.pencere_kimligi("^(Yazdır|Print)$", 20)
+                self.assertTrue(dialog, self.gunluk())
+                self.assertIn("uygulamanın sayfası olmayan bir sayfa yazdırmak istedi", self.gunluk())
+                subprocess.run([SAHTE, "kapat", dialog], env=e, timeout=10)
+                self.assertTrue(bekle(lambda: not self.pencere_kimligi("^(Yazdır|Print)$", 0.5), 15))
+                time.sleep(2.0)
+                self.assertFalse(os.path.exists(dosya))
+                self.assertNotIn("varsayılan yazıcıya gönderiliyor", self.gunluk())
+                # The other site's pop-up finds the bridge's script, but nothing answers it.
+                if olay.startswith("yabanci"):
+                    self.assertIn("yabanci-kopru:var", self.olaylar())
+                    self.assertFalse([o for o in self.olaylar() if o.startswith("yabanci-surum")], self.olaylar())
+                self.assertIsNone(s.poll())
+                os.kill(self.launcher(s), signal.SIGTERM)
+                self.bitmesini_bekle(s)
+                with open(self.kayit, "w"):
+                    pass
 
     def test_pages_draw_with_webgl_and_webgl2(self):
         # The window renders without hardware acceleration; a page that asks for a GL
