@@ -46,7 +46,7 @@ std::string hataNoMetni(int e) {
     case ENAMETOOLONG:
       return "yol çok uzun";
     case ENOTDIR:
-      return "yoldaki klasörlerden biri yok";
+      return "yoldaki klasörlerden biri klasör değil, dosya";
     case EEXIST:
       return "bu adda bir dosya zaten var";
     case ENOTEMPTY:

@@ -34,8 +34,9 @@ inline std::string windowsHataMetni(DWORD kod) {
     case ERROR_FILE_NOT_FOUND:
       return "böyle bir dosya yok";
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_DIRECTORY:
       return "yoldaki klasörlerden biri yok";
+    case ERROR_DIRECTORY:
+      return "yoldaki klasörlerden biri klasör değil, dosya";
     case ERROR_INVALID_DRIVE:
     case ERROR_NOT_READY:
     case ERROR_BAD_NETPATH:

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #include "ortam.hpp"
@@ -79,6 +80,16 @@ void kalintiyiSay() {
   const std::string calisiyor = yol(veriKlasoru(), kCalisiyor);
   const std::string cokme = yol(veriKlasoru(), kCokme);
   if (!dosyaVar(calisiyor)) return;
+  std::error_code ec;
+  if (std::filesystem::symlink_status(fsYol(calisiyor), ec).type() ==
+      std::filesystem::file_type::directory) {
+    // A folder by the marker's name was never a run's marker: an empty one goes, and either way
+    // it does not count as an unclean end (it would on every start, and turn the window off).
+    std::filesystem::remove(fsYol(calisiyor), ec);
+    gunluk("%v bir klasör, çalışma işareti değil: %v", kCalisiyor,
+           ec ? "boş olmadığı için bırakıldı" : "silindi");
+    return;
+  }
   const long long sayi = sayacOku(cokme) + 1;
   if (Hata h = dosyaYaz(cokme, std::to_string(sayi))) gunluk("%v", h.metin());
   dosyaSil(calisiyor);

@@ -938,6 +938,61 @@ GtkWidget* yeniPencereIstegi(WebKitWebView* v, WebKitNavigationAction* eylem, gp
 
 void kapatIstegi(WebKitWebView*, gpointer) { pencereKapat(); }
 
+// The page shown in place of one the view cannot show: what happened, in Turkish, and a link
+// back to the address; with `yenile` > 0 the page tries the address again by itself after
+// that many seconds.
+std::string durumSayfasi(const std::string& baslik, const std::string& metin,
+                         const std::string& adres, int yenile) {
+  gchar* a = g_markup_escape_text(adres.c_str(), -1);
+  gchar* ad = g_markup_escape_text(urun().Ad.c_str(), -1);
+  std::string html =
+      "<!doctype html><html lang=\"tr\"><head><meta charset=\"utf-8\"><title>" +
+      std::string(ad) + "</title>";
+  if (yenile > 0) {
+    html += "<meta http-equiv=\"refresh\" content=\"" + std::to_string(yenile) + ";url=" + a +
+            "\">";
+  }
+  html +=
+      "<style>body{margin:0;height:100vh;display:flex;align-items:center;"
+      "justify-content:center;background:#111827;color:#e5e7eb;font:16px system-ui,sans-serif}"
+      "main{max-width:520px;padding:32px;border-radius:14px;background:#1f2937;"
+      "box-shadow:0 10px 30px #0006}h1{font-size:22px;margin:0 0 12px}p{line-height:1.5;"
+      "color:#cbd5e1}a{display:inline-block;margin-top:16px;padding:10px 18px;border-radius:8px;"
+      "background:#2563eb;color:#fff;text-decoration:none;font-weight:600}</style></head><body>"
+      "<main><h1>" +
+      baslik + "</h1><p>" + metin + "</p><a href=\"" + a + "\">Yeniden dene</a></main></body></html>";
+  g_free(ad);
+  g_free(a);
+  return html;
+}
+
+// A page that cannot be reached (no network for a cloud product, the local server not yet
+// back after it died) gets a Turkish page instead of the engine's English one, and tries
+// again by itself every ten seconds, so a till with nobody at it comes back with the network.
+gboolean yuklenemedi(WebKitWebView* v, WebKitLoadEvent, gchar* adres, GError* hata, gpointer) {
+  if (!hata || g_error_matches(hata, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(hata, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(hata, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD) ||
+      !adres || !*adres) {
+    return FALSE;  // a download, a stopped load or a new navigation: nothing failed
+  }
+  try {
+    gunluk("sayfa açılamadı: %v (%v)", adres, hata->message);
+    const std::string metin =
+        urun().Kip != "bulut"
+            ? std::string("Programın yerel sunucusu şu anda yanıt vermiyor; program onu yeniden "
+                          "başlatıyor. Sayfa birazdan kendiliğinden açılır.")
+            : std::string("Sunucuya ulaşılamadı. İnternet bağlantısını denetleyin; bağlantı "
+                          "gelince sayfa kendiliğinden açılır.");
+    const std::string html = durumSayfasi("Sayfa açılamadı", metin, adres, 10);
+    webkit_web_view_load_alternate_html(v, html.c_str(), adres, nullptr);
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
 // A web process that dies leaves an empty window on a till that nobody watches: load the
 // page again, but at most three times a minute so a page that always crashes cannot loop.
 void sayfaIslemiBitti(WebKitWebView* v, WebKitWebProcessTerminationReason neden, gpointer veri) {
@@ -954,21 +1009,12 @@ void sayfaIslemiBitti(WebKitWebView* v, WebKitWebProcessTerminationReason neden,
       // A frozen picture of the till would look alive: say what happened, with a way back.
       const gchar* son = webkit_web_view_get_uri(v);
       const std::string adres = son && *son ? son : p->ayar.Adres;
-      gchar* a = g_markup_escape_text(adres.c_str(), -1);
-      const std::string html =
-          "<!doctype html><html lang=\"tr\"><head><meta charset=\"utf-8\"><title>" + urun().Ad +
-          "</title><style>body{margin:0;height:100vh;display:flex;align-items:center;"
-          "justify-content:center;background:#111827;color:#e5e7eb;font:16px system-ui,sans-serif}"
-          "main{max-width:520px;padding:32px;border-radius:14px;background:#1f2937;"
-          "box-shadow:0 10px 30px #0006}h1{font-size:22px;margin:0 0 12px}p{line-height:1.5;"
-          "color:#cbd5e1}a{display:inline-block;margin-top:16px;padding:10px "
-          "18px;border-radius:8px;"
-          "background:#2563eb;color:#fff;text-decoration:none;font-weight:600}</style></head><body>"
-          "<main><h1>Sayfa kapandı</h1><p>Uygulama sayfası kısa sürede birkaç kez beklenmedik "
-          "biçimde kapandı. Verileriniz sunucuda saklanır; sayfayı yeniden açabilirsiniz. Sorun "
-          "sürerse programı kapatıp yeniden başlatın.</p><a href=\"" +
-          std::string(a) + "\">Yeniden dene</a></main></body></html>";
-      g_free(a);
+      const std::string html = durumSayfasi(
+          "Sayfa kapandı",
+          "Uygulama sayfası kısa sürede birkaç kez beklenmedik biçimde kapandı. Verileriniz "
+          "sunucuda saklanır; sayfayı yeniden açabilirsiniz. Sorun sürerse programı kapatıp "
+          "yeniden başlatın.",
+          adres, 0);
       webkit_web_view_load_alternate_html(v, html.c_str(), adres.c_str(), nullptr);
       return;
     }
@@ -1153,6 +1199,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   g_signal_connect(p->gorunum, "close", G_CALLBACK(kapatIstegi), p);
   g_signal_connect(p->gorunum, "decide-policy", G_CALLBACK(karar), p);
   g_signal_connect(p->gorunum, "web-process-terminated", G_CALLBACK(sayfaIslemiBitti), p);
+  g_signal_connect(p->gorunum, "load-failed", G_CALLBACK(yuklenemedi), p);
   g_signal_connect(p->gorunum, "print", G_CALLBACK(yazdir), p);
 
   betikCalistiriciAyarla([p](const std::string& betik) {

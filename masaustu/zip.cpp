@@ -258,11 +258,41 @@ std::string yolTemizle(const std::string& yol, char ayirac) {
   return sonuc;
 }
 
+namespace {
+
+// On Windows a name part "CON", "nul.txt" or "COM1" opens a device (a console, a serial port
+// with a till's printer on it) instead of a file, and the system drops trailing dots and
+// spaces, so "a.php." would be another file than the one checked.
+bool windowsIcinGecersizParca(const std::string& ad) {
+  size_t i = 0;
+  while (i <= ad.size()) {
+    size_t j = ad.find_first_of("/\\", i);
+    if (j == std::string::npos) j = ad.size();
+    const std::string p = ad.substr(i, j - i);
+    if (!p.empty() && p != "." && p != "..") {
+      if (p.back() == '.' || p.back() == ' ') return true;
+      std::string kok = kucukHarf(p.substr(0, p.find('.')));
+      while (!kok.empty() && kok.back() == ' ') kok.pop_back();
+      if (kok == "con" || kok == "prn" || kok == "aux" || kok == "nul" || kok == "conin$" ||
+          kok == "conout$")
+        return true;
+      if (kok.size() == 4 && (kok.compare(0, 3, "com") == 0 || kok.compare(0, 3, "lpt") == 0) &&
+          kok[3] >= '0' && kok[3] <= '9')
+        return true;
+    }
+    i = j + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string zipHedefi(const std::string& hedef, const std::string& ad, char ayirac) {
   // The system ends a name at NUL, so the file opened would not be the one checked here; on
   // Windows ":" names an alternate data stream of a file, or a drive.
   if (ad.find('\0') != std::string::npos) return "";
   if (ayirac == '\\' && ad.find(':') != std::string::npos) return "";
+  if (ayirac == '\\' && windowsIcinGecersizParca(ad)) return "";
   std::string isim = ad;
   if (ayirac == '\\') std::replace(isim.begin(), isim.end(), '/', '\\');
   const std::string kok = yolTemizle(hedef, ayirac);

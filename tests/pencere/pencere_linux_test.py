@@ -179,6 +179,11 @@ class GercekPencere(unittest.TestCase):
         pencere = self.pencere_kimligi()
         self.assertTrue(pencere, "no visible launcher window")
         e = dict(os.environ, DISPLAY=self.ekran.ad)
+        if getattr(self, "pencere_yoneticisi", False):
+            # Under a window manager GTK takes keys only through the focus, as a user's are.
+            subprocess.run(["xdotool", "windowactivate", "--sync", pencere], env=e, timeout=10)
+            subprocess.run(["xdotool", "key", tus], env=e, timeout=10)
+            return
         # Sent to the window itself: another program's window may take the focus meanwhile.
         subprocess.run(["xdotool", "key", "--window", pencere, tus], env=e, timeout=10)
 
@@ -262,6 +267,29 @@ class GercekPencere(unittest.TestCase):
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
 
+    def test_an_unreachable_address_gets_a_turkish_page_that_tries_again(self):
+        # The cloud product's server is not there yet (no network): a Turkish page instead of
+        # the engine's English one, and the page opens by itself once the server answers.
+        port = bos_port()
+        adres = f"http://127.0.0.1:{port}/kasa"
+        s = self.baslat(ortam={"VORLEK_BULUT_ADRES": adres})
+        self.assertTrue(bekle(lambda: f"sayfa açılamadı: {adres}" in self.gunluk(), 30),
+                        self.gunluk())
+        time.sleep(1)
+        self.ekran_goruntusu("pencere-sayfa-acilamadi.png")
+        self.assertEqual(self.olaylar(), [])
+        sunucu = subprocess.Popen(
+            ["php", "-S", f"127.0.0.1:{port}", os.path.join(BURASI, "sunucu.php")],
+            env=dict(os.environ, PENCERE_KAYIT=self.kayit), cwd=BURASI,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.assertTrue(self.olay_bekle("yuklendi", sure=40), self.olaylar())
+            os.kill(self.launcher(s), signal.SIGTERM)
+            self.bitmesini_bekle(s)
+        finally:
+            sunucu.terminate()
+            sunucu.wait(10)
+
     def test_display_going_away_is_no_crash(self):
         # Logging out ends the X server under the window: the launcher ends with it, and that
         # end must not count as a crash of the embedded window.
@@ -287,7 +315,8 @@ class GercekPencere(unittest.TestCase):
         r, g, b = (int(float(k)) for k in renk.strip()[renk.index("(") + 1:-1].split(",")[:3])
         return r, g, b
 
-    def test_leaving_a_full_screen_start_brings_the_frame_back(self):
+    def tam_ekran_baslangicindan_cik(self, onek):
+        """Starts in full screen, leaves it with F11 and checks that the frame came back."""
         # The page is green (#1f6f5c) to its top edge: a title bar above it is another colour.
         def sayfa(renk):
             r, g, b = renk
@@ -297,17 +326,39 @@ class GercekPencere(unittest.TestCase):
         s = self.baslat()
         self.assertTrue(self.olay_bekle("ayar:true:false"), self.olaylar())
         time.sleep(0.5)
-        renk = self.ust_kenar_rengi("pencere-tam-ekran-baslangic.png")
+        renk = self.ust_kenar_rengi(f"{onek}-baslangic.png")
         self.assertTrue(sayfa(renk), renk)
         self.tus("F11")
         self.assertTrue(self.olay_bekle("tamekran:false:false"), self.olaylar())
         time.sleep(0.5)
-        renk = self.ust_kenar_rengi("pencere-tam-ekrandan-cikis.png")
+        renk = self.ust_kenar_rengi(f"{onek}-cikis.png")
         self.assertFalse(sayfa(renk), renk)
         self.tus("F11")
         self.assertTrue(self.olay_bekle("tamekran:true:false"), self.olaylar())
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
+
+    def test_leaving_a_full_screen_start_brings_the_frame_back(self):
+        self.tam_ekran_baslangicindan_cik("pencere-tam-ekran")
+
+    @unittest.skipUnless(shutil.which("openbox") and shutil.which("xprop"), "needs openbox and xprop")
+    def test_leaving_a_full_screen_start_brings_the_frame_back_under_a_window_manager(self):
+        kendi = OzelEkran()
+        e = dict(os.environ, DISPLAY=kendi.ad)
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=e, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        onceki, self.ekran = self.ekran, kendi
+        self.pencere_yoneticisi = True
+        try:
+            self.assertTrue(bekle(lambda: "window id" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=e, capture_output=True,
+                text=True, timeout=10).stdout, 20), "openbox did not start")
+            self.tam_ekran_baslangicindan_cik("pencere-tam-ekran-wm")
+        finally:
+            self.ekran, self.pencere_yoneticisi = onceki, False
+            wm.terminate()
+            wm.wait(10)
+            kendi.kapat()
 
     def test_kiosk_window_stays_full_screen(self):
         s = self.baslat(argumanlar=["--kiosk"])

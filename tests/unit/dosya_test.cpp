@@ -26,7 +26,7 @@ TEST(DosyaHatalari, FolderErrorsAreTurkishOnBothEditions) {
   GeciciKlasor k;
   const std::string dosya = yol(k.yol(), "dosya");
   ASSERT_FALSE(dosyaYaz(dosya, "x"));
-  const char* klasorDegil = "yoldaki klasörlerden biri yok";
+  const char* klasorDegil = "yoldaki klasörlerden biri klasör değil, dosya";
   struct {
     std::string yol;
     std::vector<std::string> metinler;
@@ -46,7 +46,8 @@ TEST(DosyaHatalari, FolderErrorsAreTurkishOnBothEditions) {
     // A drive that does not exist.
     Hata h = klasorOlustur("Q:\\Vorlek\\ORBENO");
     ASSERT_TRUE(h);
-    EXPECT_TRUE(h.metin() == "böyle bir sürücü ya da paylaşım yok" || h.metin() == klasorDegil)
+    EXPECT_TRUE(h.metin() == "böyle bir sürücü ya da paylaşım yok" ||
+                h.metin() == "yoldaki klasörlerden biri yok")
         << h.metin();
   }
 }

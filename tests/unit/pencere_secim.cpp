@@ -104,6 +104,25 @@ TEST_F(PencereSecimi, TwoUncleanEndsInARowTurnTheEmbeddedWindowOff) {
   EXPECT_EQ(gunlukMetni(), once);
 }
 
+// A folder by the running marker's name is no run that died: an empty one is removed, a full
+// one left alone, and neither counts, however often the launcher starts.
+TEST_F(PencereSecimi, AFolderInTheMarkersPlaceIsNoUncleanEnd) {
+  for (bool dolu : {false, true}) {
+    ASSERT_FALSE(klasorOlustur(dosya("yerlesik.calisiyor")));
+    if (dolu) ASSERT_FALSE(dosyaYaz(dosya("yerlesik.calisiyor/not.txt"), "x"));
+    for (int kez = 0; kez < 3; ++kez) EXPECT_FALSE(ac());
+    EXPECT_EQ(yerlesik_, dolu ? 6 : 3);
+    EXPECT_EQ(tarayici_, 0);
+    EXPECT_FALSE(dosyaVar(dosya("yerlesik.cokme")));
+    EXPECT_FALSE(dosyaVar(dosya("yerlesik.kapali")));
+    EXPECT_EQ(gunlukMetni().find("düzgün kapanmadı"), std::string::npos);
+    EXPECT_EQ(dosyaVar(dosya("yerlesik.calisiyor")), dolu);
+  }
+  EXPECT_NE(gunlukMetni().find("yerlesik.calisiyor bir klasör, çalışma işareti değil: silindi"),
+            std::string::npos);
+  EXPECT_TRUE(dosyaVar(dosya("yerlesik.calisiyor/not.txt")));
+}
+
 // The local run writes the running marker before its web view starts, so that a run that
 // dies while the view starts counts like one that dies with its window open.
 TEST_F(PencereSecimi, DeathsWhileTheViewStartsAreCountedToo) {

@@ -50,6 +50,17 @@ TEST(ZipYolu, EntriesMustStayInsideTheTarget) {
       {'\\', "C:\\t\\h", "a/C:x", ""},
       {'\\', "C:\\t\\h", "C:x", ""},
       {'/', "/t/h", "a:b", "/t/h/a:b"},  // an ordinary name on Linux
+      // Windows opens a device for these names and drops a trailing dot or space.
+      {'\\', "C:\\t\\h", "CON", ""},
+      {'\\', "C:\\t\\h", "lib/nul.txt", ""},
+      {'\\', "C:\\t\\h", "Com1", ""},
+      {'\\', "C:\\t\\h", "a\\LPT9.dat", ""},
+      {'\\', "C:\\t\\h", "aux .ini", ""},
+      {'\\', "C:\\t\\h", "a.php.", ""},
+      {'\\', "C:\\t\\h", "ext /x", ""},
+      {'\\', "C:\\t\\h", "console.txt", "C:\\t\\h\\console.txt"},
+      {'\\', "C:\\t\\h", "com10/lpt.dll", "C:\\t\\h\\com10\\lpt.dll"},
+      {'/', "/t/h", "CON", "/t/h/CON"},  // an ordinary name on Linux
   };
   for (const Durum& d : durumlar) {
     EXPECT_EQ(zipHedefi(d.hedef, d.ad, d.ayirac), d.beklenen) << d.hedef << " + " << d.ad;
