@@ -823,6 +823,8 @@ gboolean yazdir(WebKitWebView* v, WebKitPrintOperation* islem, gpointer veri) {
       return FALSE;
     }
     const Yazicilar y = yazicilar();
+    // The printers' list runs the main loop meanwhile: the window or this view may be gone.
+    if (p->bitti || !canli(p, v)) return TRUE;
     const auto dosya = ortamDegiskeni("VORLEK_YAZDIRMA_DOSYASI");
     if (dosya && !dosya->empty()) {
       if (!dosyayaYazdir(islem, *dosya, y.dosya)) {
