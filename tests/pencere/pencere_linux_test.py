@@ -69,6 +69,74 @@ def pdf_mi(yol):
         return False
 
 
+# The printer of the private print server: keeps each job's data as a file of the device's
+# folder (the device address is "kayit:" and the folder).
+KAYIT_ARKA_UCU = """#!/bin/sh
+[ $# -eq 0 ] && { echo 'direct kayit "Unknown" "Kayit"'; exit 0; }
+hedef=${DEVICE_URI#kayit:}
+if [ -n "$6" ]; then cat "$6"; else cat; fi > "$hedef/is-$1.prn"
+chmod 644 "$hedef/is-$1.prn"
+"""
+
+
+class YaziciSunucusu:
+    """A CUPS print server of its own, on a socket in klasor, with one default printer ("Fis")
+    whose jobs land in klasor/cikti; ortam points a program at it. kapat() ends it."""
+
+    def __init__(self, klasor):
+        self.klasor = klasor
+        for ad in ("kok", "kuyruk", "gecici", "onbellek", "durum", "gunluk", "cikti", "bin/backend"):
+            os.makedirs(os.path.join(klasor, ad), exist_ok=True)
+        os.chmod(os.path.join(klasor, "cikti"), 0o777)
+        os.chmod(os.path.join(klasor, "gecici"), 0o777)
+        for ad in ("daemon", "filter"):
+            os.symlink(f"/usr/lib/cups/{ad}", os.path.join(klasor, "bin", ad))
+        arka = os.path.join(klasor, "bin", "backend", "kayit")
+        with open(arka, "w") as f:
+            f.write(KAYIT_ARKA_UCU)
+        os.chmod(arka, 0o700)  # CUPS runs a backend that only its owner may run as root
+        self.soket = os.path.join(klasor, "cups.sock")
+        with open(os.path.join(klasor, "kok", "cupsd.conf"), "w") as f:
+            f.write(f"Listen {self.soket}\nLogLevel warn\nBrowsing No\nWebInterface No\n"
+                    "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                    "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+        with open(os.path.join(klasor, "kok", "cups-files.conf"), "w") as f:
+            y = lambda ad: os.path.join(klasor, ad)
+            f.write(f"ServerRoot {y('kok')}\nServerBin {y('bin')}\nRequestRoot {y('kuyruk')}\n"
+                    f"TempDir {y('gecici')}\nCacheDir {y('onbellek')}\nStateDir {y('durum')}\n"
+                    f"AccessLog {y('gunluk/erisim')}\nErrorLog {y('gunluk/hata')}\nPageLog {y('gunluk/sayfa')}\n")
+        self.cupsd = subprocess.Popen(["cupsd", "-f", "-c", os.path.join(klasor, "kok", "cupsd.conf"),
+                                       "-s", os.path.join(klasor, "kok", "cups-files.conf")],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.ortam = {"CUPS_SERVER": self.soket}
+        try:
+            if not bekle(lambda: os.path.exists(self.soket), 20):
+                raise RuntimeError("cupsd did not start")
+            for arg in (["-p", "Fis", "-E", "-v", "kayit:" + os.path.join(klasor, "cikti"), "-m", "raw"],
+                        ["-d", "Fis"]):
+                subprocess.run(["lpadmin", "-h", self.soket, *arg], check=True, timeout=30,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except Exception:
+            self.kapat()
+            raise
+
+    def gunlukler(self):
+        return "".join(oku(os.path.join(self.klasor, "gunluk", ad)) for ad in ("erisim", "hata"))
+
+    def isler(self):
+        """The jobs' files that the printer received, oldest first."""
+        yol = os.path.join(self.klasor, "cikti")
+        return sorted((os.path.join(yol, ad) for ad in os.listdir(yol)), key=os.path.getmtime)
+
+    def kapat(self):
+        self.cupsd.terminate()
+        try:
+            self.cupsd.wait(10)
+        except subprocess.TimeoutExpired:
+            self.cupsd.kill()
+            self.cupsd.wait(10)
+
+
 def komut(pid):
     """The program that the process runs, or "" once it is gone."""
     return komut_satiri(pid)[0].decode() if komut_satiri(pid) else ""
@@ -650,14 +718,13 @@ class GercekPencere(unittest.TestCase):
             subprocess.run(["xdotool", "key", "--window", pencere, "--delay", "150", *tuslar],
                            env=e, timeout=30)
 
-    def kasayi_ac(self, argumanlar, dosya):
+    def kasayi_ac(self, argumanlar, ortam):
         """Starts ORBENO on the sample till, set to print receipts on the system's printer,
         signs the administrator in when the till asks for a login, and returns the launcher's
         process and its window."""
         self.ornek_uygulamayi_kur()
         self.kasa_ayarla({"yazici": "sistem", "kagit": "80", "fis_basligi": "Atatürk Cad. 12 Kadıköy"})
-        s = self.baslat(program=os.path.join(DERLEME, "orbeno"), argumanlar=argumanlar,
-                        ortam={"VORLEK_YAZDIRMA_DOSYASI": dosya})
+        s = self.baslat(program=os.path.join(DERLEME, "orbeno"), argumanlar=argumanlar, ortam=ortam)
         self.assertTrue(bekle(lambda: "uygulama açıldı http://127.0.0.1:" in self.gunluk()), self.gunluk())
         adres = next(x for x in self.gunluk().splitlines() if "uygulama açıldı http://" in x).split()[-1]
         pencere = self.pencere_kimligi("ORBENO", 30)
@@ -696,31 +763,57 @@ class GercekPencere(unittest.TestCase):
 
     @unittest.skipUnless(shutil.which("pdftotext"), "needs pdftotext (poppler-utils)")
     def test_the_till_prints_its_receipts_in_kiosk_mode_without_a_dialog(self):
-        for eski in self.fis_dosyalari("fis-kiosk"):
-            os.remove(os.path.join(CIKTI, eski))
-        dosya = os.path.join(CIKTI, "fis-kiosk.pdf")
-        s, pencere = self.kasayi_ac(["--kiosk"], dosya)
+        # The printer: GTK's file printer writing into the build's output folder, and the
+        # default printer of a print server of the test's own (CUPS, root only).
+        yazicilar = ["dosya"]
+        if shutil.which("cupsd") and shutil.which("lpadmin") and os.geteuid() == 0:
+            yazicilar.append("cups")
+        for yazici in yazicilar:
+            with self.subTest(yazici):
+                self.veri = tempfile.mkdtemp(prefix="veri-", dir=self.gecici)
+                with open(self.kayit, "w"):
+                    pass
+                self.kiosk_fisleri(yazici)
+
+    def kiosk_fisleri(self, yazici):
+        ortam = {}
+        if yazici == "dosya":
+            for eski in self.fis_dosyalari("fis-kiosk"):
+                os.remove(os.path.join(CIKTI, eski))
+            ortam["VORLEK_YAZDIRMA_DOSYASI"] = os.path.join(CIKTI, "fis-kiosk.pdf")
+            basilanlar = lambda: [os.path.join(CIKTI, ad) for ad in ("fis-kiosk.pdf", "fis-kiosk (1).pdf")
+                                  if os.path.exists(os.path.join(CIKTI, ad))]
+        else:
+            sunucu = YaziciSunucusu(os.path.join(self.veri, "cups"))
+            self.addCleanup(sunucu.kapat)
+            ortam.update(sunucu.ortam)
+            basilanlar = sunucu.isler
+            self.yazici_gunlugu = sunucu.gunlukler
+        s, pencere = self.kasayi_ac(["--kiosk"], ortam)
         no, toplam = self.sat(pencere)
 
-        def basildi(ad):
-            metin = self.pdf_metni(os.path.join(CIKTI, ad))
+        def basildi(kac):
+            yollar = basilanlar()
+            if len(yollar) < kac:
+                return None
+            metin = self.pdf_metni(yollar[kac - 1])
             return metin if no in metin and "TOPLAM" in metin else None
         # The sale's receipt pop-up prints itself on the printer, with no dialog to answer.
-        metin = bekle(lambda: basildi("fis-kiosk.pdf"), 30)
-        self.assertTrue(metin, (self.fis_dosyalari("fis-kiosk"), self.gunluk()))
+        metin = bekle(lambda: basildi(1), 30)
+        self.assertTrue(metin, (basilanlar(), self.gunluk(), getattr(self, "yazici_gunlugu", str)()))
         for parca in ("Deneme Market", "Atatürk Cad. 12 Kadıköy", "Ekmek", toplam + " ₺", "Teşekkür ederiz"):
             self.assertIn(parca, metin)
         self.assertIn("sayfa iletişim kutusu olmadan varsayılan yazıcıya gönderiliyor", self.gunluk())
         self.assertIsNone(self.pencere_kimligi("^(Yazdır|Print)$", sure=1))
 
-        # "Son fişi yazdır" prints the same receipt again, into a new file beside the first.
-        # It is the first button of the page: Escape closes the sale's dialog, F2 puts the
-        # focus in search, and two steps back reach it.
+        # "Son fişi yazdır" prints the same receipt again (the file printer into a new file
+        # beside the first). It is the first button of the page: Escape closes the sale's
+        # dialog, F2 puts the focus in search, and two steps back reach it.
         self.yaz(pencere, "Escape", "F2", "shift+Tab", "shift+Tab", "Return")
-        metin = bekle(lambda: basildi("fis-kiosk (1).pdf"), 30)
-        self.assertTrue(metin, (self.fis_dosyalari("fis-kiosk"), self.gunluk()))
+        metin = bekle(lambda: basildi(2), 30)
+        self.assertTrue(metin, (basilanlar(), self.gunluk()))
         self.assertIn("Ekmek", metin)
-        self.assertEqual(self.fis_dosyalari("fis-kiosk"), ["fis-kiosk (1).pdf", "fis-kiosk.pdf"])
+        self.assertEqual(len(basilanlar()), 2)
         self.assertEqual(len(self.satislar()), 1)
         self.assertNotIn("yazdırma başarısız", self.gunluk())
         os.kill(self.launcher(s), signal.SIGTERM)
@@ -731,7 +824,7 @@ class GercekPencere(unittest.TestCase):
         for eski in self.fis_dosyalari("fis-masa"):
             os.remove(os.path.join(CIKTI, eski))
         dosya = os.path.join(CIKTI, "fis-masa.pdf")
-        s, pencere = self.kasayi_ac([], dosya)
+        s, pencere = self.kasayi_ac([], {"VORLEK_YAZDIRMA_DOSYASI": dosya})
         no, _ = self.sat(pencere)
         # The receipt's pop-up opens with the print dialog over it, and nothing is printed
         # until the cashier answers it.
