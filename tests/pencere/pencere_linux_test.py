@@ -211,7 +211,9 @@ class GercekPencere(unittest.TestCase):
         e = {k: v for k, v in os.environ.items() if not k.startswith(("VORLEK_", "DBUS_", "XDG_"))}
         e.update(DISPLAY=self.ekran.ad, PATH=yol, VORLEK_VERI=self.veri,
                  VORLEK_BULUT_ADRES=self.adres(sorgu), PENCERE_TARAYICI_KAYIT=self.tarayici_kayit,
-                 HOME=self.veri, NO_AT_BRIDGE="1")
+                 HOME=self.veri, NO_AT_BRIDGE="1",
+                 # No print server but the test's own: a page never reaches the machine's printer.
+                 CUPS_SERVER=os.path.join(self.veri, "yazici-yok.sock"))
         e.update(ortam or {})
         self.ortam = e
         onek = ["sh", "-c", MASAUSTU, SAHTE, masaustu] if masaustu else []
