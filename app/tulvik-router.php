@@ -4,7 +4,7 @@
 // script, so nothing else of the application folder is ever reachable over HTTP.
 declare(strict_types=1);
 
-require_once __DIR__ . '/lib/kasa.php';
+require_once __DIR__ . '/lib/oturum.php';
 
 const GOVDE_SINIRI = 256 * 1024;
 
@@ -132,10 +132,79 @@ function yontemIzinli(array $izinli): bool
     return false;
 }
 
+// The refusal of a till route to a request without a signed-in, unlocked session.
+function oturumYok(array $oturum): void
+{
+    header('Cache-Control: no-store');
+    jsonYanit($oturum['durum'] === 'kilitli'
+        ? ['ok' => false, 'oturum' => 'kilitli', 'mesaj' => 'Kasa kilitli; devam etmek için parolanızı girin.']
+        : ['ok' => false, 'oturum' => 'yok', 'mesaj' => 'Oturum açılmamış; kasayı kullanmak için giriş yapın.'], 401);
+}
+
+// Sign-in, sign-out and the page's lock and activity reports.
+function oturumYonlendir(string $yol): void
+{
+    if (!yontemIzinli(['POST'])) {
+        return;
+    }
+    $istek = yazmaGovdesi('İstek okunamadı.');
+    if ($istek === null) {
+        return;
+    }
+    $vt = istekVeritabani();
+    switch ($yol) {
+        case '/api/giris':
+            $kullanici = girisYap($vt, $istek['eposta'] ?? null, $istek['parola'] ?? null);
+            if ($kullanici === null) {
+                jsonYanit(['ok' => false, 'mesaj' => GIRIS_HATALI], 401);
+                return;
+            }
+            jsonYanit(['ok' => true, 'kullanici' => kullaniciOzeti($kullanici),
+                'kilit_suresi' => ayarlariOku($vt)['kilit_suresi']]);
+            return;
+        case '/api/cikis':
+            $oturum = oturumDurumu($vt, false);
+            if (oturumAc(false)) {
+                oturumKapat();
+            }
+            if ($oturum['durum'] !== 'yok') {
+                gunluk('kasiyer çıkışı: %s', $oturum['kullanici']['eposta']);
+            }
+            jsonYanit(['ok' => true]);
+            return;
+        case '/api/kilitle':
+            if (!oturumKilitle($vt)) {
+                oturumYok(['durum' => 'yok']);
+                return;
+            }
+            jsonYanit(['ok' => true]);
+            return;
+        case '/api/etkinlik':
+            $oturum = oturumDurumu($vt, true);
+            if ($oturum['durum'] !== 'acik') {
+                oturumYok($oturum);
+                return;
+            }
+            jsonYanit(['ok' => true]);
+            return;
+    }
+}
+
 function apiYonlendir(string $yol, ?array $config): void
 {
     if ($config === null) {
         jsonYanit(['ok' => false, 'mesaj' => 'Firma kurulumu henüz yapılmamış.'], 503);
+        return;
+    }
+    if (in_array($yol, ['/api/giris', '/api/cikis', '/api/kilitle', '/api/etkinlik'], true)) {
+        oturumYonlendir($yol);
+        return;
+    }
+    // Every other route is the till's and needs a signed-in, unlocked session. A write is the
+    // cashier at work and restarts the idle time; the page's own background reads do not.
+    $oturum = oturumDurumu(istekVeritabani(), $_SERVER['REQUEST_METHOD'] === 'POST');
+    if ($oturum['durum'] !== 'acik') {
+        oturumYok($oturum);
         return;
     }
     switch ($yol) {
@@ -251,6 +320,10 @@ function yonlendir(): void
     }
     if ($yol === '/fis' && $config !== null) {
         $vt = istekVeritabani();
+        if (oturumDurumu($vt, false)['durum'] !== 'acik') {
+            hataSayfasi(401, 'Oturum açık değil', 'Fişi görmek için kasada giriş yapın.');
+            return;
+        }
         $fis = ($_GET['deneme'] ?? '') === '1' ? denemeFisi()
             : fisBul($vt, is_string($_GET['no'] ?? null) ? $_GET['no'] : '');
         if ($fis === null) {
@@ -279,11 +352,25 @@ function yonlendir(): void
     }
     $vt = istekVeritabani();
     $firma = firmaBilgisi($vt);
+    $firmaAdi = (string) ($config['firma'] ?? $firma['ad'] ?? '');
+    // Opening the till is the cashier's work; without a sign-in only the sign-in form is shown,
+    // with the e-mail filled in when the session is only locked.
+    $oturum = oturumDurumu($vt, true);
+    if ($oturum['durum'] !== 'acik') {
+        sayfaGoster('giris', [
+            'urunAdi' => urunAdi(),
+            'firmaAdi' => $firmaAdi,
+            'eposta' => $oturum['durum'] === 'kilitli' ? (string) $oturum['kullanici']['eposta'] : '',
+        ]);
+        return;
+    }
     sayfaGoster('kasa', [
         'urunAdi' => urunAdi(),
-        'firmaAdi' => (string) ($config['firma'] ?? $firma['ad'] ?? ''),
+        'firmaAdi' => $firmaAdi,
         'urunler' => urunListesi($vt),
         'ozet' => gunOzeti($vt),
+        'kullanici' => kullaniciOzeti($oturum['kullanici']),
+        'kilitSuresi' => ayarlariOku($vt)['kilit_suresi'],
     ]);
 }
 

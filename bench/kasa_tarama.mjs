@@ -46,6 +46,9 @@ const ortanca = (d) => { const s = [...d].sort((a, b) => a - b); return s[Math.f
 const tarayici = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--disable-gpu'] });
 try {
   const sayfa = await tarayici.newPage({ viewport: { width: 1366, height: 768 } });
+  // The till opens after the cashier's sign-in; the page's context keeps the session cookie.
+  await sayfa.context().request.post(adres + '/api/giris', { headers: { 'Content-Type': 'application/json' },
+    data: JSON.stringify({ eposta: 'olcum@example.com', parola: 'Olcum-Parola-2026' }) });
   await sayfa.goto(adres + '/');
   const urunSayisi = await sayfa.locator('.urun-kart').count();
   // Times from a key's event to the next painted frame after the page changed.

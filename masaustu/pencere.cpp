@@ -4,11 +4,15 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <thread>
 
+#include "kalici.hpp"
 #include "ortam.hpp"
 #include "pencere_tarayici.hpp"
 #include "platform.hpp"
+#include "urun.hpp"
 
 const Hata& bilesenYok() {
   static const Hata hata("yerleşik pencere bileşeni yok", kHataBilesenYok);
@@ -195,6 +199,40 @@ SayfaIslevleri pencereSayfaIslevleri(std::function<void()> tamEkran) {
   };
   f.Okunmamis = [](long long n) { okunmamisGoster(n); };
   return f;
+}
+
+std::string hakkindaBasligi() { return urun().Ad + " " + SURUM; }
+
+std::string hakkindaMetni() {
+  const Urun u = urun();
+  return hakkindaBasligi() + " · " + u.Aciklama + "\nVeri klasörü: " + veriKlasoru() +
+         "\nDonanım kimliği: " + donanimKimligi();
+}
+
+long long servisPaneliAc(bool* onceden) {
+  struct Panel {
+    std::mutex kilit;
+    std::shared_ptr<Surec> surec;
+  };
+  static Kalici<Panel> panel;
+  std::lock_guard<std::mutex> k(panel->kilit);
+  const bool calisiyor = panel->surec && !panel->surec->bitti();
+  if (onceden) *onceden = calisiyor;
+  if (calisiyor) return panel->surec->kimlik();
+  panel->surec.reset();
+  std::string exe;
+  Hata h = calistirilabilirYolu(exe);
+  std::shared_ptr<Surec> s;
+  // Started as a program with its own window (as a browser is), not as a hidden command.
+  if (!h) h = tarayiciBaslat(exe, {"--servis"}, s);
+  if (h) {
+    gunluk("servis paneli açılamadı: %v", h);
+    return 0;
+  }
+  panel->surec = s;
+  // A task waits for it so that it leaves no zombie behind.
+  std::thread([s] { s->bekle(); }).detach();
+  return s->kimlik();
 }
 
 std::string utf16Kes(const std::string& metin, std::size_t birim) {

@@ -74,6 +74,20 @@ void oturumSonuBildir();
 // Returns whether the session is ending.
 bool oturumSonuGeldi();
 
+// ---- The window menu's "Servis paneli…" and "Hakkında" ----
+
+// Returns the heading of the "Hakkında" box: the product's name and its version.
+std::string hakkindaBasligi();
+// Returns the lines of the "Hakkında" box, which its "Kopyala" puts on the clipboard: the
+// product, its version and description, the data folder and the hardware identifier, one per
+// line ("\n" between them).
+std::string hakkindaMetni();
+// Starts the launcher's own program with "--servis" (the service panel beside the running
+// product), unless the panel started from here before still runs: then that one stands, and
+// `onceden` (when given) is set. Returns the process id of the panel, or 0 when it could not be
+// started (logged).
+long long servisPaneliAc(bool* onceden = nullptr);
+
 // ---- Shared helpers ----
 
 // Returns `metin` cut to fit a field of `birim` UTF-16 units with its terminating NUL (at

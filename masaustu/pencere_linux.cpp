@@ -1056,29 +1056,17 @@ void menuTamEkran(GtkCheckMenuItem*, gpointer veri) {
 void menuAyarlar(GtkMenuItem*, gpointer) { sayfayaGonder(nlohmann::json{{"olay", "ayarlar"}}); }
 
 // Opens the service panel as a process of its own beside the running product (the panel opens
-// while the product runs); a task waits for it so that it leaves no zombie behind.
-void menuServis(GtkMenuItem*, gpointer) {
-  std::string exe;
-  Hata h = calistirilabilirYolu(exe);
-  std::shared_ptr<Surec> s;
-  if (!h) h = surecBaslat(gizliKomut(exe, {"--servis"}), s);
-  if (h) {
-    gunluk("servis paneli açılamadı: %v", h);
-    return;
-  }
-  std::thread([s] { s->bekle(); }).detach();
-}
+// while the product runs).
+void menuServis(GtkMenuItem*, gpointer) { servisPaneliAc(); }
 
 // The product, its version, the data folder and the hardware identifier, with a button that
 // copies them for support.
 void menuHakkinda(GtkMenuItem*, gpointer veri) {
   Pencere* p = static_cast<Pencere*>(veri);
-  const Urun u = urun();
-  const std::string bilgi = u.Ad + " " + SURUM + " · " + u.Aciklama + "\nVeri klasörü: " +
-                            veriKlasoru() + "\nDonanım kimliği: " + donanimKimligi();
+  const std::string bilgi = hakkindaMetni();
   GtkWidget* d = gtk_message_dialog_new(GTK_WINDOW(p->pencere), GTK_DIALOG_MODAL,
                                         GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
-                                        (u.Ad + " " + SURUM).c_str());
+                                        hakkindaBasligi().c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s", bilgi.c_str());
   gtk_window_set_title(GTK_WINDOW(d), "Hakkında");
   gtk_dialog_add_button(GTK_DIALOG(d), "Kopyala", 1);

@@ -25,6 +25,10 @@ inline constexpr UINT wmTepsi = WM_APP + 2;   // a notification of the tray icon
 // System-menu commands (multiples of 16: WM_SYSCOMMAND's low four bits belong to the system).
 inline constexpr UINT kTamEkranKomutu = 0x1010;
 inline constexpr UINT kAyarlarKomutu = 0x1020;
+inline constexpr UINT kServisKomutu = 0x1030;
+inline constexpr UINT kHakkindaKomutu = 0x1040;
+// The "Kopyala" button of the "Hakkında" box.
+inline constexpr int kKopyalaDugmesi = 100;
 
 // Tray menu commands.
 inline constexpr UINT kTepsiAc = 1;
@@ -88,6 +92,10 @@ struct yerlesikPencere {
   void tamEkranDegistir();
   rect ekranAlani();
   void sistemMenusuKur();
+  // The "Hakkında" box: the product, its version, the data folder and the hardware
+  // identifier, with "Kopyala" (which puts them on the clipboard) and "Kapat". Modal; returns
+  // when it is closed.
+  void hakkindaGoster();
 
   // The tray (tepsi_windows).
   notifyIconData tepsiVeri();
@@ -118,6 +126,10 @@ template <std::size_t N>
 void utf16Kopyala(wchar_t (&alan)[N], const std::string& metin) {
   utf16Kopyala(alan, N, metin);
 }
+
+// Puts `metin` (UTF-8, lines ending in "\n") on the clipboard as Unicode text with Windows
+// line ends; returns false when the clipboard stayed taken by another program.
+bool panoyaKoy(HWND sahip, const std::string& metin);
 
 // ---- For tests ----
 

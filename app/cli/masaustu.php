@@ -4,7 +4,7 @@
 // Whatever else happens (a warning, a fatal error), the last line is a JSON reply.
 declare(strict_types=1);
 
-require_once dirname(__DIR__) . '/lib/kasa.php';
+require_once dirname(__DIR__) . '/lib/oturum.php';
 
 const GIRDI_SINIRI = 1 << 20;
 
@@ -115,8 +115,7 @@ function komutKur(array $istek): array
         $vt = vtAc();
         semaHazirla($vt);
         $simdi = date('Y-m-d H:i:s');
-        // Argon2id where PHP has it: bcrypt reads only the first 72 bytes of a password.
-        $ozet = password_hash($parola, defined('PASSWORD_ARGON2ID') ? PASSWORD_ARGON2ID : PASSWORD_DEFAULT);
+        $ozet = parolaOzeti($parola);
         // An existing database (a set-up redone after config.php was lost) keeps its sales:
         // the company row and the administrator are replaced, nothing else.
         islemIcinde($vt, static function (PDO $vt) use ($firma, $telefon, $urun, $simdi, $ad, $eposta, $ozet) {

@@ -209,6 +209,7 @@ const KASA_AYARLARI = [
     'yazici_port' => '',
     'kagit' => '80',         // receipt paper width in mm: '58' or '80'
     'fis_basligi' => '',
+    'kilit_suresi' => '0',   // idle minutes before the till locks; '0' never
 ];
 
 // Returns the value if it is acceptable for the key, else null.
@@ -224,6 +225,7 @@ function ayarDenetle(string $anahtar, mixed $deger): ?string
             $uzunluk <= 200 && !preg_match('/[\x00-\x1f\x7f]/', $deger) ? $deger : null,
         'yazici' => in_array($deger, ['', 'sistem', 'seri'], true) ? $deger : null,
         'kagit' => in_array($deger, ['58', '80'], true) ? $deger : null,
+        'kilit_suresi' => in_array($deger, ['0', '5', '10', '15', '30'], true) ? $deger : null,
         'fis_basligi' => $uzunluk <= 400 && substr_count($deger, "\n") < 6
             && !preg_match('/[\x00-\x09\x0b-\x1f\x7f]/', $deger) ? $deger : null,
         default => null,
@@ -256,6 +258,7 @@ function ayarlariYaz(PDO $vt, array $yeni): array
                 'fis_basligi' => 'Fiş başlığı en çok 6 satır ve 400 karakter olabilir.',
                 'kagit' => 'Kağıt genişliği 58 ya da 80 mm olmalı.',
                 'yazici' => 'Fiş yazıcısı türü geçersiz.',
+                'kilit_suresi' => 'Kilit süresi Kapalı, 5, 10, 15 ya da 30 dakika olmalı.',
                 default => 'Port adı geçersiz.',
             });
         }

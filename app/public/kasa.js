@@ -8,7 +8,8 @@
   const SEPET_ANAHTARI = 'tulvikSepet';
   const $ = (id) => document.getElementById(id);
   // The till's settings as the server keeps them; defaults until they arrive.
-  let ayarlar = { terazi_port: '', yazici: '', yazici_port: '', kagit: '80', fis_basligi: '' };
+  let ayarlar = { terazi_port: '', yazici: '', yazici_port: '', kagit: '80', fis_basligi: '',
+    kilit_suresi: String(veri.kilit_suresi || '0') };
   const seriVar = () => !!(window.__vorlek && window.__vorlek.masaustu && navigator.serial);
 
   // ---- formatting ------------------------------------------------------------------------
@@ -51,6 +52,20 @@
     b.classList.add('gorunur');
     clearTimeout(bildirimZamani);
     bildirimZamani = setTimeout(() => b.classList.remove('gorunur'), hata ? 6000 : 2600);
+  }
+
+  // Opens a dialog as the top one; while the till is locked the lock screen stays above it.
+  function pencereAc(d) {
+    if (!d.open) d.showModal();
+    if (kilit.acik && d !== $('kilit')) kilitUsteAl();
+  }
+
+  // Calls the till's server. A refusal for want of a signed-in, unlocked session locks the
+  // page: everything on it stays as it is and the cashier signs in again on the lock screen.
+  async function istek(adres, secenek) {
+    const y = await fetch(adres, secenek);
+    if (y.status === 401) kilitle(false);
+    return y;
   }
 
   // ---- product grid -----------------------------------------------------------------------
@@ -373,13 +388,13 @@
     if (sepet.length === 0) return;
     const { toplam } = toplamlar();
     $('onay-metin').textContent = sepet.length + ' kalem (' + tl(toplam) + ' ₺) sepetten çıkarılacak.';
-    $('onay').showModal();
+    pencereAc($('onay'));
   });
   // Cleared on the click itself, so nothing that follows it sees the old basket.
   $('onay-tamam').addEventListener('click', () => sepetiBosalt());
   // Closing the window or leaving the page with goods in the basket is asked first.
   window.addEventListener('beforeunload', (o) => {
-    if (sepet.length === 0) return;
+    if (sepet.length === 0 || cikiliyor) return;
     o.preventDefault();
     o.returnValue = '';
   });
@@ -415,7 +430,7 @@
     $('tarti-miktar').value = mevcut > 0 ? kg(mevcut).replace(/\./g, '') : '';
     $('tarti-hata').textContent = '';
     tartiTutarCiz();
-    $('tarti').showModal();
+    pencereAc($('tarti'));
     $('tarti-miktar').select();
   }
   function tartiTutarCiz() {
@@ -458,7 +473,7 @@
       const iptal = new AbortController();
       const sure = setTimeout(() => iptal.abort(), 20000);
       try {
-        yanit = await fetch('/api/satis', {
+        yanit = await istek('/api/satis', {
           method: 'POST',
           headers: { 'Content-Type': 'application/json' },
           body: JSON.stringify(govde),
@@ -549,7 +564,7 @@
     $('fis-ustu-satir').hidden = fis.odeme !== 'nakit';
     $('fis-yazici').textContent = '';
     $('fis-yazici').classList.remove('hata');
-    $('fis').showModal();
+    pencereAc($('fis'));
   }
 
   function yaziciDurumu(metin, hata = false) {
@@ -686,7 +701,7 @@
     }
     let fis = null;
     try {
-      const y = await fetch('/api/fis', { cache: 'no-store' });
+      const y = await istek('/api/fis', { cache: 'no-store' });
       const v = await y.json();
       if (v && v.ok) fis = v;
       else { bildir((v && v.mesaj) || 'Son fiş bulunamadı.', true); return; }
@@ -725,6 +740,10 @@
     const { carpan } = carpanAyir(tarama.aramaOnceki.trim());
     const onEk = carpan > 1 ? carpan + '*' : '';
     // Settings and the lock screen keep their fields; a scan there is not a sale.
+    if (kilit.acik) {
+      $('giris-hata').textContent = 'Kasa kilitli: okutulan barkod satışa eklenmedi.';
+      return;
+    }
     if ($('ayarlar').open) {
       bildir('Ayarlar açıkken okutulan barkod işlenmedi.', true);
       return;
@@ -808,7 +827,7 @@
   // new day at zero. A failed refresh keeps the last figures.
   async function ozetYenile() {
     try {
-      const o = await (await fetch('/api/ozet', { cache: 'no-store' })).json();
+      const o = await (await istek('/api/ozet', { cache: 'no-store' })).json();
       if (o && o.ok) ozetYaz(o);
     } catch (_) { /* the server is being restarted; the next round catches up */ }
   }
@@ -985,7 +1004,7 @@
   async function ayarlariYukle() {
     const surum = ayarSurumu;
     try {
-      const v = await (await fetch('/api/ayarlar', { cache: 'no-store' })).json();
+      const v = await (await istek('/api/ayarlar', { cache: 'no-store' })).json();
       if (v && v.ok && v.ayarlar && surum === ayarSurumu) ayarlar = { ...ayarlar, ...v.ayarlar };
     } catch (_) { /* the defaults stand: the settings screen shows and saves them */ }
   }
@@ -998,6 +1017,7 @@
     $('ayar-yazici-port-satir').hidden = t.yazici !== 'seri';
     $('ayar-yazici-port').textContent = t.yazici_port || 'Seçilmedi';
     $('ayar-kagit').value = t.kagit;
+    $('ayar-kilit').value = t.kilit_suresi;
     const seri = seriVar();
     $('ayar-terazi-sec').disabled = !seri;
     $('ayar-yazici-sec').disabled = !seri;
@@ -1011,7 +1031,7 @@
     $('ayar-not').textContent = not || (seriVar() ? '' :
       'Seri portlar yalnızca Vorlek masaüstü uygulamasında seçilebilir.');
     ayarCiz();
-    $('ayarlar').showModal();
+    pencereAc($('ayarlar'));
   }
 
   // The launcher's port chooser is drawn over the page, not over a modal dialog's top layer:
@@ -1026,7 +1046,7 @@
       $('ayar-hata').textContent = yok ? 'Bu bilgisayarda bağlı seri cihaz bulunamadı.' : 'Port seçilmedi.';
       return '';
     } finally {
-      $('ayarlar').showModal();
+      pencereAc($('ayarlar'));
     }
   }
 
@@ -1045,6 +1065,7 @@
   });
   $('ayar-yazici').addEventListener('change', () => { ayarTaslak.yazici = $('ayar-yazici').value; ayarCiz(); });
   $('ayar-kagit').addEventListener('change', () => { ayarTaslak.kagit = $('ayar-kagit').value; });
+  $('ayar-kilit').addEventListener('change', () => { ayarTaslak.kilit_suresi = $('ayar-kilit').value; });
 
   async function ayarKaydet() {
     ayarTaslak.fis_basligi = $('ayar-baslik').value.replace(/\r\n?/g, '\n');
@@ -1056,13 +1077,13 @@
       $('ayar-hata').textContent = 'Terazi ve fiş yazıcısı aynı portu kullanamaz.';
       return false;
     }
-    const { terazi_port, yazici, yazici_port, kagit, fis_basligi } = ayarTaslak;
+    const { terazi_port, yazici, yazici_port, kagit, fis_basligi, kilit_suresi } = ayarTaslak;
     let v = null;
     try {
-      const y = await fetch('/api/ayarlar', {
+      const y = await istek('/api/ayarlar', {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ terazi_port, yazici, yazici_port, kagit, fis_basligi }),
+        body: JSON.stringify({ terazi_port, yazici, yazici_port, kagit, fis_basligi, kilit_suresi }),
       });
       v = await y.json();
     } catch (_) {
@@ -1093,6 +1114,141 @@
     if (!(await ayarKaydet())) return;
     ayarCiz();
     await fisYazdir(null, true);
+  });
+
+  // ---- sign-out and the idle lock ----------------------------------------------------------
+  // The till locks after the idle time of its settings. The server keeps its own count from the
+  // page's reports of the cashier's work and refuses every call once it runs out, so a locked
+  // page cannot be worked from outside either; the lock only covers the page, which keeps the
+  // basket, an open dialog with what was typed in it and the amount received as they were.
+  const kilit = { acik: false, son: performance.now(), odak: null };
+  // Reports of work: the first at once, then at most one every KALP_MS, the last one after the
+  // latest key or touch, so the server never counts from earlier than the page does.
+  const KALP_MS = 20000;
+  const kalp = { son: -Infinity, zaman: 0 };
+  let cikiliyor = false;
+
+  const kilitSuresiMs = () => (Number(ayarlar.kilit_suresi) || 0) * 60000;
+
+  function kalpGonder() {
+    kalp.son = performance.now();
+    istek('/api/etkinlik', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' })
+      .catch(() => { /* the server is being restarted; the next report catches up */ });
+  }
+
+  function etkinlik() {
+    if (kilit.acik) return;
+    kilit.son = performance.now();
+    if (!kilitSuresiMs() || kalp.zaman) return;
+    const kalan = kalp.son + KALP_MS - kilit.son;
+    if (kalan <= 0) kalpGonder();
+    else kalp.zaman = setTimeout(() => { kalp.zaman = 0; if (!kilit.acik) kalpGonder(); }, kalan);
+  }
+  for (const tur of ['keydown', 'pointerdown', 'wheel', 'touchstart']) {
+    document.addEventListener(tur, etkinlik, { capture: true, passive: true });
+  }
+
+  // Puts the lock screen above a dialog opened after it.
+  function kilitUsteAl() {
+    const d = $('kilit');
+    if (d.open) d.close();
+    d.showModal();
+    ($('giris-eposta').value ? $('giris-parola') : $('giris-eposta')).focus();
+  }
+
+  // Locks the page; `sunucuya` also locks the session on the server at once.
+  function kilitle(sunucuya) {
+    if (kilit.acik) return;
+    kilit.acik = true;
+    kilit.odak = document.activeElement;
+    clearTimeout(kalp.zaman);
+    kalp.zaman = 0;
+    if (sunucuya) {
+      fetch('/api/kilitle', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' })
+        .catch(() => { /* the server counts the idle time itself */ });
+    }
+    $('giris-parola').value = '';
+    $('giris-hata').textContent = '';
+    if (!$('giris-eposta').value) $('giris-eposta').value = veri.kullanici.eposta;
+    kilitUsteAl();
+  }
+
+  function kilidiAc(kullanici) {
+    kilit.acik = false;
+    kilit.son = performance.now();
+    kalp.son = kilit.son; // the sign-in itself restarted the server's count
+    if (kullanici && kullanici.ad) {
+      $('kasiyer-adi').textContent = kullanici.ad;
+      $('cikis').title = 'Çıkış yap (' + kullanici.ad + ')';
+    }
+    $('kilit').close();
+    const odak = kilit.odak;
+    kilit.odak = null;
+    if (odak && odak.isConnected && typeof odak.focus === 'function') odak.focus();
+  }
+
+  // Esc does not take the lock screen away.
+  $('kilit').addEventListener('cancel', (o) => o.preventDefault());
+  $('kilit').addEventListener('close', () => { if (kilit.acik && !$('kilit').open) $('kilit').showModal(); });
+  document.addEventListener('keydown', (o) => {
+    if (kilit.acik && o.key === 'Escape') o.preventDefault();
+  }, true);
+
+  setInterval(() => {
+    const ms = kilitSuresiMs();
+    if (!kilit.acik && ms > 0 && performance.now() - kilit.son >= ms) kilitle(true);
+  }, 1000);
+
+  let kilitGonderiliyor = false;
+  $('giris').addEventListener('submit', async (o) => {
+    o.preventDefault();
+    if (kilitGonderiliyor) return;
+    const eposta = $('giris-eposta').value.trim();
+    const parola = $('giris-parola').value;
+    if (!eposta || !parola) {
+      $('giris-hata').textContent = 'E-posta adresinizi ve parolanızı girin.';
+      (eposta ? $('giris-parola') : $('giris-eposta')).focus();
+      return;
+    }
+    kilitGonderiliyor = true;
+    $('giris-gir').disabled = true;
+    $('giris-hata').textContent = '';
+    try {
+      const y = await fetch('/api/giris', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ eposta, parola }),
+        cache: 'no-store',
+      });
+      let v = null;
+      try { v = await y.json(); } catch (_) { /* not JSON */ }
+      if (y.ok && v && v.ok) {
+        $('giris-parola').value = '';
+        if (v.kilit_suresi !== undefined) ayarlar.kilit_suresi = String(v.kilit_suresi);
+        kilidiAc(v.kullanici);
+        return;
+      }
+      $('giris-hata').textContent = (v && v.mesaj) || 'Giriş yapılamadı; yeniden deneyin.';
+      $('giris-parola').value = '';
+      $('giris-parola').focus();
+    } catch (_) {
+      $('giris-hata').textContent = 'Sunucuya ulaşılamadı; biraz sonra yeniden deneyin.';
+    } finally {
+      kilitGonderiliyor = false;
+      $('giris-gir').disabled = false;
+    }
+  });
+
+  // Signing out keeps the basket on this computer: it is there again after the next sign-in.
+  $('cikis').addEventListener('click', async () => {
+    try {
+      await fetch('/api/cikis', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' });
+    } catch (_) {
+      bildir('Sunucuya ulaşılamadı; çıkış yapılamadı.', true);
+      return;
+    }
+    cikiliyor = true;
+    location.replace('/');
   });
 
   // ---- start -----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 <?php
-/** @var string $urunAdi @var string $firmaAdi @var array $urunler @var array $ozet */
+/** @var string $urunAdi @var string $firmaAdi @var array $urunler @var array $ozet
+ *  @var array $kullanici @var string $kilitSuresi */
 $sayfaBasligi = $firmaAdi . ' — ' . $urunAdi . ' Kasa';
 $kategoriler = array_values(array_unique(array_column($urunler, 'kategori')));
 require __DIR__ . '/bas.php';
@@ -16,6 +17,7 @@ require __DIR__ . '/bas.php';
     </div>
     <button type="button" class="ust-dugme" id="son-fis" title="Son fişi yazdır">Son fişi yazdır</button>
     <button type="button" class="ust-dugme" id="ayar-ac" title="Satış › Ayarlar">Ayarlar</button>
+    <button type="button" class="ust-dugme cikis" id="cikis" title="Çıkış yap (<?= h($kullanici['ad']) ?>)"><span class="kasiyer" id="kasiyer-adi"><?= h($kullanici['ad']) ?></span>Çıkış</button>
     <div class="saat" id="saat"><?= h(date('H:i')) ?></div>
   </div>
 </header>
@@ -172,6 +174,18 @@ require __DIR__ . '/bas.php';
         <textarea id="ayar-baslik" rows="3" maxlength="400" placeholder="Adres, telefon, vergi dairesi…"></textarea>
       </label>
     </fieldset>
+    <fieldset>
+      <legend>Güvenlik</legend>
+      <label class="ayar-satir"><span>Otomatik kilit</span>
+        <select id="ayar-kilit">
+          <option value="0">Kapalı</option>
+          <option value="5">5 dakika işlem yapılmazsa</option>
+          <option value="10">10 dakika işlem yapılmazsa</option>
+          <option value="15">15 dakika işlem yapılmazsa</option>
+          <option value="30">30 dakika işlem yapılmazsa</option>
+        </select>
+      </label>
+    </fieldset>
     <p class="hata-metni" id="ayar-hata" role="alert"></p>
     <div class="pencere-dugmeler">
       <button type="button" class="dugme ikincil" id="ayar-deneme">Deneme fişi yazdır</button>
@@ -184,7 +198,12 @@ require __DIR__ . '/bas.php';
 
 <div class="bildirim" id="bildirim" role="status" aria-live="assertive"></div>
 
-<script id="kasa-verisi" type="application/json"><?= json_encode(['urunler' => $urunler],
+<dialog id="kilit" class="pencere kilit-ekrani" aria-labelledby="giris-baslik">
+  <?php $eposta = $kullanici['eposta']; $kilit = true; require __DIR__ . '/giris_formu.php'; ?>
+</dialog>
+
+<script id="kasa-verisi" type="application/json"><?= json_encode(['urunler' => $urunler,
+    'kullanici' => $kullanici, 'kilit_suresi' => $kilitSuresi],
     JSON_UNESCAPED_UNICODE | JSON_HEX_TAG | JSON_HEX_AMP | JSON_HEX_APOS | JSON_HEX_QUOT) ?></script>
 <script src="/public/kasa.js" defer></script>
 </body>

@@ -40,6 +40,9 @@ fi
 alan "$linux/urun.desktop.in" | sed -e "s|@KATEGORILER@|$kategoriler|" \
   -e "s|@ANAHTAR_KELIMELER@|$kelimeler|" -e "s|@EXEC_EK@|$exec_ek|" -e "s|@MIME@|$mime|" \
   | sed -e '/^$/d' >"$kok/usr/share/applications/$paket.desktop"
+# The service panel as an entry of its own beside the product's, in the same categories.
+alan "$linux/servis.desktop.in" | sed -e "s|@KATEGORILER@|$kategoriler|" \
+  >"$kok/usr/share/applications/$paket-servis.desktop"
 for boy in 16 22 24 32 48 64 128 256 512; do
   d="$kok/usr/share/icons/hicolor/${boy}x${boy}/apps"
   mkdir -p "$d"

@@ -34,6 +34,7 @@ ShowUninstDetails show
 
 !define KALDIR_ANAHTAR "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vorlek-${URUN_KOD}"
 !define PENCERE_SINIFI "VorlekUygulama"
+!define SERVIS_KISAYOLU "${URUN_AD} Servis paneli" ; the Start-menu entry of the service panel
 !define KAPATMA_SURESI 10 ; seconds a product gets to end after its windows were asked to close
 
 Var Icerde      ; 1 in the instance with administrator rights
@@ -440,6 +441,9 @@ Section "-program"
   SetOutPath "$INSTDIR"
   CreateShortcut "$SMPROGRAMS\${URUN_AD}.lnk" "$INSTDIR\${URUN_DOSYA}.exe" "" \
     "$INSTDIR\${URUN_DOSYA}.exe" 0 SW_SHOWNORMAL "" "${URUN_ACIKLAMA}"
+  ; The service panel beside the product, so that nobody needs a command line for it.
+  CreateShortcut "$SMPROGRAMS\${SERVIS_KISAYOLU}.lnk" "$INSTDIR\${URUN_DOSYA}.exe" "--servis" \
+    "$INSTDIR\${URUN_DOSYA}.exe" 0 SW_SHOWNORMAL "" "$(METIN_SERVIS_ACIKLAMA)"
   ; An update brings back no desktop shortcut that the user deleted.
   ${If} $Guncelleme != 1
   ${OrIf} ${FileExists} "$DESKTOP\${URUN_AD}.lnk"
@@ -506,6 +510,7 @@ Section "Uninstall"
   SetShellVarContext all
   SetOutPath "$TEMP"
   Delete "$SMPROGRAMS\${URUN_AD}.lnk"
+  Delete "$SMPROGRAMS\${SERVIS_KISAYOLU}.lnk"
   Delete "$DESKTOP\${URUN_AD}.lnk"
   Delete "$INSTDIR\${URUN_DOSYA}.exe"
   Delete "$INSTDIR\WebView2Loader.dll"

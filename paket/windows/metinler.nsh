@@ -2,7 +2,7 @@
 ; Turkish language file).
 
 LangString METIN_HOSGELDIN ${LANG_TURKISH} "Bu sihirbaz $(^NameDA) ${SURUM} sürümünü bilgisayarınıza kuracak.$\r$\n$\r$\n${URUN_ACIKLAMA}.$\r$\n$\r$\nProgram, bilgisayarı kullanan herkes için Program Files klasörüne kurulur; her kullanıcının verileri (veritabanı, yedekler, günlükler) kendi klasöründe kalır.$\r$\n$\r$\nKurulumu başlatmak için Kur'a tıklayın."
-LangString METIN_BITTI ${LANG_TURKISH} "$(^NameDA) kuruldu. Başlat menüsünden ya da masaüstündeki kısayoldan açabilirsiniz."
+LangString METIN_BITTI ${LANG_TURKISH} "$(^NameDA) kuruldu. Başlat menüsünden ya da masaüstündeki kısayoldan açabilirsiniz.$\r$\n$\r$\nYedek, veri aktarımı ve güncellemeler için Başlat menüsündeki $\"$(^NameDA) Servis paneli$\" kısayolunu kullanın."
 LangString METIN_YONETICI ${LANG_TURKISH} "Kurulum için yönetici izni gerekir. Kurulumu yönetici olarak yeniden başlatın."
 LangString METIN_IZIN_YOK ${LANG_TURKISH} "Yönetici izni verilmediği için kurulum yapılamadı."
 LangString METIN_CALISIYOR ${LANG_TURKISH} "$(^NameDA) açık. Kuruluma devam etmek için programı kapatıp yeniden deneyin."
@@ -13,6 +13,7 @@ LangString METIN_HAZIRLANIYOR ${LANG_TURKISH} "Yeni dosyalar hazırlanıyor..."
 LangString METIN_DEGISTIRILIYOR ${LANG_TURKISH} "Eski sürüm yenisiyle değiştiriliyor..."
 LangString METIN_KISAYOLLAR ${LANG_TURKISH} "Kısayollar ve kaldırma kaydı yazılıyor..."
 LangString METIN_VERI_KALIR ${LANG_TURKISH} "Kullanıcıların veri klasörleri (veritabanı, yedekler, günlükler) silinmedi."
+LangString METIN_SERVIS_ACIKLAMA ${LANG_TURKISH} "$(^NameDA) için yedek, veri aktarımı, veritabanı denetimi, günlükler ve güncellemeler"
 LangString METIN_POSTA ${LANG_TURKISH} "$(^NameDA) e-posta bağlantısı"
 
 ; Log lines, written to the product's monthly log during an update (lower case, as the

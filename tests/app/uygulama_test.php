@@ -361,6 +361,10 @@ final class Sunucu
 {
     private $surec;
     public string $adres;
+    // The cookies the server set, sent back with every request as a browser would.
+    public array $cerezler = [];
+    // The Set-Cookie lines of the last reply.
+    public array $sonCerezSatirlari = [];
 
     public function __construct(Ortam $o)
     {
@@ -386,6 +390,10 @@ final class Sunucu
         if ($govde !== null && !array_filter($basliklar, static fn($b) => stripos($b, 'content-type:') === 0)) {
             $basliklar[] = 'Content-Type: application/json';
         }
+        if ($this->cerezler !== [] && !array_filter($basliklar, static fn($b) => stripos($b, 'cookie:') === 0)) {
+            $basliklar[] = 'Cookie: ' . implode('; ', array_map(static fn($a, $d) => "$a=$d",
+                array_keys($this->cerezler), $this->cerezler));
+        }
         $baglam = stream_context_create(['http' => [
             'method' => $yontem, 'header' => $basliklar, 'content' => $govde ?? '',
             'ignore_errors' => true, 'timeout' => 15, 'follow_location' => 0,
@@ -394,9 +402,20 @@ final class Sunucu
         dogrula($yanit !== false, "$yontem $yol yanıt vermedi");
         $durum = (int) explode(' ', $http_response_header[0])[1];
         $b = [];
+        $this->sonCerezSatirlari = [];
         foreach (array_slice($http_response_header, 1) as $satir) {
             [$ad, $deger] = array_map('trim', explode(':', $satir, 2)) + [1 => ''];
             $b[strtolower($ad)] = $deger;
+            if (strtolower($ad) === 'set-cookie') {
+                $this->sonCerezSatirlari[] = $deger;
+                [$cerez] = explode(';', $deger, 2);
+                [$cad, $cdeger] = explode('=', $cerez, 2) + [1 => ''];
+                if ($cdeger === '' || $cdeger === 'deleted' || preg_match('/expires=Thu, 01[- ]Jan[- ]1970/i', $deger)) {
+                    unset($this->cerezler[$cad]);
+                } else {
+                    $this->cerezler[$cad] = $cdeger;
+                }
+            }
         }
         return [$durum, $b, $yanit];
     }
@@ -407,6 +426,20 @@ final class Sunucu
         $veri = json_decode($metin, true);
         dogrula(is_array($veri), "$yol JSON döndürmedi: $metin");
         return [$durum, $veri];
+    }
+
+    // Signs the administrator of gecerliKur in (or the given one); returns [status, reply].
+    public function giris(?string $eposta = null, ?string $parola = null): array
+    {
+        $kur = gecerliKur();
+        return $this->json('POST', '/api/giris', ['eposta' => $eposta ?? $kur['eposta'],
+            'parola' => $parola ?? $kur['parola']]);
+    }
+
+    public function girisYapilmis(): void
+    {
+        [$durum, $v] = $this->giris();
+        esit([200, true], [$durum, $v['ok'] ?? null], 'giriş: ' . json_encode($v, JSON_UNESCAPED_UNICODE));
     }
 
     public function __destruct()
@@ -439,6 +472,7 @@ test('sunucu', 'pages say plainly that the company is not set up, then show its 
     esit([503, false], [$durum, $v['ok']], 'kurulmamışken ürün listesi');
 
     kurulu($o, ['firma' => 'Özlem <Gıda> & "Ticaret"']);
+    $s->girisYapilmis();
     [$durum, , $sayfa] = $s->istek('GET', '/');
     esit(200, $durum, 'kasa sayfası');
     icerir($sayfa, 'Özlem &lt;Gıda&gt; &amp; &quot;Ticaret&quot;', 'firma adı kaçışlı');
@@ -478,6 +512,7 @@ test('sunucu', 'a sale round-trips into the database once, priced by the server,
     $o = new Ortam();
     kurulu($o);
     $s = new Sunucu($o);
+    $s->girisYapilmis();
     [, $liste] = $s->json('GET', '/api/urunler');
     $ekmek = urunKimligi($liste['urunler'], 'Ekmek');
     $peynir = urunKimligi($liste['urunler'], 'Beyaz peynir');
@@ -527,6 +562,7 @@ test('sunucu', 'refused sales record nothing and say why in Turkish', function (
     $o = new Ortam();
     kurulu($o);
     $s = new Sunucu($o);
+    $s->girisYapilmis();
     [, $liste] = $s->json('GET', '/api/urunler');
     $ekmek = urunKimligi($liste['urunler'], 'Ekmek');
     $domates = urunKimligi($liste['urunler'], 'Domates');
@@ -577,6 +613,7 @@ test('sunucu', 'till settings are kept as sent or not at all, and the receipt pa
     $o = new Ortam();
     $s = new Sunucu($o);
     kurulu($o);
+    $s->girisYapilmis();
     [$durum, $v] = $s->json('GET', '/api/ayarlar');
     esit([200, ''], [$durum, $v['ayarlar']['terazi_port']], 'varsayılan terazi portu');
     $baslik = "Atatürk Cad. <script>x</script>\nTel 0216 555 00 00";
@@ -626,11 +663,256 @@ test('sunucu', 'a database of the first schema gains the settings table in place
     $vt->exec('DROP TABLE ayar; PRAGMA user_version = 1');
     $vt = null;
     $s = new Sunucu($o);
+    $s->girisYapilmis();
     [$durum, $v] = $s->json('POST', '/api/ayarlar', ['yazici' => 'seri', 'yazici_port' => 'COM3']);
     esit([200, 'COM3'], [$durum, $v['ayarlar']['yazici_port']], 'yükseltilmiş veritabanında ayar');
     esit(1, sayi($o->vt(), 'SELECT COUNT(*) FROM satis'), 'satışlar korunmalı');
     [$durum, $fis] = $s->json('GET', '/api/fis');
     esit([200, '20260101-0001'], [$durum, $fis['fis_no']], 'son fiş');
+});
+
+// ---- the cashier's session ------------------------------------------------------------------
+
+const OTURUM_CEREZI = 'oturum_tulvik';
+
+// The server's file of the session whose cookie $s holds.
+function oturumDosyasi(Ortam $o, Sunucu $s): string
+{
+    $id = $s->cerezler[OTURUM_CEREZI] ?? '';
+    dogrula(preg_match('/^[A-Za-z0-9,-]{20,}$/', $id) === 1, 'oturum çerezi yok');
+    $yol = $o->depo . '/oturum/sess_' . $id;
+    dogrula(is_file($yol), "oturum dosyası yok: $yol");
+    return $yol;
+}
+
+// Sets the time of the session's last work to $once seconds ago, as if nobody had touched the
+// till since; returns the value the file held.
+function sonIslemiGeriAl(Ortam $o, Sunucu $s, float $once): float
+{
+    $yol = oturumDosyasi($o, $s);
+    $metin = file_get_contents($yol);
+    dogrula(preg_match('/son\|d:([0-9.E+-]+);/', $metin, $m) === 1, "oturumda son işlem zamanı yok: $metin");
+    file_put_contents($yol, str_replace($m[0], 'son|d:' . (microtime(true) - $once) . ';', $metin));
+    return (float) $m[1];
+}
+
+function sonIslem(Ortam $o, Sunucu $s): float
+{
+    preg_match('/son\|d:([0-9.E+-]+);/', file_get_contents(oturumDosyasi($o, $s)), $m);
+    return (float) ($m[1] ?? 0);
+}
+
+// The till's routes and a harmless request to each.
+function kasaYollari(): array
+{
+    return [
+        ['GET', '/api/urunler', null],
+        ['GET', '/api/ozet', null],
+        ['GET', '/api/ayarlar', null],
+        ['POST', '/api/ayarlar', '{"kagit":"80"}'],
+        ['POST', '/api/satis', '{"odeme":"kart","kalemler":[{"urun":1,"miktar":1}]}'],
+        ['GET', '/api/fis', null],
+        ['POST', '/api/etkinlik', '{}'],
+        ['POST', '/api/kilitle', '{}'],
+        ['GET', '/api/yok', null],
+    ];
+}
+
+test('sunucu', 'the till answers only a signed-in cashier; a wrong e-mail or password gets one message', function () {
+    $o = new Ortam();
+    kurulu($o);
+    $s = new Sunucu($o);
+    $kur = gecerliKur();
+    foreach (kasaYollari() as [$yontem, $yol, $govde]) {
+        [$durum, , $metin] = $s->istek($yontem, $yol, $govde);
+        $v = json_decode($metin, true);
+        esit([401, false, 'yok'], [$durum, $v['ok'] ?? null, $v['oturum'] ?? null], "$yontem $yol oturumsuz");
+        icerir($v['mesaj'], 'giriş yapın', "$yontem $yol mesajı");
+    }
+    esit(0, sayi($o->vt(), 'SELECT COUNT(*) FROM satis'), 'oturumsuz satış kaydedilmemeli');
+    [$durum, , $sayfa] = $s->istek('GET', '/fis?deneme=1');
+    esit(401, $durum, 'oturumsuz fiş sayfası');
+    // The page itself is the sign-in form: the company's name, none of the till's data.
+    [$durum, , $sayfa] = $s->istek('GET', '/');
+    esit(200, $durum, 'giriş sayfası');
+    foreach (['id="giris"', 'id="giris-eposta"', 'id="giris-parola"', 'id="giris-gir"', 'id="giris-hata"',
+        'Deniz Gıda Ltd. Şti.', '/public/giris.js'] as $parca) {
+        icerir($sayfa, $parca, 'giriş sayfası');
+    }
+    foreach (['Beyaz peynir', 'kasa-verisi', 'ozet-toplam'] as $parca) {
+        dogrula(!str_contains($sayfa, $parca), "giriş sayfasında $parca olmamalı");
+    }
+    // A planted session id is not taken over.
+    [$durum] = $s->istek('GET', '/api/ozet', null, ['Cookie: ' . OTURUM_CEREZI . '=planted0123456789abcdefABCDEF']);
+    esit(401, $durum, 'uydurma oturum kimliği');
+    dogrula(!in_array('planted0123456789abcdefABCDEF', $s->cerezler, true), 'uydurma kimlik benimsenmemeli');
+
+    $yanlislar = [
+        'yanlış parola' => [$kur['eposta'], 'Gizli-Parola-43'],
+        'bilinmeyen e-posta' => ['baska@denizgida.com.tr', $kur['parola']],
+        'boş parola' => [$kur['eposta'], ''],
+        'boş e-posta' => ['', $kur['parola']],
+        'parola sayı' => [$kur['eposta'], 12345678],
+        'çok uzun parola' => [$kur['eposta'], str_repeat('a', 5000)],
+    ];
+    foreach ($yanlislar as $ad => [$eposta, $parola]) {
+        [$durum, $v] = $s->json('POST', '/api/giris', ['eposta' => $eposta, 'parola' => $parola]);
+        esit([401, false, 'E-posta ya da parola yanlış.'], [$durum, $v['ok'], $v['mesaj']], $ad);
+        esit([], $s->cerezler, "$ad: oturum açılmamalı");
+    }
+    [$durum] = $s->istek('POST', '/api/giris', 'eposta=a&parola=b', ['Content-Type: application/x-www-form-urlencoded']);
+    esit(403, $durum, 'form gövdesiyle giriş');
+    [$durum] = $s->istek('POST', '/api/giris', json_encode(['eposta' => $kur['eposta'], 'parola' => $kur['parola']]),
+        ['Origin: http://baska-site.example']);
+    esit(403, $durum, 'başka bir sitenin sayfasından giriş');
+
+    // The e-mail's letter case does not matter; the cookie is out of the page's scripts' reach
+    // and is sent by no other site's page.
+    [$durum, $v] = $s->giris(strtoupper($kur['eposta']));
+    esit([200, true, 'Ayşe Yılmaz'], [$durum, $v['ok'], $v['kullanici']['ad'] ?? null], 'doğru giriş');
+    esit(1, count($s->sonCerezSatirlari), 'bir oturum çerezi');
+    $satir = $s->sonCerezSatirlari[0];
+    foreach (['/^' . OTURUM_CEREZI . '=/', '/;\s*HttpOnly/i', '/;\s*SameSite=Strict/i', '/;\s*path=\//i'] as $desen) {
+        dogrula(preg_match($desen, $satir) === 1, "çerez satırında $desen yok: $satir");
+    }
+    $ilk = $s->cerezler[OTURUM_CEREZI];
+    foreach (kasaYollari() as [$yontem, $yol, $govde]) {
+        if ($yol === '/api/kilitle') {
+            continue;
+        }
+        [$durum] = $s->istek($yontem, $yol, $govde);
+        dogrula($durum !== 401, "$yontem $yol oturumla 401 vermemeli");
+    }
+    [$durum, , $sayfa] = $s->istek('GET', '/');
+    icerir($sayfa, 'kasa-verisi', 'girişten sonra kasa');
+    icerir($sayfa, 'Çıkış', 'çıkış düğmesi');
+
+    // Every sign-in starts a session with a new id; the old one is worth nothing after it.
+    $s->girisYapilmis();
+    $ikinci = $s->cerezler[OTURUM_CEREZI];
+    dogrula($ikinci !== $ilk, 'girişte oturum kimliği yenilenmeli');
+    [$durum] = $s->istek('GET', '/api/ozet', null, ['Cookie: ' . OTURUM_CEREZI . '=' . $ilk]);
+    esit(401, $durum, 'eski kimlikle');
+    // That refusal told the browser to forget its cookie; this browser still holds the new one.
+    $s->cerezler = [OTURUM_CEREZI => $ikinci];
+
+    [$durum, , $metin] = $s->istek('POST', '/api/cikis', '{}');
+    esit([200, true], [$durum, json_decode($metin, true)['ok'] ?? null], 'çıkış');
+    esit([], $s->cerezler, 'çıkışta çerez silinmeli');
+    [$durum] = $s->istek('GET', '/api/ozet', null, ['Cookie: ' . OTURUM_CEREZI . '=' . $ikinci]);
+    esit(401, $durum, 'çıkıştan sonra');
+    $gunluk = gunlukMetni($o);
+    icerir($gunluk, 'kasiyer girişi: ayse@denizgida.com.tr', 'giriş günlüğe yazılmalı');
+    icerir($gunluk, 'hatalı giriş denemesi: ayse@denizgida.com.tr', 'yanlış parola günlüğe yazılmalı');
+    // A password typed into the e-mail field never reaches the log.
+    $s->giris('Gizli-Parola-44', 'x');
+    foreach ([$kur['parola'], 'Gizli-Parola-43', 'Gizli-Parola-44', 'baska@denizgida.com.tr'] as $metin) {
+        dogrula(!str_contains(gunlukMetni($o), $metin), "$metin günlükte olmamalı");
+    }
+});
+
+test('sunucu', 'a session idle longer than the chosen time is refused and stays locked until the password is given', function () {
+    $o = new Ortam();
+    kurulu($o);
+    $s = new Sunucu($o);
+    $s->girisYapilmis();
+    [$durum, $v] = $s->json('POST', '/api/ayarlar', ['kilit_suresi' => '7']);
+    esit([422, 'Kilit süresi Kapalı, 5, 10, 15 ya da 30 dakika olmalı.'], [$durum, $v['mesaj']], 'geçersiz süre');
+    [$durum, $v] = $s->json('POST', '/api/ayarlar', ['kilit_suresi' => '5']);
+    esit([200, '5'], [$durum, $v['ayarlar']['kilit_suresi']], 'beş dakika');
+
+    // The page's background reads do not count as work; its reports and writes do.
+    $once = sonIslemiGeriAl($o, $s, 200);
+    dogrula(abs($once - microtime(true)) < 5, 'kayıttan hemen önce son işlem zamanı');
+    [$durum] = $s->istek('GET', '/api/ozet');
+    esit(200, $durum, 'süre dolmadan okuma');
+    dogrula(microtime(true) - sonIslem($o, $s) > 190, 'okuma süreyi yeniden başlatmamalı');
+    [$durum] = $s->istek('POST', '/api/etkinlik', '{}');
+    esit(200, $durum, 'etkinlik bildirimi');
+    dogrula(microtime(true) - sonIslem($o, $s) < 5, 'etkinlik süreyi yeniden başlatmalı');
+
+    sonIslemiGeriAl($o, $s, 301);
+    foreach (kasaYollari() as [$yontem, $yol, $govde]) {
+        if ($yol === '/api/kilitle') {
+            continue;
+        }
+        [$durum, , $metin] = $s->istek($yontem, $yol, $govde);
+        $v = json_decode($metin, true);
+        esit([401, 'kilitli'], [$durum, $v['oturum'] ?? null], "$yontem $yol süre dolunca");
+        icerir($v['mesaj'], 'Kasa kilitli', "$yontem $yol mesajı");
+    }
+    // Fresh work on the clock does not open it again: only the password does.
+    sonIslemiGeriAl($o, $s, 0);
+    [$durum] = $s->istek('GET', '/api/ozet');
+    esit(401, $durum, 'kilit kendiliğinden açılmamalı');
+    [$durum, , $sayfa] = $s->istek('GET', '/');
+    esit(200, $durum, 'kilitliyken sayfa');
+    icerir($sayfa, 'Kasa kilitlendi', 'kilit ekranı');
+    icerir($sayfa, 'value="ayse@denizgida.com.tr"', 'e-posta dolu');
+    dogrula(!str_contains($sayfa, 'kasa-verisi'), 'kilitliyken kasa verisi olmamalı');
+    [$durum] = $s->giris(null, 'Yanlis-Parola-1');
+    esit(401, $durum, 'kilitliyken yanlış parola');
+    [$durum] = $s->istek('GET', '/api/ozet');
+    esit(401, $durum, 'yanlış paroladan sonra hâlâ kilitli');
+    $s->girisYapilmis();
+    [$durum] = $s->istek('GET', '/api/ozet');
+    esit(200, $durum, 'parolayla açıldı');
+
+    // The page locks the session at once when its own idle time runs out.
+    [$durum] = $s->istek('POST', '/api/kilitle', '{}');
+    esit(200, $durum, 'sayfanın kilidi');
+    [$durum, $v] = $s->json('POST', '/api/satis', ['odeme' => 'kart', 'kalemler' => [['urun' => 1, 'miktar' => 1]]]);
+    esit([401, 'kilitli'], [$durum, $v['oturum'] ?? null], 'kilitli oturumla satış');
+    esit(0, sayi($o->vt(), 'SELECT COUNT(*) FROM satis'), 'kilitliyken satış kaydedilmemeli');
+
+    // With the lock off an old session goes on working.
+    $s->girisYapilmis();
+    $s->json('POST', '/api/ayarlar', ['kilit_suresi' => '0']);
+    sonIslemiGeriAl($o, $s, 7200);
+    [$durum] = $s->istek('GET', '/api/ozet');
+    esit(200, $durum, 'kilit kapalıyken eski oturum');
+});
+
+test('sunucu', 'a password hash made with older settings is renewed at sign-in; a current one is left alone', function () {
+    $parola = gecerliKur()['parola'];
+    $eskiler = [
+        'bcrypt' => password_hash($parola, PASSWORD_BCRYPT, ['cost' => 4]),
+        'zayıf argon2id' => password_hash($parola, PASSWORD_ARGON2ID, ['memory_cost' => 1024, 'time_cost' => 1]),
+    ];
+    foreach ($eskiler as $ad => $eski) {
+        $o = new Ortam();
+        kurulu($o);
+        pdo($o->vt())->prepare('UPDATE kullanici SET parola_ozet = ?')->execute([$eski]);
+        $s = new Sunucu($o);
+        $s->girisYapilmis();
+        $yeni = (string) pdo($o->vt())->query('SELECT parola_ozet FROM kullanici')->fetchColumn();
+        dogrula(str_starts_with($yeni, '$argon2id$'), "$ad: Argon2id ile yenilenmeli: $yeni");
+        dogrula(!password_needs_rehash($yeni, PASSWORD_ARGON2ID), "$ad: güncel ayarlarla");
+        dogrula(password_verify($parola, $yeni), "$ad: yeni özet parolayı doğrulamalı");
+        icerir(gunlukMetni($o), 'parola özeti yenilendi', "$ad: günlük");
+        $s->girisYapilmis();
+        esit($yeni, (string) pdo($o->vt())->query('SELECT parola_ozet FROM kullanici')->fetchColumn(),
+            "$ad: güncel özet yeniden yazılmamalı");
+    }
+});
+
+test('sunucu', 'a session ends when the user behind it changes: a new password, another database put in place', function () {
+    $degisimler = [
+        'yeni parola' => "UPDATE kullanici SET parola_ozet = '" . password_hash('Yeni-Parola-77', PASSWORD_ARGON2ID) . "'",
+        'başka veritabanının yöneticisi' => "UPDATE kullanici SET eposta = 'mehmet@baska.com.tr'",
+        'yönetici silindi' => 'DELETE FROM kullanici',
+    ];
+    foreach ($degisimler as $ad => $sql) {
+        $o = new Ortam();
+        kurulu($o);
+        $s = new Sunucu($o);
+        $s->girisYapilmis();
+        [$durum] = $s->istek('GET', '/api/ozet');
+        esit(200, $durum, "$ad: önce");
+        pdo($o->vt())->exec($sql);
+        [$durum, , $metin] = $s->istek('GET', '/api/ozet');
+        esit([401, 'yok'], [$durum, json_decode($metin, true)['oturum'] ?? null], "$ad: sonra");
+    }
 });
 
 // ---- runner ---------------------------------------------------------------------------------

@@ -81,6 +81,18 @@ const char* kRaporBetigi = R"JS(
 })();
 )JS";
 
+// Signs the administrator of SetUp in when the till shows its sign-in form (once per page).
+const char* kGirisBetigi = R"JS(
+(() => {
+  const f = document.getElementById('giris');
+  if (!f || !f.offsetParent || window.__girisGonderildi) return;
+  window.__girisGonderildi = true;
+  document.getElementById('giris-eposta').value = 'ayse@manav.tr';
+  document.getElementById('giris-parola').value = 'Manav-2026-Kasa';
+  f.requestSubmit();
+})();
+)JS";
+
 class TeraziPenceresi : public VeriKlasoruTesti {
  protected:
   void SetUp() override {
@@ -170,7 +182,10 @@ class TeraziPenceresi : public VeriKlasoruTesti {
       };
       std::string betik = kRaporBetigi;
       betik.replace(betik.find("KAYIT"), 5, "http://127.0.0.1:" + std::to_string(kayitPortu_));
-      for (int i = 0; i < 100 && !hazir(panel_.bekle(hazir, 300ms)); ++i) betikCalistir(betik);
+      for (int i = 0; i < 100 && !hazir(panel_.bekle(hazir, 300ms)); ++i) {
+        betikCalistir(kGirisBetigi);
+        betikCalistir(betik);
+      }
       adimlar();
       bitti = true;
       pencereKapat();

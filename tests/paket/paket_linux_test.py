@@ -143,6 +143,20 @@ class Paketler(unittest.TestCase):
                     self.assertNotIn("MimeType", alanlar)
                     self.assertEqual(alanlar["Exec"], kod)
 
+                # The service panel: an entry of its own beside the product's, with its icon.
+                servis = os.path.join(self.kok[kod],
+                                      f"usr/share/applications/vorlek-{kod}-servis.desktop")
+                sonuc = calistir(["desktop-file-validate", servis])
+                self.assertEqual(sonuc.stdout + sonuc.stderr, "")
+                self.assertEqual(sonuc.returncode, 0)
+                s = dict(x.split("=", 1) for x in oku(servis).splitlines() if "=" in x)
+                self.assertEqual(s["Name"], f"{ad} Servis paneli")
+                self.assertEqual(s["Exec"], f"{kod} --servis")
+                self.assertEqual(s["Icon"], alanlar["Icon"])
+                self.assertEqual(s["Categories"], alanlar["Categories"])
+                self.assertNotIn("MimeType", s)
+                self.assertNotIn("NoDisplay", s)
+
 
 class AygitKurali(unittest.TestCase):
     """The udev rule that opens serial adapters and scales to the user at the seat."""

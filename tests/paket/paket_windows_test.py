@@ -34,6 +34,37 @@ URUNLER = {
 }
 
 
+def kisayol(yol):
+    """The strings of a shell link (.lnk) file: its description ("ad"), relative path, working
+    folder, arguments and icon, by the flags in its header, and the target's local path from
+    its link information."""
+    with open(yol, "rb") as f:
+        v = f.read()
+    bayrak = int.from_bytes(v[20:24], "little")
+    i = 76
+    if bayrak & 0x1:  # HasLinkTargetIDList
+        i += 2 + int.from_bytes(v[i:i + 2], "little")
+    hedef = ""
+    if bayrak & 0x2:  # HasLinkInfo
+        bilgi = v[i:i + int.from_bytes(v[i:i + 4], "little")]
+        if int.from_bytes(bilgi[8:12], "little") & 0x1:  # VolumeIDAndLocalBasePath
+            bas = int.from_bytes(bilgi[16:20], "little")
+            hedef = bilgi[bas:bilgi.index(b"\0", bas)].decode("latin-1")
+        i += len(bilgi)
+    alanlar = {"hedef": hedef}
+    genis = bool(bayrak & 0x80)  # IsUnicode
+    for bit, ad in ((0x4, "ad"), (0x8, "goreli"), (0x10, "klasor"), (0x20, "argumanlar"),
+                    (0x40, "ikon")):
+        if bayrak & bit:
+            n = int.from_bytes(v[i:i + 2], "little")
+            i += 2
+            boy = n * 2 if genis else n
+            # Wine counts a terminating NUL in the length; Windows does not.
+            alanlar[ad] = v[i:i + boy].decode("utf-16-le" if genis else "latin-1").rstrip("\0")
+            i += boy
+    return alanlar
+
+
 def kurulum(dosya):
     return os.path.join(PAKETLER, f"{dosya}-{SURUM}-kurulum.exe")
 
@@ -178,6 +209,15 @@ class KurulumProgrami(unittest.TestCase):
                 self.assertFalse(os.path.exists(kurulu(dosya) + ".eski"))
                 self.assertTrue(os.path.isfile(os.path.join(BASLAT, f"{ad}.lnk")))
                 self.assertTrue(os.path.isfile(os.path.join(MASAUSTU, f"{ad}.lnk")))
+                # The service panel beside the product in the Start menu, not on the desktop.
+                servis = kisayol(os.path.join(BASLAT, f"{ad} Servis paneli.lnk"))
+                self.assertEqual(servis.get("argumanlar"), "--servis")
+                self.assertEqual(servis.get("ad"), f"{ad} için yedek, veri aktarımı, veritabanı "
+                                                   "denetimi, günlükler ve güncellemeler")
+                self.assertTrue(servis["hedef"].lower().endswith(
+                    rf"\program files\vorlek\{dosya}\{dosya}.exe".lower()), servis)
+                self.assertEqual(kisayol(os.path.join(BASLAT, f"{ad}.lnk")).get("argumanlar", ""), "")
+                self.assertFalse(os.path.exists(os.path.join(MASAUSTU, f"{ad} Servis paneli.lnk")))
                 anahtar = KALDIR + kod
                 self.assertEqual(self.kayit(anahtar, "DisplayVersion"), SURUM)
                 self.assertEqual(self.kayit(anahtar, "Publisher"), "Vorlek")
@@ -340,6 +380,7 @@ class KurulumProgrami(unittest.TestCase):
                                 os.listdir(kurulu(dosya)) if os.path.exists(kurulu(dosya)) else "")
                 self.assertTrue(bekle(lambda: self.kayit(KALDIR + kod, "DisplayVersion") is None, 30))
                 self.assertFalse(os.path.exists(os.path.join(BASLAT, f"{ad}.lnk")))
+                self.assertFalse(os.path.exists(os.path.join(BASLAT, f"{ad} Servis paneli.lnk")))
                 self.assertFalse(os.path.exists(os.path.join(MASAUSTU, f"{ad}.lnk")))
                 self.assertEqual(oku(os.path.join(veri, "veritabani.sqlite")), "dükkânın verisi")
         self.assertIsNone(self.kayit(r"HKLM\Software\RegisteredApplications", "QUENDA"))

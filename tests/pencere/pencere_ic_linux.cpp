@@ -2,12 +2,16 @@
 // widgets: the header-bar menu with its shortcuts, the sizes, and downloads.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <signal.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -19,6 +23,27 @@
 #include "urun.hpp"
 
 namespace {
+
+// Started with "--servis" (the menu's service panel) this program stands in for the panel: it
+// leaves a file named after its process id with its arguments in the folder VORLEK_TEST_SERVIS
+// names, and stays until a file "bitir" appears there (at most 20 s).
+const bool servisKipi = [] {
+  std::ifstream f("/proc/self/cmdline", std::ios::binary);
+  const std::string satir((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::size_t ilk = satir.find('\0');
+  if (ilk == std::string::npos ||
+      satir.compare(ilk + 1, std::string::npos, std::string("--servis\0", 9)) != 0) {
+    return false;
+  }
+  if (const char* klasor = std::getenv("VORLEK_TEST_SERVIS")) {
+    const std::string kayit = std::string(klasor) + "/" + std::to_string(::getpid());
+    if (!dosyaYaz(kayit + ".tmp", satir)) (void)yenidenAdlandir(kayit + ".tmp", kayit);
+    for (int i = 0; i < 400 && !dosyaVar(std::string(klasor) + "/bitir"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  std::_Exit(0);
+}();
 
 // GLib reads the user's folders once, at the first use: they are set before anything runs.
 const std::string& indirmeKlasoru() {
@@ -395,6 +420,62 @@ TEST_F(IcPencere, SettingsItemOpensThePageSettings) {
   std::string s;
   dosyaOku(kayit, s);
   EXPECT_NE(s.find("olay:ayarlar"), std::string::npos) << s;
+}
+
+// "Servis paneli…" starts this very program with "--servis" beside the window, and a second
+// click while that panel runs starts no other.
+TEST_F(IcPencere, ServicePanelItemStartsTheProgramOnceWhileItRuns) {
+  GeciciKlasor kayitlar;
+  GeciciOrtam o("VORLEK_TEST_SERVIS", kayitlar.yol());
+  auto baslayanlar = [&] {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(kayitlar.yol())) {
+      const std::string ad = e.path().filename().string();
+      if (ad != "bitir" && ad.find('.') == std::string::npos) v.push_back(ad);
+    }
+    return v;
+  };
+  struct Adim {
+    GtkWidget* oge = nullptr;
+    int adim = 0, bekleme = 0;
+    std::vector<std::string> ilk, ikinci;
+  } a;
+  EXPECT_FALSE(calistir(ayar("uygulama"), [&](GtkWindow* w) {
+    if (!a.oge) {
+      GtkMenu* menu =
+          gtk_menu_button_get_popup(GTK_MENU_BUTTON(menuDugmesi(gtk_window_get_titlebar(w))));
+      GList* ogeler = gtk_container_get_children(GTK_CONTAINER(menu));
+      for (GList* l = ogeler; l; l = l->next) {
+        if (std::string(gtk_menu_item_get_label(GTK_MENU_ITEM(l->data))) == "Servis paneli…") {
+          a.oge = GTK_WIDGET(l->data);
+        }
+      }
+      g_list_free(ogeler);
+      if (!a.oge) return true;
+      gtk_menu_item_activate(GTK_MENU_ITEM(a.oge));
+      return false;
+    }
+    if (a.adim == 0) {
+      if (baslayanlar().empty()) return false;  // the window's own 30 s bound ends the wait
+      a.ilk = baslayanlar();
+      gtk_menu_item_activate(GTK_MENU_ITEM(a.oge));
+      a.adim = 1;
+      return false;
+    }
+    if (++a.bekleme < 15) return false;  // 1.5 s for a second panel that must not come
+    a.ikinci = baslayanlar();
+    return true;
+  }));
+  EXPECT_FALSE(dosyaYaz(yol(kayitlar.yol(), "bitir"), ""));
+  ASSERT_EQ(a.ilk.size(), 1u) << "no panel started";
+  std::string satir;
+  ASSERT_TRUE(dosyaOku(yol(kayitlar.yol(), a.ilk[0]), satir));
+  std::string exe;
+  ASSERT_FALSE(calistirilabilirYolu(exe));
+  EXPECT_EQ(satir, exe + std::string("\0--servis\0", 10));
+  EXPECT_EQ(a.ikinci, a.ilk) << "no second panel while the first runs";
+  // The panel ends by itself once told to.
+  EXPECT_TRUE(bekle([&] { return ::kill(std::stoi(a.ilk[0]), 0) != 0; }, std::chrono::seconds(10)));
 }
 
 }  // namespace

@@ -5,7 +5,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { SURE, cikti, kaynak, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi } from './kasa_ortak.mjs';
+import { SURE, cikti, kaynak, kasaGiris, kasaJson, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi }
+  from './kasa_ortak.mjs';
 
 let klasor;
 let ortam;
@@ -17,8 +18,10 @@ function kur() {
   kasaKur(ortam, 'Kaya Market');
 }
 
-async function yeniSayfa(ilkBetik) {
+// A browser context of its own, signed in once the shop is set up.
+async function yeniSayfa(ilkBetik, giris = true) {
   const baglam = await tarayici.newContext({ viewport: { width: 1366, height: 768 }, locale: 'tr-TR' });
+  if (giris) await kasaGiris(baglam, adres);
   if (ilkBetik) await baglam.addInitScript(ilkBetik);
   const sayfa = await baglam.newPage();
   sayfa.setDefaultTimeout(SURE);
@@ -40,13 +43,14 @@ after(async () => {
 });
 
 test('before set-up the page says so; after it the till shows the company', async () => {
-  const { baglam, sayfa } = await yeniSayfa();
+  const { baglam, sayfa } = await yeniSayfa(null, false);
   const yanit = await sayfa.goto(adres + '/');
   assert.equal(yanit.status(), 503);
   await sayfa.getByText('Firma kurulumu henüz yapılmamış').waitFor();
   await sayfa.screenshot({ path: join(cikti, 'app-kurulmamis.png') });
 
   kur();
+  await kasaGiris(baglam, adres);
   await sayfa.reload();
   assert.equal(await sayfa.textContent('#firma-adi'), 'Kaya Market');
   assert.equal(await sayfa.locator('.urun-kart').count() >= 5, true);
@@ -97,7 +101,7 @@ test('a sale with counted and weighed goods is totalled in lira and recorded', a
   assert.equal(await sayfa.locator('.kalem').count(), 0);
   assert.equal(await sayfa.textContent('#ozet-toplam'), '91,88 ₺');
 
-  const ozet = await (await fetch(adres + '/api/ozet')).json();
+  const ozet = await kasaJson(baglam, adres, '/api/ozet');
   assert.deepEqual([ozet.satis_sayisi, ozet.toplam_kurus], [1, 9188]);
   assert.deepEqual(hatalar, []);
   await baglam.close();
@@ -125,7 +129,7 @@ test('the basket survives a reload of the page', async () => {
 test('a sale whose reply is lost on the way is recorded once, and a dead server keeps the basket', async () => {
   const { baglam, sayfa } = await yeniSayfa();
   await sayfa.goto(adres + '/');
-  const onceki = (await (await fetch(adres + '/api/ozet')).json()).satis_sayisi;
+  const onceki = (await kasaJson(baglam, adres, '/api/ozet')).satis_sayisi;
   let kesilen = 0;
   // The first attempt reaches the server, its reply never reaches the page.
   await sayfa.route('**/api/satis', async (yol) => {
@@ -141,7 +145,7 @@ test('a sale whose reply is lost on the way is recorded once, and a dead server 
   await sayfa.click('#tamamla');
   await sayfa.locator('#fis[open]').waitFor();
   await sayfa.click('#fis-tamam');
-  const ozet = await (await fetch(adres + '/api/ozet')).json();
+  const ozet = await kasaJson(baglam, adres, '/api/ozet');
   assert.equal(ozet.satis_sayisi, onceki + 1, 'one sale for one basket');
   assert.equal(kesilen, 2);
 

@@ -6,8 +6,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { SURE, cikti, kaynak, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi, php as phpCalistir }
-  from './kasa_ortak.mjs';
+import { SURE, cikti, kaynak, kasaGiris, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi,
+  php as phpCalistir } from './kasa_ortak.mjs';
 
 const KASAR = '2000000000017'; // weighed, 99.999,99 ₺ / kg: the widest price a card must hold
 const YAG = '2000000000024';   // counted, 1.098,00 ₺
@@ -42,6 +42,7 @@ after(async () => {
 
 async function yeniSayfa({ en = 1366, boy = 768, betikler = [] } = {}) {
   const baglam = await tarayici.newContext({ viewport: { width: en, height: boy }, locale: 'tr-TR' });
+  await kasaGiris(baglam, adres);
   for (const b of betikler) await baglam.addInitScript(b);
   const sayfa = await baglam.newPage();
   sayfa.setDefaultTimeout(SURE);

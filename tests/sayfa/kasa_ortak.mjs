@@ -38,13 +38,34 @@ export function php(ortam, betik, girdi) {
   return r.stdout;
 }
 
-// Sets the shop up as the setup screen would, with firm name `firma`.
+// The administrator that kasaKur creates, who signs in at the till.
+export const KASIYER = { ad: 'Mehmet Kaya', eposta: 'mehmet@kayamarket.com.tr', parola: 'Kasa-Parola-2026' };
+
+// Sets the shop up as the setup screen would, with firm name `firma`: the application's own
+// command line with the request the setup screen sends.
 export function kasaKur(ortam, firma) {
   const yanit = JSON.parse(php(ortam, [join(app, 'cli', 'masaustu.php'), 'kur'], JSON.stringify({
-    ad: 'Mehmet Kaya', eposta: 'mehmet@kayamarket.com.tr', firma,
-    kip: 'masaustu', parola: 'Kasa-Parola-2026', telefon: '', urun: 'tulvik',
+    ad: KASIYER.ad, eposta: KASIYER.eposta, firma,
+    kip: 'masaustu', parola: KASIYER.parola, telefon: '', urun: 'tulvik',
   })).trim().split('\n').at(-1));
   assert.equal(yanit.ok, true, yanit.mesaj);
+}
+
+// Signs the cashier in for every page of the browser context `baglam` (its requests share the
+// context's cookies); returns the reply.
+export async function kasaGiris(baglam, adres, kimlik = KASIYER) {
+  const y = await baglam.request.post(adres + '/api/giris', {
+    headers: { 'Content-Type': 'application/json' },
+    data: JSON.stringify({ eposta: kimlik.eposta, parola: kimlik.parola }),
+  });
+  const veri = await y.json();
+  assert.equal(veri.ok, true, veri.mesaj);
+  return veri;
+}
+
+// A till call made with the signed-in context's cookies; returns the reply's JSON.
+export async function kasaJson(baglam, adres, yol) {
+  return (await baglam.request.get(adres + yol)).json();
 }
 
 // Starts the application's PHP server; resolves to { sunucu, adres } once it listens.

@@ -49,6 +49,35 @@ const bool tarayiciKipi = [] {
   return true;
 }();
 
+// Started with "--servis" (the window menu's service panel) this program stands in for the
+// panel: it shows a window titled "servis-yerine", leaves a file named after its process id with
+// its command line in the folder VORLEK_TEST_SERVIS names, and stays until a file "bitir"
+// appears there (at most 20 s).
+const bool servisKipi = [] {
+  int n = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
+  const bool servis = argv && n > 1 && wcscmp(argv[1], L"--servis") == 0;
+  if (argv) LocalFree(argv);
+  if (!servis) return false;
+  if (auto klasor = ortamDegiskeni("VORLEK_TEST_SERVIS")) {
+    const HWND pencere =
+        CreateWindowExW(0, L"STATIC", L"servis-yerine", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                        400, 300, nullptr, nullptr, nullptr, nullptr);
+    const std::string kayit = yol(*klasor, std::to_string(GetCurrentProcessId()));
+    if (!dosyaYaz(kayit + ".tmp", dar(GetCommandLineW()))) {
+      (void)yenidenAdlandir(kayit + ".tmp", kayit);
+    }
+    MSG m;
+    for (int i = 0; i < 400 && !dosyaVar(yol(*klasor, "bitir")); ++i) {
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      Sleep(50);
+    }
+    if (pencere) DestroyWindow(pencere);
+  }
+  ExitProcess(0);
+  return true;
+}();
+
 std::vector<std::string> ayir(const std::string& satir) {
   std::vector<std::string> v;
   const std::wstring w = genis(satir);
@@ -840,35 +869,223 @@ TEST_F(YerlesikPencere, SystemMenuItemsOnlyForTheApplication) {
     SCOPED_TRACE(profil);
     const bool uygulama = std::string(profil) == "uygulama";
     std::vector<std::wstring> ogeler;
-    UINT durum = 0;
+    UINT durum = 0, servisDurum = 0;
     EXPECT_FALSE(calistir(ayar(profil), [&] {
       ASSERT_TRUE(acilmasiniBekle());
       const HMENU m = GetSystemMenu(pencere(), FALSE);
       const int n = GetMenuItemCount(m);
-      for (int i = std::max(0, n - 3); i < n; ++i) {
+      for (int i = std::max(0, n - 6); i < n; ++i) {
         wchar_t metin[128] = L"";
         GetMenuStringW(m, static_cast<UINT>(i), metin, 128, MF_BYPOSITION);
         ogeler.push_back(metin);
       }
       durum = GetMenuState(m, kTamEkranKomutu, MF_BYCOMMAND);
+      servisDurum = GetMenuState(m, kServisKomutu, MF_BYCOMMAND);
       // F11 works in every window.
       SendMessageW(pencere(), WM_KEYDOWN, VK_F11, 0);
       EXPECT_TRUE(stil() & WS_POPUP);
     }));
     if (uygulama) {
-      ASSERT_EQ(ogeler.size(), 3u);
+      ASSERT_EQ(ogeler.size(), 6u);
       EXPECT_EQ(ogeler[0], L"");
       EXPECT_EQ(dar(ogeler[1]), "Tam ekran\tF11");
       EXPECT_EQ(dar(ogeler[2]), "Uygulama ayarları…\tCtrl+,");
+      EXPECT_EQ(ogeler[3], L"");
+      EXPECT_EQ(ogeler[4], L"Servis paneli\u2026");
+      EXPECT_EQ(ogeler[5], L"Hakk\u0131nda");
       EXPECT_FALSE(durum & MF_GRAYED);
       EXPECT_TRUE(betikVar(R"("olay":"tamekran")"));
     } else {
       EXPECT_EQ(durum, static_cast<UINT>(-1)) << "no full-screen item";
+      EXPECT_EQ(servisDurum, static_cast<UINT>(-1)) << "no service panel item";
       EXPECT_FALSE(betikVar(R"("olay":"tamekran")")) << "the setup screen gets no events";
     }
     dosyaSil(gunlukDosyasi());
     yedek().ayar("sifirla", 0);
   }
+}
+
+// The top-level window of this process titled `baslik`, or null.
+HWND basliklaBul(const std::wstring& baslik) {
+  struct Arama {
+    std::wstring baslik;
+    HWND bulunan;
+  } a{baslik, nullptr};
+  EnumWindows(
+      [](HWND h, LPARAM v) -> BOOL {
+        auto* a = reinterpret_cast<Arama*>(v);
+        DWORD sahip = 0;
+        GetWindowThreadProcessId(h, &sahip);
+        wchar_t metin[128] = L"";
+        GetWindowTextW(h, metin, 128);
+        if (sahip != GetCurrentProcessId() || !IsWindowVisible(h) || a->baslik != metin) {
+          return TRUE;
+        }
+        a->bulunan = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&a));
+  return a.bulunan;
+}
+
+// The child windows of `h` with their class and text.
+std::vector<std::pair<std::wstring, std::wstring>> cocuklar(HWND h) {
+  std::vector<std::pair<std::wstring, std::wstring>> v;
+  EnumChildWindows(
+      h,
+      [](HWND c, LPARAM veri) -> BOOL {
+        wchar_t sinif[64] = L"";
+        GetClassNameW(c, sinif, 64);
+        std::wstring metin(static_cast<std::size_t>(GetWindowTextLengthW(c)) + 1, L'\0');
+        metin.resize(static_cast<std::size_t>(
+            GetWindowTextW(c, metin.data(), static_cast<int>(metin.size()))));
+        reinterpret_cast<decltype(v)*>(veri)->push_back({sinif, metin});
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&v));
+  return v;
+}
+
+HWND dugmeBul(HWND kutu, const std::wstring& metin) {
+  for (HWND c = FindWindowExW(kutu, nullptr, L"Button", nullptr); c;
+       c = FindWindowExW(kutu, c, L"Button", nullptr)) {
+    wchar_t m[64] = L"";
+    GetWindowTextW(c, m, 64);
+    if (metin == m) return c;
+  }
+  return nullptr;
+}
+
+std::wstring panodakiMetin() {
+  std::wstring s;
+  for (int i = 0; i < 20 && !OpenClipboard(nullptr); ++i) Sleep(50);
+  if (HANDLE v = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* p = static_cast<const wchar_t*>(GlobalLock(v))) {
+      s = p;
+      GlobalUnlock(v);
+    }
+  }
+  CloseClipboard();
+  return s;
+}
+
+// "Servis paneli…" starts this very program with "--servis" beside the window, one panel at a
+// time: a second click while the panel runs starts none and brings that one to the front, and
+// once it has ended the next click starts a new one.
+TEST_F(YerlesikPencere, ServicePanelItemStartsTheProgramWithServisOnceAtATime) {
+  GeciciKlasor kayitlar;
+  GeciciOrtam o("VORLEK_TEST_SERVIS", kayitlar.yol());
+  auto baslayanlar = [&] {
+    std::vector<std::string> v;
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::u8path(kayitlar.yol()))) {
+      const std::string ad = e.path().filename().string();
+      if (ad != "bitir" && ad.find('.') == std::string::npos) v.push_back(ad);
+    }
+    return v;
+  };
+  std::vector<std::string> ilk, ikinciTiklamada, sonunda;
+  std::string satir;
+  bool onde = false, panelOnde = false;
+  EXPECT_FALSE(calistir(ayar(), [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    const HWND h = pencere();
+    EXPECT_EQ(SendMessageW(h, WM_SYSCOMMAND, kServisKomutu, 0), 0);
+    ASSERT_TRUE(bekle([&] { return !baslayanlar().empty(); }, 15s)) << "no panel started";
+    ilk = baslayanlar();
+    dosyaOku(yol(kayitlar.yol(), ilk[0]), satir);
+    // The window comes first again; the next click brings the running panel to the front.
+    uiDaBekle([h] { SetForegroundWindow(h); });
+    onde = bekle([h] { return GetForegroundWindow() == h; }, 5s);
+    // The low four bits belong to the system and do not change the command.
+    SendMessageW(h, WM_SYSCOMMAND, kServisKomutu | 0x2, 0);
+    std::this_thread::sleep_for(1500ms);
+    ikinciTiklamada = baslayanlar();
+    DWORD ondeki = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &ondeki);
+    panelOnde = std::to_string(ondeki) == ilk[0];
+
+    HANDLE panel = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(ilk[0])));
+    EXPECT_FALSE(dosyaYaz(yol(kayitlar.yol(), "bitir"), ""));
+    if (panel) {
+      EXPECT_EQ(WaitForSingleObject(panel, 15000), WAIT_OBJECT_0);
+      CloseHandle(panel);
+    }
+    // The waiting task sees the end shortly after the system does.
+    std::this_thread::sleep_for(300ms);
+    SendMessageW(h, WM_SYSCOMMAND, kServisKomutu, 0);
+    bekle([&] { return baslayanlar().size() > 1; }, 15s);
+    sonunda = baslayanlar();
+  }));
+  ASSERT_EQ(ilk.size(), 1u);
+  wchar_t ben[MAX_PATH];
+  GetModuleFileNameW(nullptr, ben, MAX_PATH);
+  const std::vector<std::string> arg = ayir(satir);
+  ASSERT_EQ(arg.size(), 2u) << satir;
+  EXPECT_EQ(std::filesystem::u8path(arg[0]), std::filesystem::path(ben));
+  EXPECT_EQ(arg[1], "--servis");
+  EXPECT_EQ(ikinciTiklamada, ilk) << "no second panel while the first runs";
+  EXPECT_TRUE(onde);
+  EXPECT_TRUE(panelOnde) << "the running panel comes to the front";
+  EXPECT_EQ(sonunda.size(), 2u) << "a new panel after the first has ended";
+}
+
+// "Hakkında" shows the product, its version, the data folder and the hardware identifier in
+// Turkish; "Kopyala" puts them on the clipboard and leaves the box open, "Kapat" closes it.
+TEST_F(YerlesikPencere, AboutBoxShowsTheLinesAndCopiesThem) {
+  const std::string bilgi = urun().Ad + " " + SURUM + " · " + urun().Aciklama +
+                            "\nVeri klasörü: " + veriKlasoru() +
+                            "\nDonanım kimliği: " + donanimKimligi();
+  std::vector<std::pair<std::wstring, std::wstring>> icerik;
+  std::wstring pano;
+  bool kopyaladaAcik = false, kapattaKapandi = false;
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  EXPECT_FALSE(calistir(ayar(), [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    const HWND h = pencere();
+    ShowWindow(h, SW_RESTORE);
+    SetWindowPos(h, nullptr, 60, 40, 1100, 720, SWP_NOZORDER);
+    PostMessageW(h, WM_SYSCOMMAND, kHakkindaKomutu, 0);
+    HWND kutu = nullptr;
+    ASSERT_TRUE(bekle([&] { return (kutu = basliklaBul(L"Hakk\u0131nda")) != nullptr; }, 10s));
+    std::this_thread::sleep_for(500ms);
+    icerik = cocuklar(kutu);
+    if (auto cikti = ortamDegiskeni("VORLEK_TEST_CIKTI")) {
+      ekranGoruntusu(yol(yerelYol(*cikti), "windows-hakkinda.bmp"));
+    }
+    const HWND kopyala = dugmeBul(kutu, L"Kopyala");
+    ASSERT_NE(kopyala, nullptr);
+    SendMessageW(kopyala, BM_CLICK, 0, 0);
+    bekle([&] { return !panodakiMetin().empty(); }, 5s);
+    pano = panodakiMetin();
+    kopyaladaAcik = IsWindow(kutu);
+    const HWND kapat = dugmeBul(kutu, L"Kapat");
+    ASSERT_NE(kapat, nullptr);
+    SendMessageW(kapat, BM_CLICK, 0, 0);
+    kapattaKapandi = bekle([&] { return !IsWindow(kutu); }, 5s);
+  }));
+  auto var = [&](const std::string& metin) {
+    for (const auto& [sinif, m] : icerik) {
+      if (m == genis(metin)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(var(urun().Ad + " " + SURUM));
+  EXPECT_TRUE(var(bilgi));
+  EXPECT_TRUE(var("Kopyala"));
+  EXPECT_TRUE(var("Kapat"));
+  std::wstring beklenen;
+  for (wchar_t c : genis(bilgi)) {
+    if (c == L'\n') beklenen += L'\r';
+    beklenen += c;
+  }
+  EXPECT_EQ(pano, beklenen);
+  EXPECT_NE(pano.find(L"Veri klas\u00f6r\u00fc: "), std::wstring::npos) << "UTF-16 as it is";
+  EXPECT_TRUE(kopyaladaAcik) << "Kopyala leaves the box open";
+  EXPECT_TRUE(kapattaKapandi);
 }
 
 // ---- Tray and notifications ----
