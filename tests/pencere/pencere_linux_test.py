@@ -735,12 +735,22 @@ class GercekPencere(unittest.TestCase):
         with urllib.request.urlopen(adres, timeout=10) as y:
             sayfa = y.read().decode()
         if 'id="giris"' in sayfa:
-            # The login's fields are typed slowly, so that the till does not take them for a scan.
-            self.yaz(pencere, metin="ayse@ornek.com.tr", gecikme=90)
-            self.yaz(pencere, "Tab")
-            self.yaz(pencere, metin="Gizli-Parola-1", gecikme=90)
-            self.yaz(pencere, "Return")
-            time.sleep(2.0)
+            # The sign-in's fields are typed slowly, so that they are not taken for a scan. A
+            # key lost on its way (X delivers these as sent events) fails an attempt, which the
+            # application's log tells; the next one types both fields again.
+            for deneme in range(3):
+                if deneme:
+                    self.yaz(pencere, "shift+Tab", "ctrl+a")
+                self.yaz(pencere, metin="ayse@ornek.com.tr", gecikme=90)
+                self.yaz(pencere, "Tab")
+                self.yaz(pencere, metin="Gizli-Parola-1", gecikme=90)
+                self.yaz(pencere, "Return")
+                if bekle(lambda: "kasiyer girişi: ayse@ornek.com.tr" in self.uygulama_gunlugu()
+                         or self.uygulama_gunlugu().count("hatalı giriş denemesi") > deneme, 15):
+                    if "kasiyer girişi" in self.uygulama_gunlugu():
+                        break
+            self.assertIn("kasiyer girişi: ayse@ornek.com.tr", self.uygulama_gunlugu())
+            time.sleep(2.0)  # the till's page after the sign-in
         return s, pencere
 
     def sat(self, pencere, kac=1):
@@ -753,6 +763,8 @@ class GercekPencere(unittest.TestCase):
             self.yaz(pencere, "Return", "F9")
             if bekle(lambda: len(self.satislar()) >= kac, 10):
                 break
+        if len(self.satislar()) != kac:
+            self.ekran_goruntusu("pencere-kasa-satilamadi.png")
         self.assertEqual(len(self.satislar()), kac, self.uygulama_gunlugu())
         return self.satislar()[-1]
 
@@ -809,9 +821,13 @@ class GercekPencere(unittest.TestCase):
         self.assertIsNone(self.pencere_kimligi("^(Yazdır|Print)$", sure=1))
 
         # "Son fişi yazdır" prints the same receipt again (the file printer into a new file
-        # beside the first). It is the first button of the page: Escape closes the sale's
-        # dialog, F2 puts the focus in search, and two steps back reach it.
-        self.yaz(pencere, "Escape", "F2", "shift+Tab", "shift+Tab", "Return")
+        # beside the first). Escape closes the sale's dialog, F2 puts the focus in search, and
+        # steps back over the header's buttons after it (as the page's template has them)
+        # reach the button.
+        with open(os.path.join(KAYNAK, "app", "sayfalar", "kasa.php"), encoding="utf-8") as f:
+            ust = f.read().split('<header class="ust">', 1)[1].split("</header>", 1)[0]
+        geri = ust.split('id="son-fis"', 1)[1].count("<button") + 1
+        self.yaz(pencere, "Escape", "F2", *["shift+Tab"] * geri, "Return")
         metin = bekle(lambda: basildi(2), 30)
         self.assertTrue(metin, (basilanlar(), self.gunluk()))
         self.assertIn("Ekmek", metin)
