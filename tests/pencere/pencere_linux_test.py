@@ -3,7 +3,10 @@
 Each run starts build/linux/brenza (a cloud product, so no PHP application is needed) in a
 private D-Bus session on the test's display, with VORLEK_BULUT_ADRES pointing at a page of
 the test's own PHP server on 127.0.0.1. The page reports what it meets (its load, the
-bridge's replies, full-screen events) to that server, which writes it to a file.
+bridge's replies, full-screen events) to that server, which writes it to a file. The till's
+tests run ORBENO on the sample application instead, set up as the setup screen sets it up, and
+read what it printed: GTK's file printer or a print server of their own stands in for the
+shop's printer.
 """
 
 import json
@@ -797,12 +800,13 @@ class GercekPencere(unittest.TestCase):
             ortam["VORLEK_YAZDIRMA_DOSYASI"] = os.path.join(CIKTI, "fis-kiosk.pdf")
             basilanlar = lambda: [os.path.join(CIKTI, ad) for ad in ("fis-kiosk.pdf", "fis-kiosk (1).pdf")
                                   if os.path.exists(os.path.join(CIKTI, ad))]
+            yazici_gunlugu = str
         else:
             sunucu = YaziciSunucusu(os.path.join(self.veri, "cups"))
             self.addCleanup(sunucu.kapat)
             ortam.update(sunucu.ortam)
             basilanlar = sunucu.isler
-            self.yazici_gunlugu = sunucu.gunlukler
+            yazici_gunlugu = sunucu.gunlukler
         s, pencere = self.kasayi_ac(["--kiosk"], ortam)
         no, toplam = self.sat(pencere)
 
@@ -814,7 +818,7 @@ class GercekPencere(unittest.TestCase):
             return metin if no in metin and "TOPLAM" in metin else None
         # The sale's receipt pop-up prints itself on the printer, with no dialog to answer.
         metin = bekle(lambda: basildi(1), 30)
-        self.assertTrue(metin, (basilanlar(), self.gunluk(), getattr(self, "yazici_gunlugu", str)()))
+        self.assertTrue(metin, (basilanlar(), self.gunluk(), yazici_gunlugu()))
         for parca in ("Deneme Market", "Atatürk Cad. 12 Kadıköy", "Ekmek", toplam + " ₺", "Teşekkür ederiz"):
             self.assertIn(parca, metin)
         self.assertIn("sayfa iletişim kutusu olmadan varsayılan yazıcıya gönderiliyor", self.gunluk())
