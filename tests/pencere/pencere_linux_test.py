@@ -621,11 +621,12 @@ class GercekPencere(unittest.TestCase):
         e = dict(os.environ, DISPLAY=self.ekran.ad)
         yabanci = urllib.parse.quote(f"http://127.0.0.1:{diger}/kasa?ic=yabanci", safe="")
         cerceve = urllib.parse.quote(f"http://127.0.0.1:{diger}/cerceve?acilir=1", safe="")
-        # (what the kiosk window's page opens, the event that says it asked to print)
-        durumlar = [("yabanci=" + yabanci, "yabanci-yazdiriliyor"),
-                    ("cerceve=" + cerceve, "cerceve:acilir:yazdiriliyor")]
-        for sorgu, olay in durumlar:
-            with self.subTest(olay.split(":")[0].split("-")[0]):
+        # (case, what the kiosk window's page opens, the event that says it asked to print): a
+        # pop-up of another site, and a blank pop-up that a frame of another site writes.
+        durumlar = [("site", "yabanci=" + yabanci, "yabanci-yazdiriliyor"),
+                    ("cerceve", "cerceve=" + cerceve, "cerceve:acilir:yazdiriliyor")]
+        for durum, sorgu, olay in durumlar:
+            with self.subTest(durum):
                 self.veri = tempfile.mkdtemp(prefix="veri-", dir=self.gecici)
                 dosya = os.path.join(self.veri, "sayfa.pdf")
                 s = self.baslat("?" + sorgu, argumanlar=["--kiosk"], ortam={"VORLEK_YAZDIRMA_DOSYASI": dosya})
@@ -640,7 +641,7 @@ class GercekPencere(unittest.TestCase):
                 self.assertFalse(os.path.exists(dosya))
                 self.assertNotIn("varsayılan yazıcıya gönderiliyor", self.gunluk())
                 # The other site's pop-up finds the bridge's script, but nothing answers it.
-                if olay.startswith("yabanci"):
+                if durum == "site":
                     self.assertIn("yabanci-kopru:var", self.olaylar())
                     self.assertFalse([o for o in self.olaylar() if o.startswith("yabanci-surum")], self.olaylar())
                 self.assertIsNone(s.poll())
