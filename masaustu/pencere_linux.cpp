@@ -757,15 +757,23 @@ void yazdirmaBasarisiz(WebKitPrintOperation*, GError* hata, gpointer) {
 
 // The printers that GTK's backends list: the default one, and the "Print to File" printer.
 struct Yazicilar {
-  std::string varsayilan;
   std::string dosya;
+  GtkPrinter* varsayilanYazici = nullptr;  // owned
+  Yazicilar() = default;
+  Yazicilar(const Yazicilar&) = delete;
+  Yazicilar& operator=(const Yazicilar&) = delete;
+  ~Yazicilar() {
+    if (varsayilanYazici) g_object_unref(varsayilanYazici);
+  }
 };
 
 gboolean yaziciBulundu(GtkPrinter* y, gpointer veri) {
   auto* b = static_cast<Yazicilar*>(veri);
   const char* ad = gtk_printer_get_name(y);
   if (!ad || !*ad) return FALSE;
-  if (gtk_printer_is_default(y) && b->varsayilan.empty()) b->varsayilan = ad;
+  if (gtk_printer_is_default(y) && !b->varsayilanYazici) {
+    b->varsayilanYazici = GTK_PRINTER(g_object_ref(y));
+  }
   // The file printer is the virtual one that takes PDF; its name is GTK's own translated text.
   if (gtk_printer_is_virtual(y) && gtk_printer_accepts_pdf(y) &&
       (b->dosya.empty() || std::string(ad) == g_dgettext("gtk30", "Print to File")))
@@ -774,10 +782,34 @@ gboolean yaziciBulundu(GtkPrinter* y, gpointer veri) {
 }
 
 // Waits for every print backend's list, as WebKit itself does before it prints.
-Yazicilar yazicilar() {
-  Yazicilar b;
-  gtk_enumerate_printers(yaziciBulundu, &b, nullptr, TRUE);
-  return b;
+void yazicilariBul(Yazicilar& b) { gtk_enumerate_printers(yaziciBulundu, &b, nullptr, TRUE); }
+
+// Returns the printer's own paper (a receipt printer's roll, from its driver), asking its print
+// server for it for at most two seconds; null when it names none. The caller owns the result.
+GtkPageSetup* yaziciKagidi(GtkPrinter* y) {
+  struct Bekleme {
+    GMainLoop* dongu = g_main_loop_new(nullptr, FALSE);
+    guint zaman = 0;
+  } b;
+  if (!gtk_printer_has_details(y)) {
+    const gulong sinyal = g_signal_connect(
+        y, "details-acquired", G_CALLBACK(+[](GtkPrinter*, gboolean, gpointer v) {
+          g_main_loop_quit(static_cast<Bekleme*>(v)->dongu);
+        }),
+        &b);
+    b.zaman = g_timeout_add(2000, +[](gpointer v) -> gboolean {
+      auto* b = static_cast<Bekleme*>(v);
+      b->zaman = 0;
+      g_main_loop_quit(b->dongu);
+      return G_SOURCE_REMOVE;
+    }, &b);
+    gtk_printer_request_details(y);
+    if (!gtk_printer_has_details(y)) g_main_loop_run(b.dongu);
+    g_signal_handler_disconnect(y, sinyal);
+    if (b.zaman) g_source_remove(b.zaman);
+  }
+  g_main_loop_unref(b.dongu);
+  return gtk_printer_has_details(y) ? gtk_printer_get_default_page_size(y) : nullptr;
 }
 
 // Points `islem` at GTK's file printer writing a new file beside the one that
@@ -822,7 +854,8 @@ gboolean yazdir(WebKitWebView* v, WebKitPrintOperation* islem, gpointer veri) {
       gunluk("uygulamanın sayfası olmayan bir sayfa yazdırmak istedi, yazdırma penceresi açılıyor");
       return FALSE;
     }
-    const Yazicilar y = yazicilar();
+    Yazicilar y;
+    yazicilariBul(y);
     // The printers' list runs the main loop meanwhile: the window or this view may be gone.
     if (p->bitti || !canli(p, v)) return TRUE;
     const auto dosya = ortamDegiskeni("VORLEK_YAZDIRMA_DOSYASI");
@@ -831,9 +864,18 @@ gboolean yazdir(WebKitWebView* v, WebKitPrintOperation* islem, gpointer veri) {
         gunluk("dosyaya yazdırılamadı, yazdırma penceresi açılıyor");
         return FALSE;
       }
-    } else if (y.varsayilan.empty()) {
+    } else if (!y.varsayilanYazici) {
       gunluk("varsayılan yazıcı yok, yazdırma penceresi açılıyor");
       return FALSE;
+    } else {
+      // The printer's own paper rather than the locale's A4, which a receipt printer would
+      // shrink to the width of its roll.
+      GtkPageSetup* kagit = yaziciKagidi(y.varsayilanYazici);
+      if (kagit) {
+        webkit_print_operation_set_page_setup(islem, kagit);
+        g_object_unref(kagit);
+      }
+      if (p->bitti || !canli(p, v)) return TRUE;  // the wait ran the main loop too
     }
     g_signal_connect(islem, "failed", G_CALLBACK(yazdirmaBasarisiz), nullptr);
     gunluk("sayfa iletişim kutusu olmadan varsayılan yazıcıya gönderiliyor");

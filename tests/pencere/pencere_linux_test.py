@@ -82,9 +82,49 @@ chmod 644 "$hedef/is-$1.prn"
 """
 
 
+# The driver of that printer: a receipt printer on an 80 mm roll, cut at 200 mm, that takes PDF
+# as it comes.
+FIS_YAZICISI_PPD = """*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "FIS.PPD"
+*Manufacturer: "Deneme"
+*Product: "(Fis)"
+*ModelName: "Deneme fis yazicisi"
+*ShortNickName: "Deneme fis yazicisi"
+*NickName: "Deneme fis yazicisi"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter2: "application/pdf application/vnd.cups-raw 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: X80MMY200MM
+*PageSize X80MMY200MM/80 x 200 mm: "<</PageSize[226.77 566.93]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: X80MMY200MM
+*PageRegion X80MMY200MM/80 x 200 mm: "<</PageSize[226.77 566.93]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: X80MMY200MM
+*ImageableArea X80MMY200MM/80 x 200 mm: "0 0 226.77 566.93"
+*DefaultPaperDimension: X80MMY200MM
+*PaperDimension X80MMY200MM/80 x 200 mm: "226.77 566.93"
+"""
+
+
 class YaziciSunucusu:
-    """A CUPS print server of its own, on a socket in klasor, with one default printer ("Fis")
-    whose jobs land in klasor/cikti; ortam points a program at it. kapat() ends it."""
+    """A CUPS print server of its own, on a socket in klasor, with one default printer ("Fis",
+    an 80 mm receipt printer) whose jobs land in klasor/cikti; ortam points a program at it.
+    kapat() ends it."""
 
     def __init__(self, klasor):
         self.klasor = klasor
@@ -112,10 +152,13 @@ class YaziciSunucusu:
                                        "-s", os.path.join(klasor, "kok", "cups-files.conf")],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.ortam = {"CUPS_SERVER": self.soket}
+        ppd = os.path.join(klasor, "fis.ppd")
+        with open(ppd, "w") as f:
+            f.write(FIS_YAZICISI_PPD)
         try:
             if not bekle(lambda: os.path.exists(self.soket), 20):
                 raise RuntimeError("cupsd did not start")
-            for arg in (["-p", "Fis", "-E", "-v", "kayit:" + os.path.join(klasor, "cikti"), "-m", "raw"],
+            for arg in (["-p", "Fis", "-E", "-v", "kayit:" + os.path.join(klasor, "cikti"), "-P", ppd],
                         ["-d", "Fis"]):
                 subprocess.run(["lpadmin", "-h", self.soket, *arg], check=True, timeout=30,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -776,6 +819,13 @@ class GercekPencere(unittest.TestCase):
         r = subprocess.run(["pdftotext", "-layout", yol, "-"], capture_output=True, text=True, timeout=30)
         return r.stdout if r.returncode == 0 else ""
 
+    def sayfa_boyu(self, yol):
+        """The first page's width and height in points, rounded."""
+        r = subprocess.run(["pdfinfo", yol], capture_output=True, text=True, timeout=30)
+        satir = next((x for x in r.stdout.splitlines() if x.startswith("Page size:")), "")
+        parca = satir.split()
+        return (round(float(parca[2])), round(float(parca[4]))) if len(parca) >= 5 else None
+
     def fis_dosyalari(self, ad):
         return sorted(x for x in os.listdir(CIKTI) if x.startswith(ad))
 
@@ -824,6 +874,9 @@ class GercekPencere(unittest.TestCase):
             self.assertIn(parca, metin)
         self.assertIn("sayfa iletişim kutusu olmadan varsayılan yazıcıya gönderiliyor", self.gunluk())
         self.assertIsNone(self.pencere_kimligi("^(Yazdır|Print)$", sure=1))
+        # On the receipt printer's own paper (80 mm, 226.8 pt wide), not on A4.
+        if yazici == "cups":
+            self.assertEqual(self.sayfa_boyu(basilanlar()[0]), (227, 567))
 
         # "Son fişi yazdır" prints the same receipt again (the file printer into a new file
         # beside the first). Escape closes the sale's dialog, F2 puts the focus in search, and
