@@ -2,11 +2,15 @@
 """Start-up time and memory of the launcher's window against Debian's chromium --app.
 
 Run by hand on an X display (DISPLAY, else a private Xvfb):
-    bench/pencere_olcum.py [--yazitipsiz] [runs] [brenza|orbeno ...]
+    bench/pencere_olcum.py [--yazitipsiz] [--egl-soguk] [runs] [brenza|orbeno ...]
 (default: 7 runs of both products). As on a machine with the Linux package installed, both
 programs see its font aliases (paket/linux/yazitipi.conf, which the package puts among the
 system's fontconfig files) through a configuration that includes the system's and then it;
 --yazitipsiz measures a machine without them.
+The launcher's EGL vendor library (egl/) answers the web process's start from a cache of what
+Mesa said at an earlier start, which a user's home keeps: the launcher's runs share one cache
+folder, filled once before the runs as the first start on a machine fills it;
+--egl-soguk gives every launcher run an empty one (the first start on a machine).
 
 BRENZA, a cloud product, opens a plain loopback page (bench/pencere_sunucu.php). ORBENO, a
 local product, starts its own PHP server on the sample application and opens its till;
@@ -87,7 +91,7 @@ def kasa_hazirla(gecici):
     return sablon, uyg
 
 
-def olc(urun, kosu, gecici, taban, kayit, olay):
+def olc(urun, kosu, gecici, taban, kayit, olay, soguk=False):
     """Interleaved runs of the product's launcher and chromium --app; returns the samples."""
     sonuc = {"vorlek": [], "kopru": [], "chromium": [], "pss_v": [], "pss_c": [], "ozel_v": [],
              "gidis_med": [], "gidis_en": []}
@@ -110,6 +114,8 @@ def olc(urun, kosu, gecici, taban, kayit, olay):
     def launcher(k, veri, gidis):
         """The launcher's command and environment for the run k."""
         e = dict(taban, VORLEK_VERI=veri, HOME=veri)
+        if "XDG_CACHE_HOME" in taban and soguk:
+            e["XDG_CACHE_HOME"] = os.path.join(veri, "onbellek")
         if urun == "orbeno":
             shutil.copytree(sablon, veri, dirs_exist_ok=True)
             e.update(VORLEK_UYGULAMA=uyg, PENCERE_UYGULAMA=UYGULAMA, PENCERE_KAYIT=kayit,
@@ -195,7 +201,8 @@ def yaz(urun, kosu, sonuc):
 def main():
     arg = sys.argv[1:]
     yazitipi = "--yazitipsiz" not in arg
-    arg = [a for a in arg if a != "--yazitipsiz"]
+    soguk = "--egl-soguk" in arg
+    arg = [a for a in arg if a not in ("--yazitipsiz", "--egl-soguk")]
     kosu = int(arg[0]) if arg else 7
     urunler = arg[1:] or ["brenza", "orbeno"]
     gecici = tempfile.mkdtemp(prefix="vorlek-olcum-")
@@ -237,11 +244,19 @@ def main():
             taban[ad] = deger
         elif ad == "DBUS_SESSION_BUS_PID":
             oturum_pid = int(deger)
+    # The EGL cache of a home where the product has started before (chromium does not read it).
+    taban["XDG_CACHE_HOME"] = os.path.join(gecici, "onbellek")
+    yokla = os.path.join(DERLEME, "tests/egl/egl_yokla")
+    json_ = os.path.join(DERLEME, "vorlek_egl.json")
+    if not soguk and os.path.exists(yokla) and os.path.exists(json_):
+        mesa = "/usr/share/glvnd/egl_vendor.d/50_mesa.json"
+        subprocess.run([yokla, "--cizme"], env=dict(taban, __EGL_VENDOR_LIBRARY_FILENAMES=json_ + ":" + mesa),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     yuk_bas = os.getloadavg()
     sonuclar = {}
     try:
         for urun in urunler:
-            sonuclar[urun] = olc(urun, kosu, gecici, taban, kayit, olay)
+            sonuclar[urun] = olc(urun, kosu, gecici, taban, kayit, olay, soguk)
     finally:
         if oturum_pid:
             os.kill(oturum_pid, signal.SIGTERM)
@@ -250,6 +265,7 @@ def main():
         shutil.rmtree(gecici, ignore_errors=True)
     yuk_son = os.getloadavg()
     print("font aliases of the package: " + ("on" if yazitipi else "off"))
+    print("EGL cache of the launcher's vendor library: " + ("empty at every start" if soguk else "filled"))
     print(f"load average (1 min) at the start {yuk_bas[0]:.1f}, at the end {yuk_son[0]:.1f}"
           f" on {os.cpu_count()} CPUs")
     for urun, sonuc in sonuclar.items():

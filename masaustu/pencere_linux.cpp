@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -127,8 +128,8 @@ void uiDa(Pencere* p, std::function<void()> is) {
 // it finds it by setting up an EGL display in the launcher itself, which loads Mesa's driver
 // and LLVM (about 80 ms of the start and 10 MB of private memory) only to ask for the device's
 // file. The device is the machine's first DRM render node; without one there is no GPU to
-// name, and /dev/null says so. The web process still sets up its own EGL display when a page
-// asks for WebGL, so WebGL works either way.
+// name, and /dev/null says so. The web process still sets up its own EGL display, so WebGL
+// works either way.
 std::string renderAygiti() {
   int enKucuk = -1;
   if (DIR* d = opendir("/dev/dri")) {
@@ -145,20 +146,81 @@ std::string renderAygiti() {
   return enKucuk < 0 ? "/dev/null" : "/dev/dri/renderD" + std::to_string(enKucuk);
 }
 
+// glvnd's list of EGL vendors for the web processes: the launcher's own vendor library in
+// front of Mesa's. It answers the web process's start-up EGL calls from what Mesa said at an
+// earlier start and loads the driver (40-80 ms and 10 MB with LLVM) only when a page asks
+// for a GL context (egl/vorlek_egl.c). Only where Mesa's vendor is the machine's only one and
+// the library lies beside the executable (a build) or in the package's lib folder; Mesa's own
+// files follow in the list, so a library that does not load leaves Mesa's vendor as it was.
+// Empty when any of that does not hold.
+std::string eglSaticilari() {
+  for (char** e = ::environ; e && *e; ++e) {
+    // The user's own EGL settings stay as they are.
+    if (std::strncmp(*e, "__EGL_", 6) == 0 || std::strncmp(*e, "EGL_", 4) == 0) return {};
+  }
+  char tampon[4096];
+  const ssize_t n = readlink("/proc/self/exe", tampon, sizeof tampon - 1);
+  if (n <= 0) return {};
+  std::string klasor(tampon, static_cast<size_t>(n));
+  klasor.erase(klasor.rfind('/'));
+  std::string bizim;
+  for (const char* alt : {"/", "/lib/"}) {
+    const std::string json = klasor + alt + "vorlek_egl.json";
+    if (access(json.c_str(), R_OK) == 0 &&
+        access((klasor + alt + "libvorlek_egl.so").c_str(), R_OK) == 0) {
+      bizim = json;
+      break;
+    }
+  }
+  if (bizim.empty()) return {};
+  std::string liste = bizim;
+  bool mesaVar = false;
+  for (const char* k : {"/etc/glvnd/egl_vendor.d", "/usr/share/glvnd/egl_vendor.d"}) {
+    dirent** girdiler = nullptr;
+    const int say = scandir(k, &girdiler, nullptr, alphasort);
+    bool baskasi = false;
+    for (int i = 0; i < say; ++i) {
+      const std::string ad = girdiler[i]->d_name;
+      free(girdiler[i]);
+      if (baskasi || ad.size() < 6 || ad.compare(ad.size() - 5, 5, ".json") != 0) continue;
+      const std::string yol = std::string(k) + "/" + ad;
+      std::string metin;
+      const auto j =
+          dosyaOku(yol, metin) ? nlohmann::json::parse(metin, nullptr, false) : nlohmann::json();
+      const std::string* kitaplik = nullptr;  // null unless the file names a library
+      if (j.is_object() && j.contains("ICD") && j["ICD"].is_object() &&
+          j["ICD"].contains("library_path"))
+        kitaplik = j["ICD"]["library_path"].get_ptr<const std::string*>();
+      if (!kitaplik ||
+          !(*kitaplik == "libEGL_mesa.so.0" || kitaplik->ends_with("/libEGL_mesa.so.0"))) {
+        baskasi = true;  // another vendor (a GPU maker's) keeps its place first
+        continue;
+      }
+      liste += ":" + yol;
+      mesaVar = true;
+    }
+    free(girdiler);
+    if (baskasi) return {};
+  }
+  return mesaVar ? liste : std::string();
+}
+
 // The variables below that the launcher set itself (the user's own stay as they are), so that
 // programs it opens for the user do not inherit them.
 constexpr const char* kendiDegiskenleri[] = {"WEBKIT_DISABLE_DMABUF_RENDERER",
-                                             "WEBKIT_WEB_RENDER_DEVICE_FILE", "GDK_GL"};
-bool kendiKoydu[3] = {};
+                                             "WEBKIT_WEB_RENDER_DEVICE_FILE", "GDK_GL",
+                                             "__EGL_VENDOR_LIBRARY_FILENAMES"};
+constexpr int kendiDegiskenSayisi = sizeof kendiDegiskenleri / sizeof *kendiDegiskenleri;
+bool kendiKoydu[kendiDegiskenSayisi] = {};
 
 const bool renderAyari = [] {
-  const std::string degerler[] = {"1", renderAygiti(),
-                                  // GDK probes the X server's GLX when it opens the display,
-                                  // which loads the same driver again; the launcher's windows
-                                  // draw no GL of their own (the web process renders pages).
-                                  "disable"};
-  for (int i = 0; i < 3; ++i) {
-    if (std::getenv(kendiDegiskenleri[i])) continue;
+  const std::string degerler[kendiDegiskenSayisi] = {
+      "1", renderAygiti(),
+      // GDK probes the X server's GLX when it opens the display, which loads the same driver
+      // again; the launcher's windows draw no GL of their own (the web process renders pages).
+      "disable", eglSaticilari()};
+  for (int i = 0; i < kendiDegiskenSayisi; ++i) {
+    if (degerler[i].empty() || std::getenv(kendiDegiskenleri[i])) continue;
     kendiKoydu[i] = setenv(kendiDegiskenleri[i], degerler[i].c_str(), 0) == 0;
   }
   return true;
@@ -1293,7 +1355,7 @@ void disAc(const std::string& adres) {
   if (adres.empty() || adres.find('\0') != std::string::npos) return;
   GError* hata = nullptr;
   GAppLaunchContext* baglam = g_app_launch_context_new();
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kendiDegiskenSayisi; ++i) {
     if (kendiKoydu[i]) g_app_launch_context_unsetenv(baglam, kendiDegiskenleri[i]);
   }
   if (!g_app_info_launch_default_for_uri(adres.c_str(), baglam, &hata)) {

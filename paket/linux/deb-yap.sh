@@ -21,6 +21,14 @@ mkdir -p "$kok/DEBIAN" "$kok/opt/vorlek/$kod" "$kok/usr/bin" "$kok/usr/share/app
 install -m 0755 "$program" "$kok/opt/vorlek/$kod/$kod"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$kok/opt/vorlek/$kod/$kod"
 ln -s "/opt/vorlek/$kod/$kod" "$kok/usr/bin/$kod"
+# The EGL vendor library that the window's web processes start with, and its vendor file.
+egl="$(dirname "$program")/libvorlek_egl.so"
+if [ -f "$egl" ]; then
+  install -D -m 0644 "$egl" "$kok/opt/vorlek/$kod/lib/libvorlek_egl.so"
+  strip --strip-unneeded --remove-section=.comment "$kok/opt/vorlek/$kod/lib/libvorlek_egl.so"
+  printf '{\n    "file_format_version" : "1.0.0",\n    "ICD" : {\n        "library_path" : "%s"\n    }\n}\n' \
+    "/opt/vorlek/$kod/lib/libvorlek_egl.so" >"$kok/opt/vorlek/$kod/lib/vorlek_egl.json"
+fi
 if [ "$kip" != "bulut" ]; then
   cp -r "$kaynak/app" "$kok/opt/vorlek/$kod/app"
   find "$kok/opt/vorlek/$kod/app" -name '.git*' -exec rm -rf {} +

@@ -4,6 +4,7 @@ stand-in pkexec first on PATH. Nothing is installed on this machine: packages ar
 unpacked into temporary folders."""
 
 import gzip
+import json
 import os
 import re
 import shutil
@@ -90,6 +91,12 @@ class Paketler(unittest.TestCase):
                 # The unpacked program runs and names itself.
                 self.assertEqual(calistir([program, "--surum"]).stdout, f"{ad} {SURUM}\n")
                 self.assertNotIn(".debug_info", calistir(["readelf", "-S", program]).stdout)
+                # The EGL vendor library lies in the package's lib folder, named by its vendor file.
+                lib = os.path.join(k, "opt/vorlek", kod, "lib")
+                with open(os.path.join(lib, "vorlek_egl.json")) as f:
+                    self.assertEqual(json.load(f)["ICD"]["library_path"],
+                                     f"/opt/vorlek/{kod}/lib/libvorlek_egl.so")
+                self.assertIn("__egl_Main", calistir(["nm", "-D", os.path.join(lib, "libvorlek_egl.so")]).stdout)
 
                 app = os.path.join(k, "opt/vorlek", kod, "app")
                 self.assertEqual(os.path.isdir(app), yerel)

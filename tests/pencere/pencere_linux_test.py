@@ -525,7 +525,8 @@ class GercekPencere(unittest.TestCase):
         ortam_kayit = os.path.join(self.veri, "varsayilan-ortam.txt")
         with open(kaydedici, "w") as f:
             f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> {kayit}\n"
-                    f"env | grep -E '^(WEBKIT_DISABLE_DMABUF_RENDERER|WEBKIT_WEB_RENDER_DEVICE_FILE|GDK_GL)=' "
+                    f"env | grep -E '^(WEBKIT_DISABLE_DMABUF_RENDERER|WEBKIT_WEB_RENDER_DEVICE_FILE|GDK_GL|"
+                    f"__EGL_VENDOR_LIBRARY_FILENAMES)=' "
                     f">> {ortam_kayit}\n")
         os.chmod(kaydedici, 0o755)
         paylasim = os.path.join(self.veri, "paylasim")
@@ -713,6 +714,64 @@ class GercekPencere(unittest.TestCase):
                         say[renk] += int(satir.split(":")[0])
             return say
         self.assertTrue(bekle(lambda: min(renkler().values()) > 2 * 400, 10, 0.5), renkler())
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.bitmesini_bekle(s)
+
+    def test_the_gl_driver_is_loaded_only_for_a_page_that_asks_for_gl(self):
+        # The first start learns what the EGL display answers (and loads the driver as ever);
+        # later starts of a plain page go without it, and a WebGL page still draws.
+        def web_sureci(s):
+            return bekle(lambda: next((p for p in alt_surecler(self.launcher(s))
+                                       if komut(p).endswith("WebKitWebProcess")), None), 10)
+
+        def surucu_yuklu(pid):
+            with open(f"/proc/{pid}/maps") as f:
+                return any(a in satir for satir in f for a in ("_dri.so", "libgallium", "libLLVM"))
+
+        for baslangic, yuklu in (("ilk", True), ("sonraki", False)):
+            with self.subTest(baslangic):
+                s = self.baslat()
+                self.assertTrue(self.olay_bekle("yuklendi"), self.olaylar())
+                self.assertEqual(surucu_yuklu(web_sureci(s)), yuklu)
+                os.kill(self.launcher(s), signal.SIGTERM)
+                self.assertEqual(self.bitmesini_bekle(s), 0)
+                with open(self.kayit, "w"):
+                    pass
+        s = self.baslat(ortam={"VORLEK_BULUT_ADRES": f"http://127.0.0.1:{self.port}/webgl"})
+        self.assertTrue(self.olay_bekle("webgl", kac=2), self.olaylar())
+        self.assertEqual(sorted(o for o in self.olaylar() if o.startswith("webgl")),
+                         ["webgl merkez=255,0,0 kose=0,0,255 hata=0",
+                          "webgl2 merkez=255,0,0 kose=0,0,255 hata=0"])
+        self.assertTrue(surucu_yuklu(web_sureci(s)))
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.bitmesini_bekle(s)
+
+        # EGL settings of the user's own are left to Mesa's vendor as they are.
+        s = self.baslat(ortam={"__EGL_VENDOR_LIBRARY_DIRS": "/usr/share/glvnd/egl_vendor.d"})
+        self.assertTrue(self.olay_bekle("yuklendi"), self.olaylar())
+        with open(f"/proc/{web_sureci(s)}/environ", "rb") as f:
+            ortam = f.read().split(b"\0")
+        self.assertNotIn("__EGL_VENDOR_LIBRARY_FILENAMES", b" ".join(ortam).decode(errors="replace"))
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.bitmesini_bekle(s)
+
+    def test_without_the_vendor_library_the_web_process_keeps_mesas_vendor(self):
+        # A program folder without the library (a copy of the executable alone): nothing is
+        # put in front of Mesa's vendor, and WebGL draws as it always did.
+        klasor = tempfile.mkdtemp(prefix="program-", dir=self.gecici)
+        program = os.path.join(klasor, "brenza")
+        shutil.copy(PROGRAM, program)
+        s = self.baslat(program=program,
+                        ortam={"VORLEK_BULUT_ADRES": f"http://127.0.0.1:{self.port}/webgl"})
+        self.assertTrue(self.olay_bekle("webgl", kac=2), self.olaylar())
+        self.assertEqual(sorted(o for o in self.olaylar() if o.startswith("webgl")),
+                         ["webgl merkez=255,0,0 kose=0,0,255 hata=0",
+                          "webgl2 merkez=255,0,0 kose=0,0,255 hata=0"])
+        web = bekle(lambda: next((p for p in alt_surecler(self.launcher(s))
+                                  if komut(p).endswith("WebKitWebProcess")), None), 10)
+        with open(f"/proc/{web}/environ", "rb") as f:
+            self.assertNotIn(b"__EGL_VENDOR_LIBRARY_FILENAMES=", f.read())
+        self.assertFalse(os.path.exists(os.path.join(self.veri, ".cache", "vorlek", "egl-surucu")))
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
 
