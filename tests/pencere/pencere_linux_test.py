@@ -944,8 +944,11 @@ class GercekPencere(unittest.TestCase):
         with open(os.path.join(KAYNAK, "app", "sayfalar", "kasa.php"), encoding="utf-8") as f:
             ust = f.read().split('<header class="ust">', 1)[1].split("</header>", 1)[0]
         geri = ust.split('id="son-fis"', 1)[1].count("<button") + 1
-        self.yaz(pencere, "Escape", "F2", *["shift+Tab"] * geri, "Return")
-        metin = bekle(lambda: basildi(2), 30)
+        for _ in range(2):  # once more when a key was lost on its way
+            self.yaz(pencere, "Escape", "F2", *["shift+Tab"] * geri, "Return")
+            metin = bekle(lambda: basildi(2), 20)
+            if metin:
+                break
         self.assertTrue(metin, (basilanlar(), self.gunluk()))
         self.assertIn("Ekmek", metin)
         self.assertEqual(len(basilanlar()), 2)
