@@ -854,17 +854,20 @@ GtkPageSetup* yaziciKagidi(GtkPrinter* y) {
     guint zaman = 0;
   } b;
   if (!gtk_printer_has_details(y)) {
-    const gulong sinyal = g_signal_connect(
-        y, "details-acquired", G_CALLBACK(+[](GtkPrinter*, gboolean, gpointer v) {
-          g_main_loop_quit(static_cast<Bekleme*>(v)->dongu);
-        }),
+    const gulong sinyal =
+        g_signal_connect(y, "details-acquired", G_CALLBACK(+[](GtkPrinter*, gboolean, gpointer v) {
+                           g_main_loop_quit(static_cast<Bekleme*>(v)->dongu);
+                         }),
+                         &b);
+    b.zaman = g_timeout_add(
+        2000,
+        +[](gpointer v) -> gboolean {
+          auto* b = static_cast<Bekleme*>(v);
+          b->zaman = 0;
+          g_main_loop_quit(b->dongu);
+          return G_SOURCE_REMOVE;
+        },
         &b);
-    b.zaman = g_timeout_add(2000, +[](gpointer v) -> gboolean {
-      auto* b = static_cast<Bekleme*>(v);
-      b->zaman = 0;
-      g_main_loop_quit(b->dongu);
-      return G_SOURCE_REMOVE;
-    }, &b);
     gtk_printer_request_details(y);
     if (!gtk_printer_has_details(y)) g_main_loop_run(b.dongu);
     g_signal_handler_disconnect(y, sinyal);
@@ -889,7 +892,8 @@ bool dosyayaYazdir(WebKitPrintOperation* islem, const std::string& hedef,
   g_free(ad);
   gchar* uri = g_filename_to_uri(dosya.c_str(), nullptr, nullptr);
   if (!uri) return false;
-  const bool ps = dosya.size() > 3 && g_ascii_strcasecmp(dosya.c_str() + dosya.size() - 3, ".ps") == 0;
+  const bool ps =
+      dosya.size() > 3 && g_ascii_strcasecmp(dosya.c_str() + dosya.size() - 3, ".ps") == 0;
   GtkPrintSettings* s = gtk_print_settings_new();
   gtk_print_settings_set_printer(s, yazici.c_str());
   gtk_print_settings_set(s, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
