@@ -933,6 +933,10 @@ gboolean yazdir(WebKitWebView* v, WebKitPrintOperation* islem, gpointer veri) {
     } else if (!y.varsayilanYazici) {
       gunluk("varsayılan yazıcı yok, yazdırma penceresi açılıyor");
       return FALSE;
+    } else if (!gtk_printer_is_accepting_jobs(y.varsayilanYazici)) {
+      // Its print server would turn the page away, and WebKit would not say so.
+      gunluk("varsayılan yazıcı iş kabul etmiyor, yazdırma penceresi açılıyor");
+      return FALSE;
     } else {
       // The printer's own paper rather than the locale's A4, which a receipt printer would
       // shrink to the width of its roll.

@@ -488,16 +488,27 @@ class GercekPencere(unittest.TestCase):
         self.bitmesini_bekle(s)
 
     def test_kiosk_prints_without_a_dialog_and_a_desk_window_asks(self):
-        # (kiosk, a printer to print to, what happens): the printer is GTK's file printer
-        # (there is no print server here), or none at all; a dialog that shows prints nothing
-        # until the user answers it.
-        durumlar = [(True, True, "dosya"), (True, False, "pencere"), (False, True, "pencere")]
-        for kiosk, yazici, beklenen in durumlar:
+        # (kiosk, the printer, what happens, the log's reason for a dialog): the printer is GTK's
+        # file printer, none at all, or the default printer of a print server of the test's own
+        # that takes no jobs; a dialog that shows prints nothing until the user answers it.
+        durumlar = [(True, "dosya", "dosya", None),
+                    (True, None, "pencere", "varsayılan yazıcı yok"),
+                    (False, "dosya", "pencere", None)]
+        if shutil.which("cupsd") and shutil.which("cupsreject") and os.geteuid() == 0:
+            durumlar.append((True, "reddeden", "pencere", "varsayılan yazıcı iş kabul etmiyor"))
+        for kiosk, yazici, beklenen, neden in durumlar:
             with self.subTest(kiosk=kiosk, yazici=yazici):
                 self.veri = tempfile.mkdtemp(prefix="veri-", dir=self.gecici)  # a log of its own
                 dosya = os.path.join(self.veri, "sayfa.pdf")
-                s = self.baslat("?yazdir=1", argumanlar=["--kiosk"] if kiosk else [],
-                                ortam={"VORLEK_YAZDIRMA_DOSYASI": dosya} if yazici else {})
+                ortam = {"VORLEK_YAZDIRMA_DOSYASI": dosya} if yazici == "dosya" else {}
+                basilanlar = lambda: [dosya] if os.path.exists(dosya) else []
+                if yazici == "reddeden":
+                    sunucu = YaziciSunucusu(os.path.join(self.veri, "cups"))
+                    self.addCleanup(sunucu.kapat)
+                    subprocess.run(["cupsreject", "-h", sunucu.soket, "Fis"], check=True, timeout=30)
+                    ortam.update(sunucu.ortam)
+                    basilanlar = sunucu.isler
+                s = self.baslat("?yazdir=1", argumanlar=["--kiosk"] if kiosk else [], ortam=ortam)
                 self.assertTrue(self.olay_bekle("yazdiriliyor"), self.olaylar())
                 if beklenen == "dosya":
                     self.assertTrue(bekle(lambda: "varsayılan yazıcıya gönderiliyor" in self.gunluk(), 15),
@@ -509,10 +520,10 @@ class GercekPencere(unittest.TestCase):
                     if not kiosk:
                         self.ekran_goruntusu("pencere-yazdir.png")
                     self.assertNotIn("varsayılan yazıcıya gönderiliyor", self.gunluk())
-                    if kiosk:
-                        self.assertIn("varsayılan yazıcı yok, yazdırma penceresi açılıyor", self.gunluk())
+                    if neden:
+                        self.assertIn(neden + ", yazdırma penceresi açılıyor", self.gunluk())
                     time.sleep(1.0)
-                    self.assertFalse(os.path.exists(dosya))
+                    self.assertEqual(basilanlar(), [])
                 os.killpg(s.pid, signal.SIGKILL)
                 s.wait(10)
                 with open(self.kayit, "w"):
