@@ -8,7 +8,7 @@ set(VORLEK_KATMAN_platform
   "^(hata|kalici|metin|dosya|surec|http_istemci|yerel_port|ozet|sistem_bilgisi|tek_ornek|tutamac|kitaplik|base64|platform)$")
 set(VORLEK_KATMAN_cekirdek "^(ortam|urun|php|php_yolu|php_sunucu|php_kurulum|zip|secenek)$")
 set(VORLEK_KATMAN_pencere
-  "^(pencere|pencere_ayar|pencere_tarayici|tepsi|kopru|kopru_port|adres|tam_ekran|seri|seri_hiz|hid|terazi_hid|mesaj_kutusu|gomulu|com|webview2)$")
+  "^(pencere|pencere_ayar|pencere_tarayici|tepsi|kopru|kopru_port|adres|tam_ekran|seri|seri_hiz|hid|terazi_hid|mesaj_kutusu|gomulu|com|webview2|dosya_secici)$")
 set(VORLEK_KATMAN_kurulum "^(sihirbaz|sihirbaz_sunucu|sihirbaz_islem|sihirbaz_dosya|guncelle)$")
 set(VORLEK_KATMAN_program "^(main|program)$")
 

@@ -177,8 +177,15 @@ static int onbellekYolu(char* yol, size_t boy, int klasorYap) {
 static char* onbellekOku(void) {
   char yol[4200];
   if (!onbellekYolu(yol, sizeof yol, 0)) return NULL;
-  const int fd = open(yol, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // O_NONBLOCK: a pipe in the file's place must not stop the process at its start waiting
+  // for a writer; only a plain file is read.
+  const int fd = open(yol, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return NULL;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return NULL;
+  }
   const size_t en = 64 * 1024;
   char* metin = malloc(en + 1);
   size_t n = 0;

@@ -135,7 +135,9 @@ bool yerlesikBaslat() {
   // The handlers that remove the marker at a session's end are in place before the marker is:
   // a SIGTERM in between must not leave it behind as a crash.
   bitisteSil(yol(veriKlasoru(), kCalisiyor));
-  if (Hata h = dosyaYaz(yol(veriKlasoru(), kCalisiyor), zamanDamgasi())) gunluk("%v", h.metin());
+  if (Hata h = dosyaYaz(yol(veriKlasoru(), kCalisiyor), zamanDamgasi())) {
+    gunluk("çalışma işareti yazılamadı (%v): %v", kCalisiyor, h.metin());
+  }
   isaretBizim = true;
   return true;
 }
@@ -162,7 +164,9 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
 
   if (isaretler && !onceden) {
     bitisteSil(calisiyor);  // before the marker, as above
-    if (Hata h = dosyaYaz(calisiyor, zamanDamgasi())) gunluk("%v", h.metin());
+    if (Hata h = dosyaYaz(calisiyor, zamanDamgasi())) {
+      gunluk("çalışma işareti yazılamadı (%v): %v", kCalisiyor, h.metin());
+    }
   }
   Hata sonuc = yerlesikCalistirIslevi(ayar);
   if (isaretler) {

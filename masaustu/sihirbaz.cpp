@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "dosya_secici.hpp"
 #include "gomulu.hpp"
 #include "metin.hpp"
 #include "ortam.hpp"
@@ -230,6 +231,10 @@ bool sihirbazAc(const std::string& kip) {
     mesajKutusu(u.Ad, "Kurulum ekranı açılamadı: " + h.metin());
     return false;
   }
+  // A file chooser the page left open goes with the screen, and its request ends.
+  struct SeciciKapatici {
+    ~SeciciKapatici() { dosyaSeciciKapat(); }
+  } seciciKapatici;
   std::string adres = "http://127.0.0.1:" + std::to_string(sunucu.port()) + "/";
   if (kip == "servis") adres += "servis";
 

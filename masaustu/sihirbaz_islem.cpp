@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "dosya.hpp"
+#include "dosya_secici.hpp"
 #include "guncelle.hpp"
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
@@ -360,6 +361,33 @@ json geriYukle(const json& a) {
   return veriAktar({{"yol", tam}});
 }
 
+// Lets the user pick the file to import in the system's own chooser. The field's text, when
+// it names a file or folder that is there, decides where the chooser opens. Answers "secildi"
+// and, when a file was chosen, its full path in "yol".
+json dosyaSecIslemi(const json& a, IslemOrtami&) {
+  DosyaSecimi s;
+  s.Baslik = "Aktarılacak eski veritabanını seçin";
+  // The import takes SQLite databases only (it checks the file's header); these are the
+  // names the products' databases have had.
+  s.Suzgecler = {{"SQLite veritabanı (*.sqlite, *.sqlite3, *.db)", {"*.sqlite", "*.sqlite3", "*.db"}},
+                 {"Tüm dosyalar", {"*"}}};
+  const std::string yazilan = tirnakSil(bosluklariKirp(metinArg(a, "yol")));
+  if (!yazilan.empty() && yazilan.find('\0') == std::string::npos) {
+    std::error_code ec;
+    const fs::path p = fsYol(yazilan);
+    if (fs::is_directory(p, ec)) {
+      s.Klasor = yolMetni(p);
+    } else if (p.has_parent_path() && fs::is_directory(p.parent_path(), ec)) {
+      s.Klasor = yolMetni(p.parent_path());
+    }
+  }
+  DosyaSecimSonucu r = dosyaSec(s);
+  if (r.hata) return basarisiz(r.hata.metin());
+  json y = {{"ok", true}, {"secildi", r.Secildi}};
+  if (r.Secildi) y["yol"] = r.Yol;
+  return y;
+}
+
 json kiosk(const json& a) {
   auto it = a.find("acik");
   const bool acik = it != a.end() && it->is_boolean() && it->get<bool>();
@@ -409,6 +437,7 @@ const std::map<std::string, IslemIsleyici, std::less<>>& islemTablosu() {
       {"kiosk", [](const json& a, IslemOrtami&) { return kiosk(a); }},
       {"durum", [](const json&, IslemOrtami&) { return durumBilgisi(); }},
       {"geri-yukle", [](const json& a, IslemOrtami&) { return geriYukle(a); }},
+      {"dosya-sec", dosyaSecIslemi},
       {"guncelle-denetle", guncelleDenetleIslemi},
       {"guncelle-uygula", guncelleUygulaIslemi},
   };

@@ -22,7 +22,10 @@ std::string kilitDosyasi(const std::string& ad, const std::string& klasor) {
 
 bool tekOrnekAl(const std::string& ad, const std::string& klasor) {
   const std::string dosya = kilitDosyasi(ad, klasor);
-  const int fd = ::open(dosya.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = ::open(dosya.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // A folder in the lock file's place is locked as it is (flock takes a folder too): every
+  // start would otherwise count as the first, and two launchers would serve one database.
+  if (fd < 0 && errno == EISDIR) fd = ::open(dosya.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;  // any failure counts as the first instance
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;

@@ -276,8 +276,11 @@ bool windowsIcinGecersizParca(const std::string& ad) {
       if (kok == "con" || kok == "prn" || kok == "aux" || kok == "nul" || kok == "conin$" ||
           kok == "conout$")
         return true;
-      if (kok.size() == 4 && (kok.compare(0, 3, "com") == 0 || kok.compare(0, 3, "lpt") == 0) &&
-          kok[3] >= '0' && kok[3] <= '9')
+      const bool comLpt = kok.compare(0, 3, "com") == 0 || kok.compare(0, 3, "lpt") == 0;
+      if (comLpt && kok.size() == 4 && kok[3] >= '0' && kok[3] <= '9') return true;
+      // Windows counts the superscript digits 1, 2 and 3 (U+00B9, U+00B2, U+00B3) as digits here.
+      if (comLpt && kok.size() == 5 && kok[3] == '\xC2' &&
+          (kok[4] == '\xB9' || kok[4] == '\xB2' || kok[4] == '\xB3'))
         return true;
     }
     i = j + 1;

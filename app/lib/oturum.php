@@ -55,6 +55,19 @@ function oturumAc(bool $olustur): bool
         gunluk('oturum klasörü oluşturulamadı: %s', oturumKlasoru());
         return false;
     }
+    // PHP's own clean-up may never run (Debian's php.ini turns it off and leaves it to a cron
+    // job that knows nothing of this folder): a session without any request for the longest
+    // time is thrown away here before it is read, and the clean-up is turned on for the rest.
+    $id = $_COOKIE[oturumAdi()] ?? null;
+    if (is_string($id) && preg_match('/^[A-Za-z0-9,-]{1,128}$/', $id) === 1) {
+        $dosya = oturumKlasoru() . DIRECTORY_SEPARATOR . 'sess_' . $id;
+        $zaman = @filemtime($dosya);
+        if ($zaman !== false && time() - $zaman >= OTURUM_EN_UZUN_SN) {
+            @unlink($dosya);
+        }
+    }
+    ini_set('session.gc_probability', '1');
+    ini_set('session.gc_divisor', '100');
     // Unknown session ids are never taken over (strict mode); the id travels only in the cookie.
     ini_set('session.use_strict_mode', '1');
     ini_set('session.use_only_cookies', '1');

@@ -915,6 +915,24 @@ test('sunucu', 'a session ends when the user behind it changes: a new password, 
     }
 });
 
+test('sunucu', 'a session with no request for a day is thrown away, whatever PHP\'s own clean-up does', function () {
+    $o = new Ortam();
+    kurulu($o);
+    $s = new Sunucu($o);
+    foreach ([[3600, 200, 'acik'], [86400 + 60, 401, 'yok']] as [$once, $beklenen, $ad]) {
+        $s->girisYapilmis();
+        $yol = oturumDosyasi($o, $s);
+        touch($yol, time() - $once);
+        clearstatcache();
+        [$durum, , $metin] = $s->istek('GET', '/api/ozet');
+        esit($beklenen, $durum, "$once saniye sonra");
+        if ($ad === 'yok') {
+            esit('yok', json_decode($metin, true)['oturum'] ?? null, 'oturum bitmeli');
+            dogrula(!is_file($yol), 'eski oturum dosyası silinmeli');
+        }
+    }
+});
+
 // ---- runner ---------------------------------------------------------------------------------
 
 $hatalar = 0;

@@ -187,6 +187,20 @@ class YerelCalisma(unittest.TestCase):
         self.assertTrue(bekle(lambda: not os.path.exists(istek), sure=10))
         self.assertIsNone(p.poll())
 
+    def test_a_folder_in_the_lock_files_place_still_keeps_one_launcher(self):
+        kilit = os.path.join(self.k.kok, "Vorlek-orbeno.lock")
+        os.makedirs(os.path.join(kilit, "icinde"))
+        p = self.k.baslat()
+        self.adres_bekle()
+        ikinci = self.k.baslat()
+        self.assertEqual(ikinci.wait(timeout=30), 0)
+        self.assertTrue(bekle(lambda: not os.path.exists(os.path.join(self.k.veri, "one.istek")), sure=10))
+        self.assertIsNone(p.poll())
+        self.assertEqual(len(self.php_surecleri(p.pid)), 1)
+        self.assertNotIn("düzgün kapanmadı", self.k.gunluk())
+        # What the folder holds is left alone.
+        self.assertTrue(os.path.isdir(os.path.join(kilit, "icinde")))
+
     def test_php_dies_with_a_killed_launcher(self):
         p = self.k.baslat()
         _, port = self.adres_bekle()

@@ -97,12 +97,15 @@ class EglSatici(unittest.TestCase):
             ("another major version", (anahtar + " 2 0 EGL_KHR_no_config_context\n").encode()),
             ("a key of other digits", ("X" + saglam[1:]).encode()),
             ("a link to a file elsewhere", None),
+            ("a pipe", "fifo"),
         ]
         for ad, icerik in durumlar:
             with self.subTest(ad):
                 os.remove(self.onbellek)
                 if icerik is None:
                     os.symlink(baska, self.onbellek)
+                elif icerik == "fifo":
+                    os.mkfifo(self.onbellek)
                 else:
                     with open(self.onbellek, "wb") as f:
                         f.write(icerik)

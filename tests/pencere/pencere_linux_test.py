@@ -3,7 +3,10 @@
 Each run starts build/linux/brenza (a cloud product, so no PHP application is needed) in a
 private D-Bus session on the test's display, with VORLEK_BULUT_ADRES pointing at a page of
 the test's own PHP server on 127.0.0.1. The page reports what it meets (its load, the
-bridge's replies, full-screen events) to that server, which writes it to a file.
+bridge's replies, full-screen events) to that server, which writes it to a file. The till's
+tests run ORBENO on the sample application instead, set up as the setup screen sets it up, and
+read what it printed: GTK's file printer or a print server of their own stands in for the
+shop's printer.
 """
 
 import json
@@ -15,6 +18,8 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
+import urllib.request
 
 BURASI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(BURASI, "../ortak"))
@@ -56,6 +61,126 @@ CHROMIUM = """#!/bin/sh
 exec /usr/bin/chromium --no-sandbox --disable-gpu --disable-background-networking \\
   --disable-component-update "$@"
 """
+
+
+def pdf_mi(yol):
+    """Whether the file is there and begins as a PDF does."""
+    try:
+        with open(yol, "rb") as f:
+            return f.read(5) == b"%PDF-"
+    except OSError:
+        return False
+
+
+# The printer of the private print server: keeps each job's data as a file of the device's
+# folder (the device address is "kayit:" and the folder).
+KAYIT_ARKA_UCU = """#!/bin/sh
+[ $# -eq 0 ] && { echo 'direct kayit "Unknown" "Kayit"'; exit 0; }
+hedef=${DEVICE_URI#kayit:}
+if [ -n "$6" ]; then cat "$6"; else cat; fi > "$hedef/is-$1.prn"
+chmod 644 "$hedef/is-$1.prn"
+"""
+
+
+# The driver of that printer: a receipt printer on an 80 mm roll, cut at 200 mm, that takes PDF
+# as it comes.
+FIS_YAZICISI_PPD = """*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "FIS.PPD"
+*Manufacturer: "Deneme"
+*Product: "(Fis)"
+*ModelName: "Deneme fis yazicisi"
+*ShortNickName: "Deneme fis yazicisi"
+*NickName: "Deneme fis yazicisi"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter2: "application/pdf application/vnd.cups-raw 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: X80MMY200MM
+*PageSize X80MMY200MM/80 x 200 mm: "<</PageSize[226.77 566.93]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: X80MMY200MM
+*PageRegion X80MMY200MM/80 x 200 mm: "<</PageSize[226.77 566.93]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: X80MMY200MM
+*ImageableArea X80MMY200MM/80 x 200 mm: "0 0 226.77 566.93"
+*DefaultPaperDimension: X80MMY200MM
+*PaperDimension X80MMY200MM/80 x 200 mm: "226.77 566.93"
+"""
+
+
+class YaziciSunucusu:
+    """A CUPS print server of its own, on a socket in klasor, with one default printer ("Fis",
+    an 80 mm receipt printer) whose jobs land in klasor/cikti; ortam points a program at it.
+    kapat() ends it."""
+
+    def __init__(self, klasor):
+        self.klasor = klasor
+        for ad in ("kok", "kuyruk", "gecici", "onbellek", "durum", "gunluk", "cikti", "bin/backend"):
+            os.makedirs(os.path.join(klasor, ad), exist_ok=True)
+        os.chmod(os.path.join(klasor, "cikti"), 0o777)
+        os.chmod(os.path.join(klasor, "gecici"), 0o777)
+        for ad in ("daemon", "filter"):
+            os.symlink(f"/usr/lib/cups/{ad}", os.path.join(klasor, "bin", ad))
+        arka = os.path.join(klasor, "bin", "backend", "kayit")
+        with open(arka, "w") as f:
+            f.write(KAYIT_ARKA_UCU)
+        os.chmod(arka, 0o700)  # CUPS runs a backend that only its owner may run as root
+        self.soket = os.path.join(klasor, "cups.sock")
+        with open(os.path.join(klasor, "kok", "cupsd.conf"), "w") as f:
+            f.write(f"Listen {self.soket}\nLogLevel warn\nBrowsing No\nWebInterface No\n"
+                    "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                    "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+        with open(os.path.join(klasor, "kok", "cups-files.conf"), "w") as f:
+            y = lambda ad: os.path.join(klasor, ad)
+            f.write(f"ServerRoot {y('kok')}\nServerBin {y('bin')}\nRequestRoot {y('kuyruk')}\n"
+                    f"TempDir {y('gecici')}\nCacheDir {y('onbellek')}\nStateDir {y('durum')}\n"
+                    f"AccessLog {y('gunluk/erisim')}\nErrorLog {y('gunluk/hata')}\nPageLog {y('gunluk/sayfa')}\n")
+        self.cupsd = subprocess.Popen(["cupsd", "-f", "-c", os.path.join(klasor, "kok", "cupsd.conf"),
+                                       "-s", os.path.join(klasor, "kok", "cups-files.conf")],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.ortam = {"CUPS_SERVER": self.soket}
+        ppd = os.path.join(klasor, "fis.ppd")
+        with open(ppd, "w") as f:
+            f.write(FIS_YAZICISI_PPD)
+        try:
+            if not bekle(lambda: os.path.exists(self.soket), 20):
+                raise RuntimeError("cupsd did not start")
+            for arg in (["-p", "Fis", "-E", "-v", "kayit:" + os.path.join(klasor, "cikti"), "-P", ppd],
+                        ["-d", "Fis"]):
+                subprocess.run(["lpadmin", "-h", self.soket, *arg], check=True, timeout=30,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except Exception:
+            self.kapat()
+            raise
+
+    def gunlukler(self):
+        return "".join(oku(os.path.join(self.klasor, "gunluk", ad)) for ad in ("erisim", "hata"))
+
+    def isler(self):
+        """The jobs' files that the printer received, oldest first."""
+        yol = os.path.join(self.klasor, "cikti")
+        return sorted((os.path.join(yol, ad) for ad in os.listdir(yol)), key=os.path.getmtime)
+
+    def kapat(self):
+        self.cupsd.terminate()
+        try:
+            self.cupsd.wait(10)
+        except subprocess.TimeoutExpired:
+            self.cupsd.kill()
+            self.cupsd.wait(10)
 
 
 def komut(pid):
@@ -132,7 +257,9 @@ class GercekPencere(unittest.TestCase):
         e = {k: v for k, v in os.environ.items() if not k.startswith(("VORLEK_", "DBUS_", "XDG_"))}
         e.update(DISPLAY=self.ekran.ad, PATH=yol, VORLEK_VERI=self.veri,
                  VORLEK_BULUT_ADRES=self.adres(sorgu), PENCERE_TARAYICI_KAYIT=self.tarayici_kayit,
-                 HOME=self.veri, NO_AT_BRIDGE="1")
+                 HOME=self.veri, NO_AT_BRIDGE="1",
+                 # No print server but the test's own: a page never reaches the machine's printer.
+                 CUPS_SERVER=os.path.join(self.veri, "yazici-yok.sock"))
         e.update(ortam or {})
         self.ortam = e
         onek = ["sh", "-c", MASAUSTU, SAHTE, masaustu] if masaustu else []
@@ -361,20 +488,42 @@ class GercekPencere(unittest.TestCase):
         self.bitmesini_bekle(s)
 
     def test_kiosk_prints_without_a_dialog_and_a_desk_window_asks(self):
-        for kiosk in (True, False):
-            with self.subTest(kiosk=kiosk):
+        # (kiosk, the printer, what happens, the log's reason for a dialog): the printer is GTK's
+        # file printer, none at all, or the default printer of a print server of the test's own
+        # that takes no jobs; a dialog that shows prints nothing until the user answers it.
+        durumlar = [(True, "dosya", "dosya", None),
+                    (True, None, "pencere", "varsayılan yazıcı yok"),
+                    (False, "dosya", "pencere", None)]
+        if shutil.which("cupsd") and shutil.which("cupsreject") and os.geteuid() == 0:
+            durumlar.append((True, "reddeden", "pencere", "varsayılan yazıcı iş kabul etmiyor"))
+        for kiosk, yazici, beklenen, neden in durumlar:
+            with self.subTest(kiosk=kiosk, yazici=yazici):
                 self.veri = tempfile.mkdtemp(prefix="veri-", dir=self.gecici)  # a log of its own
-                s = self.baslat("?yazdir=1", argumanlar=["--kiosk"] if kiosk else [])
+                dosya = os.path.join(self.veri, "sayfa.pdf")
+                ortam = {"VORLEK_YAZDIRMA_DOSYASI": dosya} if yazici == "dosya" else {}
+                basilanlar = lambda: [dosya] if os.path.exists(dosya) else []
+                if yazici == "reddeden":
+                    sunucu = YaziciSunucusu(os.path.join(self.veri, "cups"))
+                    self.addCleanup(sunucu.kapat)
+                    subprocess.run(["cupsreject", "-h", sunucu.soket, "Fis"], check=True, timeout=30)
+                    ortam.update(sunucu.ortam)
+                    basilanlar = sunucu.isler
+                s = self.baslat("?yazdir=1", argumanlar=["--kiosk"] if kiosk else [], ortam=ortam)
                 self.assertTrue(self.olay_bekle("yazdiriliyor"), self.olaylar())
-                if kiosk:
+                if beklenen == "dosya":
                     self.assertTrue(bekle(lambda: "varsayılan yazıcıya gönderiliyor" in self.gunluk(), 15),
                                     self.gunluk())
-                    time.sleep(1.0)
+                    self.assertTrue(bekle(lambda: pdf_mi(dosya), 15), self.gunluk())
                     self.assertIsNone(self.pencere_kimligi("^(Yazdır|Print)$", sure=1))
                 else:
                     self.assertTrue(self.pencere_kimligi("^(Yazdır|Print)$"), "no print dialog")
-                    self.ekran_goruntusu("pencere-yazdir.png")
+                    if not kiosk:
+                        self.ekran_goruntusu("pencere-yazdir.png")
                     self.assertNotIn("varsayılan yazıcıya gönderiliyor", self.gunluk())
+                    if neden:
+                        self.assertIn(neden + ", yazdırma penceresi açılıyor", self.gunluk())
+                    time.sleep(1.0)
+                    self.assertEqual(basilanlar(), [])
                 os.killpg(s.pid, signal.SIGKILL)
                 s.wait(10)
                 with open(self.kayit, "w"):
@@ -514,6 +663,48 @@ class GercekPencere(unittest.TestCase):
         self.assertEqual(subprocess.run([SAHTE, "menu", ad, yol, "Çıkış"], env=e, timeout=10).returncode, 0)
         self.assertEqual(self.bitmesini_bekle(s), 0)
 
+    @unittest.skipUnless(os.path.exists(SAHTE), "needs the stand-in window manager's close")
+    def test_pop_ups_that_are_not_the_applications_neither_speak_nor_print_without_a_dialog(self):
+        # A second server on another port: another site, on 127.0.0.1 like every local server.
+        diger = bos_port()
+        php = subprocess.Popen(
+            ["php", "-S", f"127.0.0.1:{diger}", os.path.join(BURASI, "sunucu.php")],
+            env=dict(os.environ, PENCERE_KAYIT=self.kayit), cwd=BURASI,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (php.terminate(), php.wait(10)))
+        self.assertTrue(bekle(lambda: port_acik(diger), 10), "the second server did not start")
+        e = dict(os.environ, DISPLAY=self.ekran.ad)
+        yabanci = urllib.parse.quote(f"http://127.0.0.1:{diger}/kasa?ic=yabanci", safe="")
+        cerceve = urllib.parse.quote(f"http://127.0.0.1:{diger}/cerceve?acilir=1", safe="")
+        # (case, what the kiosk window's page opens, the event that says it asked to print): a
+        # pop-up of another site, and a blank pop-up that a frame of another site writes.
+        durumlar = [("site", "yabanci=" + yabanci, "yabanci-yazdiriliyor"),
+                    ("cerceve", "cerceve=" + cerceve, "cerceve:acilir:yazdiriliyor")]
+        for durum, sorgu, olay in durumlar:
+            with self.subTest(durum):
+                self.veri = tempfile.mkdtemp(prefix="veri-", dir=self.gecici)
+                dosya = os.path.join(self.veri, "sayfa.pdf")
+                s = self.baslat("?" + sorgu, argumanlar=["--kiosk"], ortam={"VORLEK_YAZDIRMA_DOSYASI": dosya})
+                self.assertTrue(self.olay_bekle(olay), self.olaylar())
+                # Its print asks, though the kiosk window has a printer; closed, it prints nothing.
+                dialog = self.pencere_kimligi("^(Yazdır|Print)$", 20)
+                self.assertTrue(dialog, self.gunluk())
+                self.assertIn("uygulamanın sayfası olmayan bir sayfa yazdırmak istedi", self.gunluk())
+                subprocess.run([SAHTE, "kapat", dialog], env=e, timeout=10)
+                self.assertTrue(bekle(lambda: not self.pencere_kimligi("^(Yazdır|Print)$", 0.5), 15))
+                time.sleep(2.0)
+                self.assertFalse(os.path.exists(dosya))
+                self.assertNotIn("varsayılan yazıcıya gönderiliyor", self.gunluk())
+                # The other site's pop-up finds the bridge's script, but nothing answers it.
+                if durum == "site":
+                    self.assertIn("yabanci-kopru:var", self.olaylar())
+                    self.assertFalse([o for o in self.olaylar() if o.startswith("yabanci-surum")], self.olaylar())
+                self.assertIsNone(s.poll())
+                os.kill(self.launcher(s), signal.SIGTERM)
+                self.bitmesini_bekle(s)
+                with open(self.kayit, "w"):
+                    pass
+
     def test_pages_draw_with_webgl_and_webgl2(self):
         # The window renders without hardware acceleration; a page that asks for a GL
         # context still gets one that draws: a red triangle over a blue ground.
@@ -606,6 +797,209 @@ class GercekPencere(unittest.TestCase):
                              env=dict(os.environ, TULVIK_CONFIG=os.path.join(self.veri, "config.php"),
                                       TULVIK_DEPO=os.path.join(self.veri, "depo"), TULVIK_URUN="orbeno"))
         self.assertTrue(json.loads(kur.stdout.strip().splitlines()[-1])["ok"], kur.stdout + kur.stderr)
+
+    def php_ortami(self):
+        """What the launcher gives the application's PHP: its configuration, storage and product."""
+        return dict(os.environ, TULVIK_CONFIG=os.path.join(self.veri, "config.php"),
+                    TULVIK_DEPO=os.path.join(self.veri, "depo"), TULVIK_URUN="orbeno")
+
+    def kasa_ayarla(self, ayarlar):
+        """Stores the till's settings through the application's own code, as its settings
+        screen does once it is saved."""
+        betik = ("require 'lib/kasa.php'; $vt = vtAc(); semaHazirla($vt);"
+                 "echo json_encode(ayarlariYaz($vt, json_decode(stream_get_contents(STDIN), true)));")
+        r = subprocess.run(["php", "-r", betik], input=json.dumps(ayarlar), capture_output=True, text=True,
+                           timeout=60, cwd=os.path.join(KAYNAK, "app"), env=self.php_ortami())
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+    def uygulama_gunlugu(self):
+        klasor = os.path.join(self.veri, "depo", "logs")
+        return "".join(oku(os.path.join(klasor, ad)) for ad in sorted(os.listdir(klasor))) \
+            if os.path.isdir(klasor) else ""
+
+    def satislar(self):
+        """The sales that the till recorded: (receipt number, total) from its log."""
+        sonuc = []
+        for satir in self.uygulama_gunlugu().splitlines():
+            parca = satir.split(" satış ", 1)
+            if len(parca) == 2 and ": " in parca[1]:
+                no, geri = parca[1].split(": ", 1)
+                sonuc.append((no, geri.split(" TL", 1)[0]))
+        return sonuc
+
+    def yaz(self, pencere, *tuslar, metin=None, gecikme=12):
+        """Keys (xdotool names) or typed text, sent to the window itself."""
+        e = dict(os.environ, DISPLAY=self.ekran.ad)
+        if metin is not None:
+            subprocess.run(["xdotool", "type", "--window", pencere, "--delay", str(gecikme), metin],
+                           env=e, timeout=30)
+        if tuslar:
+            subprocess.run(["xdotool", "key", "--window", pencere, "--delay", "150", *tuslar],
+                           env=e, timeout=30)
+
+    def kasayi_ac(self, argumanlar, ortam):
+        """Starts ORBENO on the sample till, set to print receipts on the system's printer,
+        signs the administrator in when the till asks for a login, and returns the launcher's
+        process and its window."""
+        self.ornek_uygulamayi_kur()
+        self.kasa_ayarla({"yazici": "sistem", "kagit": "80", "fis_basligi": "Atatürk Cad. 12 Kadıköy"})
+        s = self.baslat(program=os.path.join(DERLEME, "orbeno"), argumanlar=argumanlar, ortam=ortam)
+        self.assertTrue(bekle(lambda: "uygulama açıldı http://127.0.0.1:" in self.gunluk()), self.gunluk())
+        adres = next(x for x in self.gunluk().splitlines() if "uygulama açıldı http://" in x).split()[-1]
+        pencere = self.pencere_kimligi("ORBENO", 30)
+        self.assertTrue(pencere, "no till window")
+        time.sleep(3.0)  # the till's page and its scripts
+        with urllib.request.urlopen(adres, timeout=10) as y:
+            sayfa = y.read().decode()
+        if 'id="giris"' in sayfa:
+            # The sign-in's fields are typed slowly, so that they are not taken for a scan. A
+            # key lost on its way (X delivers these as sent events) fails an attempt, which the
+            # application's log tells; the next one types both fields again.
+            for deneme in range(3):
+                if deneme:
+                    self.yaz(pencere, "shift+Tab", "ctrl+a")
+                self.yaz(pencere, metin="ayse@ornek.com.tr", gecikme=90)
+                self.yaz(pencere, "Tab")
+                self.yaz(pencere, metin="Gizli-Parola-1", gecikme=90)
+                self.yaz(pencere, "Return")
+                if bekle(lambda: "kasiyer girişi: ayse@ornek.com.tr" in self.uygulama_gunlugu()
+                         or self.uygulama_gunlugu().count("hatalı giriş denemesi") > deneme, 15):
+                    if "kasiyer girişi" in self.uygulama_gunlugu():
+                        break
+            self.assertIn("kasiyer girişi: ayse@ornek.com.tr", self.uygulama_gunlugu())
+            time.sleep(2.0)  # the till's page after the sign-in
+        return s, pencere
+
+    def sat(self, pencere, kac=1):
+        """Sells a loaf of bread as a cashier does by hand: F2, its name typed into search,
+        Enter, then F9 completes the sale (paid in cash). Returns the sale's (receipt number,
+        total)."""
+        for _ in range(2):  # keys that came before the page was ready are typed again
+            self.yaz(pencere, "F2")
+            self.yaz(pencere, metin="ekmek", gecikme=90)
+            self.yaz(pencere, "Return", "F9")
+            if bekle(lambda: len(self.satislar()) >= kac, 10):
+                break
+        if len(self.satislar()) != kac:
+            self.ekran_goruntusu("pencere-kasa-satilamadi.png")
+        self.assertEqual(len(self.satislar()), kac, self.uygulama_gunlugu())
+        return self.satislar()[-1]
+
+    def pdf_metni(self, yol):
+        r = subprocess.run(["pdftotext", "-layout", yol, "-"], capture_output=True, text=True, timeout=30)
+        return r.stdout if r.returncode == 0 else ""
+
+    def sayfa_boyu(self, yol):
+        """The first page's width and height in points, rounded."""
+        r = subprocess.run(["pdfinfo", yol], capture_output=True, text=True, timeout=30)
+        satir = next((x for x in r.stdout.splitlines() if x.startswith("Page size:")), "")
+        parca = satir.split()
+        return (round(float(parca[2])), round(float(parca[4]))) if len(parca) >= 5 else None
+
+    def fis_dosyalari(self, ad):
+        return sorted(x for x in os.listdir(CIKTI) if x.startswith(ad))
+
+    @unittest.skipUnless(shutil.which("pdftotext"), "needs pdftotext (poppler-utils)")
+    def test_the_till_prints_its_receipts_in_kiosk_mode_without_a_dialog(self):
+        # The printer: GTK's file printer writing into the build's output folder, and the
+        # default printer of a print server of the test's own (CUPS, root only).
+        yazicilar = ["dosya"]
+        if shutil.which("cupsd") and shutil.which("lpadmin") and os.geteuid() == 0:
+            yazicilar.append("cups")
+        for yazici in yazicilar:
+            with self.subTest(yazici):
+                self.veri = tempfile.mkdtemp(prefix="veri-", dir=self.gecici)
+                with open(self.kayit, "w"):
+                    pass
+                self.kiosk_fisleri(yazici)
+
+    def kiosk_fisleri(self, yazici):
+        ortam = {}
+        if yazici == "dosya":
+            for eski in self.fis_dosyalari("fis-kiosk"):
+                os.remove(os.path.join(CIKTI, eski))
+            ortam["VORLEK_YAZDIRMA_DOSYASI"] = os.path.join(CIKTI, "fis-kiosk.pdf")
+            basilanlar = lambda: [os.path.join(CIKTI, ad) for ad in ("fis-kiosk.pdf", "fis-kiosk (1).pdf")
+                                  if os.path.exists(os.path.join(CIKTI, ad))]
+            yazici_gunlugu = str
+        else:
+            sunucu = YaziciSunucusu(os.path.join(self.veri, "cups"))
+            self.addCleanup(sunucu.kapat)
+            ortam.update(sunucu.ortam)
+            basilanlar = sunucu.isler
+            yazici_gunlugu = sunucu.gunlukler
+        s, pencere = self.kasayi_ac(["--kiosk"], ortam)
+        no, toplam = self.sat(pencere)
+
+        def basildi(kac):
+            yollar = basilanlar()
+            if len(yollar) < kac:
+                return None
+            metin = self.pdf_metni(yollar[kac - 1])
+            return metin if no in metin and "TOPLAM" in metin else None
+        # The sale's receipt pop-up prints itself on the printer, with no dialog to answer.
+        metin = bekle(lambda: basildi(1), 30)
+        self.assertTrue(metin, (basilanlar(), self.gunluk(), yazici_gunlugu()))
+        for parca in ("Deneme Market", "Atatürk Cad. 12 Kadıköy", "Ekmek", toplam + " ₺", "Teşekkür ederiz"):
+            self.assertIn(parca, metin)
+        self.assertIn("sayfa iletişim kutusu olmadan varsayılan yazıcıya gönderiliyor", self.gunluk())
+        self.assertIsNone(self.pencere_kimligi("^(Yazdır|Print)$", sure=1))
+        # On the receipt printer's own paper (80 mm, 226.8 pt wide), not on A4.
+        if yazici == "cups":
+            self.assertEqual(self.sayfa_boyu(basilanlar()[0]), (227, 567))
+
+        # "Son fişi yazdır" prints the same receipt again (the file printer into a new file
+        # beside the first). Escape closes the sale's dialog, F2 puts the focus in search, and
+        # steps back over the header's buttons after it (as the page's template has them)
+        # reach the button.
+        with open(os.path.join(KAYNAK, "app", "sayfalar", "kasa.php"), encoding="utf-8") as f:
+            ust = f.read().split('<header class="ust">', 1)[1].split("</header>", 1)[0]
+        geri = ust.split('id="son-fis"', 1)[1].count("<button") + 1
+        for _ in range(2):  # once more when a key was lost on its way
+            self.yaz(pencere, "Escape", "F2", *["shift+Tab"] * geri, "Return")
+            metin = bekle(lambda: basildi(2), 20)
+            if metin:
+                break
+        self.assertTrue(metin, (basilanlar(), self.gunluk()))
+        self.assertIn("Ekmek", metin)
+        self.assertEqual(len(basilanlar()), 2)
+        self.assertEqual(len(self.satislar()), 1)
+        self.assertNotIn("yazdırma başarısız", self.gunluk())
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.assertEqual(self.bitmesini_bekle(s), 0)
+
+    @unittest.skipUnless(os.path.exists(SAHTE), "needs the stand-in window manager's close")
+    def test_the_till_at_the_desk_asks_before_it_prints_a_receipt(self):
+        for eski in self.fis_dosyalari("fis-masa"):
+            os.remove(os.path.join(CIKTI, eski))
+        dosya = os.path.join(CIKTI, "fis-masa.pdf")
+        s, pencere = self.kasayi_ac([], {"VORLEK_YAZDIRMA_DOSYASI": dosya})
+        no, _ = self.sat(pencere)
+        # The receipt's pop-up opens with the print dialog over it, and nothing is printed
+        # until the cashier answers it.
+        self.assertTrue(self.pencere_kimligi("^Fiş " + no + "$"), "no receipt window")
+        dialog = self.pencere_kimligi("^(Yazdır|Print)$")
+        self.assertTrue(dialog, "no print dialog")
+        e = dict(os.environ, DISPLAY=self.ekran.ad)
+        subprocess.run(["xdotool", "windowmove", dialog, "560", "40"], env=e, timeout=10)
+        time.sleep(1.0)
+        self.ekran_goruntusu("pencere-fis-yazdir.png")
+        self.assertEqual(self.fis_dosyalari("fis-masa"), [])
+        # Closed as a window manager's close button closes it, it prints nothing. The receipt's
+        # window stays (WebKit tells a page "afterprint" only once it has printed), and its own
+        # close button closes it alone.
+        subprocess.run([SAHTE, "kapat", dialog], env=e, timeout=10)
+        self.assertTrue(bekle(lambda: not self.pencere_kimligi("^(Yazdır|Print)$", 0.5), 15), "the dialog stayed")
+        fis = self.pencere_kimligi("^Fiş " + no + "$")
+        self.assertTrue(fis, "the receipt window went")
+        subprocess.run([SAHTE, "kapat", fis], env=e, timeout=10)
+        self.assertTrue(bekle(lambda: not self.pencere_kimligi("^Fiş ", 0.5), 15), "the receipt window stayed")
+        time.sleep(1.0)
+        self.assertEqual(self.fis_dosyalari("fis-masa"), [])
+        self.assertNotIn("varsayılan yazıcıya gönderiliyor", self.gunluk())
+        self.assertTrue(self.pencere_kimligi("ORBENO"), "the till's window is gone")
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.assertEqual(self.bitmesini_bekle(s), 0)
 
     def test_local_product_shows_the_sample_application(self):
         self.ornek_uygulamayi_kur()

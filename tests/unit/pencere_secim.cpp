@@ -121,6 +121,8 @@ TEST_F(PencereSecimi, AFolderInTheMarkersPlaceIsNoUncleanEnd) {
   EXPECT_NE(gunlukMetni().find("yerlesik.calisiyor bir klasör, çalışma işareti değil: silindi"),
             std::string::npos);
   EXPECT_TRUE(dosyaVar(dosya("yerlesik.calisiyor/not.txt")));
+  EXPECT_NE(gunlukMetni().find("çalışma işareti yazılamadı (yerlesik.calisiyor): "),
+            std::string::npos);
 }
 
 // The local run writes the running marker before its web view starts, so that a run that

@@ -58,6 +58,10 @@ TEST(ZipYolu, EntriesMustStayInsideTheTarget) {
       {'\\', "C:\\t\\h", "aux .ini", ""},
       {'\\', "C:\\t\\h", "a.php.", ""},
       {'\\', "C:\\t\\h", "ext /x", ""},
+      {'\\', "C:\\t\\h", "COM\u00b9", ""},
+      {'\\', "C:\\t\\h", "lib/lpt\u00b2.txt", ""},
+      {'\\', "C:\\t\\h", "Com\u00b3 .x", ""},
+      {'\\', "C:\\t\\h", "com\u00b4.txt", "C:\\t\\h\\com\u00b4.txt"},
       {'\\', "C:\\t\\h", "console.txt", "C:\\t\\h\\console.txt"},
       {'\\', "C:\\t\\h", "com10/lpt.dll", "C:\\t\\h\\com10\\lpt.dll"},
       {'/', "/t/h", "CON", "/t/h/CON"},  // an ordinary name on Linux
