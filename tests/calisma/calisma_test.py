@@ -201,6 +201,21 @@ class YerelCalisma(unittest.TestCase):
         # What the folder holds is left alone.
         self.assertTrue(os.path.isdir(os.path.join(kilit, "icinde")))
 
+    def test_a_folder_in_the_requests_place_does_not_keep_requests_out(self):
+        # Planted (or left by a copy of the data folder): an empty one goes at the start, so
+        # that a second start's request still reaches the running launcher.
+        istek = os.path.join(self.k.veri, "one.istek")
+        os.makedirs(istek)
+        p = self.k.baslat()
+        self.adres_bekle()
+        self.assertTrue(bekle(lambda: not os.path.exists(istek), sure=10))
+        self.assertIn("one.istek bir klasör, istek değil: silindi", self.k.gunluk())
+        ikinci = self.k.baslat()
+        self.assertEqual(ikinci.wait(timeout=30), 0)
+        self.assertNotIn("istek dosyası yazılamadı", self.k.gunluk())
+        self.assertTrue(bekle(lambda: not os.path.exists(istek), sure=10))
+        self.assertIsNone(p.poll())
+
     def test_php_dies_with_a_killed_launcher(self):
         p = self.k.baslat()
         _, port = self.adres_bekle()
