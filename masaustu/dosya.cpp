@@ -3,6 +3,7 @@
 #include "dosya.hpp"
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 std::string yol(const std::string& a, const std::string& b) {
@@ -76,4 +77,18 @@ std::string hataNoMetni(int e) {
     default:
       return "sistem hatası (" + std::to_string(e) + ")";
   }
+}
+
+YerdekiKlasor yerdekiKlasoruKaldir(const std::string& y) {
+  std::error_code ec;
+  if (std::filesystem::symlink_status(fsYol(y), ec).type() !=
+      std::filesystem::file_type::directory) {
+    return YerdekiKlasor::Yok;
+  }
+  std::filesystem::remove(fsYol(y), ec);
+  return ec ? YerdekiKlasor::Birakildi : YerdekiKlasor::Silindi;
+}
+
+const char* yerdekiKlasorMetni(YerdekiKlasor k) {
+  return k == YerdekiKlasor::Silindi ? "silindi" : "boş olmadığı için bırakıldı";
 }

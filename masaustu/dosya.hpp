@@ -46,6 +46,13 @@ bool dosyaOku(const std::string& yol, std::string& icerik);
 bool dosyaVar(const std::string& yol);
 // Deletes a file; true when it was deleted.
 bool dosyaSil(const std::string& yol);
+// A folder in the place of one of the launcher's own small files (a marker, a request file),
+// planted or left by a copy of the data folder: an empty one is removed so that the file can be
+// written again, a full one is left as it is.
+enum class YerdekiKlasor { Yok, Silindi, Birakildi };
+YerdekiKlasor yerdekiKlasoruKaldir(const std::string& yol);
+// The Turkish words for a log line on what yerdekiKlasoruKaldir did with a folder it found.
+const char* yerdekiKlasorMetni(YerdekiKlasor k);
 // Appends `veri` in one write, creating the file (0600) when missing; false on failure.
 bool dosyayaEkle(const std::string& yol, std::string_view veri);
 

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -34,28 +33,18 @@ void istekYaz(const std::string& ad, const std::string& icerik) {
   }
 }
 
-// A folder by the request's name is no request: it would bring the window forward every
-// 0.7 s and keep every later start's request out. An empty one goes; a full one stays (logged).
-bool istekKlasoruMu(const std::string& dosya) {
-  std::error_code ec;
-  return std::filesystem::symlink_status(fsYol(dosya), ec).type() ==
-         std::filesystem::file_type::directory;
-}
-
 void istekYoklama() {
   const std::string dosya = yol(veriKlasoru(), "one.istek");
-  if (istekKlasoruMu(dosya)) {
-    std::error_code ec;
-    std::filesystem::remove(fsYol(dosya), ec);
-    gunluk("one.istek bir klasör, istek değil: %v", ec ? "boş olmadığı için bırakıldı" : "silindi");
+  // A folder by the request's name is no request: the poll below would find it every 0.7 s,
+  // bring the window forward and keep every later start's request out.
+  if (const YerdekiKlasor k = yerdekiKlasoruKaldir(dosya); k != YerdekiKlasor::Yok) {
+    gunluk("one.istek bir klasör, istek değil: %v", yerdekiKlasorMetni(k));
   }
   dosyaSil(dosya);
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    if (dosyaVar(dosya) && !istekKlasoruMu(dosya)) {
-      dosyaSil(dosya);
-      pencereOne();
-    }
+    // Deleting it is the test: a folder in its place is never taken for a request.
+    if (dosyaSil(dosya)) pencereOne();
   }
 }
 

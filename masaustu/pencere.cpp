@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -84,14 +83,10 @@ void kalintiyiSay() {
   const std::string calisiyor = yol(veriKlasoru(), kCalisiyor);
   const std::string cokme = yol(veriKlasoru(), kCokme);
   if (!dosyaVar(calisiyor)) return;
-  std::error_code ec;
-  if (std::filesystem::symlink_status(fsYol(calisiyor), ec).type() ==
-      std::filesystem::file_type::directory) {
-    // A folder by the marker's name was never a run's marker: an empty one goes, and either way
-    // it does not count as an unclean end (it would on every start, and turn the window off).
-    std::filesystem::remove(fsYol(calisiyor), ec);
-    gunluk("%v bir klasör, çalışma işareti değil: %v", kCalisiyor,
-           ec ? "boş olmadığı için bırakıldı" : "silindi");
+  // A folder by the marker's name was never a run's marker: it does not count as an unclean
+  // end (it would on every start, and turn the window off).
+  if (const YerdekiKlasor k = yerdekiKlasoruKaldir(calisiyor); k != YerdekiKlasor::Yok) {
+    gunluk("%v bir klasör, çalışma işareti değil: %v", kCalisiyor, yerdekiKlasorMetni(k));
     return;
   }
   const long long sayi = sayacOku(cokme) + 1;
