@@ -158,11 +158,9 @@ std::string eglSaticilari() {
     // The user's own EGL settings stay as they are.
     if (std::strncmp(*e, "__EGL_", 6) == 0 || std::strncmp(*e, "EGL_", 4) == 0) return {};
   }
-  char tampon[4096];
-  const ssize_t n = readlink("/proc/self/exe", tampon, sizeof tampon - 1);
-  if (n <= 0) return {};
-  std::string klasor(tampon, static_cast<size_t>(n));
-  klasor.erase(klasor.rfind('/'));
+  std::string klasor;
+  if (calistirilabilirYolu(klasor)) return {};
+  klasor = yolMetni(fsYol(klasor).parent_path());
   std::string bizim;
   for (const char* alt : {"/", "/lib/"}) {
     const std::string json = klasor + alt + "vorlek_egl.json";
