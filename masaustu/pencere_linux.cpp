@@ -7,6 +7,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -203,11 +204,49 @@ std::string eglSaticilari() {
   return mesaVar ? liste : std::string();
 }
 
+// WebKit's libraries that the build puts first in the executable's load order
+// (VORLEK_ONCE_YUKLENEN, CMakeLists.txt), for WebKit's own processes, which load the same ones:
+// the paths this process loaded them from, in the build's order, for LD_PRELOAD, which puts
+// them first in a process's order without loading anything the process would not load. Only
+// those that this process has loaded (the same WebKit's); "" when it has none of them.
+std::string onceYuklenenler() {
+#ifdef VORLEK_ONCE_YUKLENEN
+  std::vector<std::string> yuklu;
+  dl_iterate_phdr(
+      [](dl_phdr_info* b, size_t, void* v) {
+        if (b->dlpi_name && b->dlpi_name[0] == '/')
+          static_cast<std::vector<std::string>*>(v)->push_back(b->dlpi_name);
+        return 0;
+      },
+      &yuklu);
+  std::string liste;
+  const std::string adlar = VORLEK_ONCE_YUKLENEN;
+  for (size_t bas = 0; bas < adlar.size();) {
+    size_t son = adlar.find(':', bas);
+    if (son == std::string::npos) son = adlar.size();
+    const std::string ad = adlar.substr(bas, son - bas);
+    bas = son + 1;
+    for (const std::string& y : yuklu) {
+      // A path with a separator of LD_PRELOAD in it is left out rather than split.
+      if (ad.empty() || y.find_first_of(": ") != std::string::npos) continue;
+      if (y.size() > ad.size() && y.compare(y.size() - ad.size(), ad.size(), ad) == 0 &&
+          y[y.size() - ad.size() - 1] == '/') {
+        liste += (liste.empty() ? "" : ":") + y;
+        break;
+      }
+    }
+  }
+  return liste;
+#else
+  return {};
+#endif
+}
+
 // The variables below that the launcher set itself (the user's own stay as they are), so that
 // programs it opens for the user do not inherit them.
 constexpr const char* kendiDegiskenleri[] = {"WEBKIT_DISABLE_DMABUF_RENDERER",
                                              "WEBKIT_WEB_RENDER_DEVICE_FILE", "GDK_GL",
-                                             "__EGL_VENDOR_LIBRARY_FILENAMES"};
+                                             "__EGL_VENDOR_LIBRARY_FILENAMES", "LD_PRELOAD"};
 constexpr int kendiDegiskenSayisi = sizeof kendiDegiskenleri / sizeof *kendiDegiskenleri;
 bool kendiKoydu[kendiDegiskenSayisi] = {};
 
@@ -216,10 +255,12 @@ const bool renderAyari = [] {
       "1", renderAygiti(),
       // GDK probes the X server's GLX when it opens the display, which loads the same driver
       // again; the launcher's windows draw no GL of their own (the web process renders pages).
-      "disable", eglSaticilari()};
+      "disable", eglSaticilari(), onceYuklenenler()};
   for (int i = 0; i < kendiDegiskenSayisi; ++i) {
     if (degerler[i].empty() || std::getenv(kendiDegiskenleri[i])) continue;
     kendiKoydu[i] = setenv(kendiDegiskenleri[i], degerler[i].c_str(), 0) == 0;
+    // Programs that the launcher starts itself (its PHP server, a browser) go without them.
+    if (kendiKoydu[i]) kendiOrtamDegiskeni(kendiDegiskenleri[i]);
   }
   return true;
 }();

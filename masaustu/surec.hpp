@@ -22,6 +22,10 @@ void standartCikti(const std::string& metin);
 std::optional<std::string> ortamDegiskeni(const char* ad);
 // Sets (or with nullopt removes) an environment variable of this process.
 void ortamAyarla(const char* ad, const std::optional<std::string>& deger);
+// Linux: marks a variable that the launcher set in its own environment for its web view's
+// processes, which the child processes started here do not inherit. Called before main, while
+// the process has a single thread.
+void kendiOrtamDegiskeni(const char* ad);
 // Arranges that the file `dosya` is deleted when the process is asked to end by a signal
 // (SIGTERM, SIGINT, SIGHUP on Linux) before a window handles them, but not when it dies: a
 // marker that only a crash leaves behind. The last call's file counts, and every call puts the

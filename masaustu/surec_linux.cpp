@@ -80,6 +80,17 @@ void ortamAyarla(const char* ad, const std::optional<std::string>& deger) {
   }
 }
 
+namespace {
+
+std::vector<std::string>& kendiDegiskenler() {
+  static std::vector<std::string> adlar;
+  return adlar;
+}
+
+}  // namespace
+
+void kendiOrtamDegiskeni(const char* ad) { kendiDegiskenler().push_back(ad); }
+
 // ---- Signals to end ----
 
 namespace {
@@ -111,7 +122,8 @@ void bitisteSil(const std::string& dosya) {
 
 namespace {
 
-// The launcher's environment with `ek` entries replacing those of the same name.
+// The launcher's environment, without the variables it set for its web view only, with `ek`
+// entries replacing those of the same name.
 std::vector<std::string> ortamBirlestir(const std::vector<std::string>& ek) {
   std::vector<std::string> sonuc;
   auto ad = [](const std::string& e) { return e.substr(0, e.find('=')); };
@@ -120,6 +132,9 @@ std::vector<std::string> ortamBirlestir(const std::vector<std::string>& ek) {
     bool degisti = false;
     for (const std::string& x : ek) {
       if (ad(x) == ad(giris)) degisti = true;
+    }
+    for (const std::string& k : kendiDegiskenler()) {
+      if (k == ad(giris)) degisti = true;
     }
     if (!degisti) sonuc.push_back(giris);
   }

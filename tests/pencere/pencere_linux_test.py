@@ -537,7 +537,7 @@ class GercekPencere(unittest.TestCase):
         with open(kaydedici, "w") as f:
             f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> {kayit}\n"
                     f"env | grep -E '^(WEBKIT_DISABLE_DMABUF_RENDERER|WEBKIT_WEB_RENDER_DEVICE_FILE|GDK_GL|"
-                    f"__EGL_VENDOR_LIBRARY_FILENAMES)=' "
+                    f"__EGL_VENDOR_LIBRARY_FILENAMES|LD_PRELOAD)=' "
                     f">> {ortam_kayit}\n")
         os.chmod(kaydedici, 0o755)
         paylasim = os.path.join(self.veri, "paylasim")
@@ -1001,6 +1001,10 @@ class GercekPencere(unittest.TestCase):
         os.kill(self.launcher(s), signal.SIGTERM)
         self.assertEqual(self.bitmesini_bekle(s), 0)
 
+    def surec_ortami(self, pid):
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            return dict(x.decode(errors="replace").partition("=")[::2] for x in f.read().split(b"\0") if x)
+
     def test_local_product_shows_the_sample_application(self):
         self.ornek_uygulamayi_kur()
         s = self.baslat(program=os.path.join(DERLEME, "orbeno"))
@@ -1009,10 +1013,36 @@ class GercekPencere(unittest.TestCase):
         self.assertTrue(self.pencere_kimligi("ORBENO"))
         time.sleep(2.0)  # the application's first page
         self.ekran_goruntusu("pencere-orbeno.png")
+        # WebKit's processes start with WebKit's own libraries first in their load order, and
+        # nothing they would not load; the PHP server starts without them.
+        cocuklar = {p: komut(p) for p in alt_surecler(self.launcher(s))}
+        webkit = [p for p, k in cocuklar.items() if k.endswith(("WebKitWebProcess", "WebKitNetworkProcess"))]
+        self.assertEqual(len(webkit), 2, cocuklar)
+        for p in webkit:
+            once = self.surec_ortami(p).get("LD_PRELOAD", "").split(":")
+            self.assertIn("libflite_cmu_time_awb.so.1", " ".join(once))
+            with open(f"/proc/{p}/maps") as f:
+                eslenen = {satir.split()[-1] for satir in f if "/" in satir}
+            for yol in once:
+                self.assertTrue(any(os.path.realpath(e) == os.path.realpath(yol) for e in eslenen), yol)
+        php = [p for p, k in cocuklar.items() if "php" in os.path.basename(k.split()[0])]
+        self.assertTrue(php, cocuklar)
+        for p in php:
+            self.assertNotIn("LD_PRELOAD", self.surec_ortami(p))
         os.kill(self.launcher(s), signal.SIGTERM)
         self.assertEqual(self.bitmesini_bekle(s), 0)
         self.assertIn("pencere kapatıldı", self.gunluk())
         self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
+
+    def test_a_users_own_preload_reaches_the_web_processes_as_it_is(self):
+        kendi = "/lib/x86_64-linux-gnu/libz.so.1"
+        s = self.baslat(ortam={"LD_PRELOAD": kendi})
+        self.assertTrue(self.olay_bekle("yuklendi"), self.olaylar())
+        web = bekle(lambda: next((p for p in alt_surecler(self.launcher(s))
+                                  if komut(p).endswith("WebKitWebProcess")), None), 10)
+        self.assertEqual(self.surec_ortami(web).get("LD_PRELOAD"), kendi)
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.assertEqual(self.bitmesini_bekle(s), 0)
 
     def test_a_page_handed_to_a_running_browser_is_served_until_that_browser_goes(self):
         # A browser left open by a launcher that died takes the next start's page over.
