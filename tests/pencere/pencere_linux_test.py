@@ -1024,7 +1024,10 @@ class GercekPencere(unittest.TestCase):
             with open(f"/proc/{p}/maps") as f:
                 eslenen = {satir.split()[-1] for satir in f if "/" in satir}
             for yol in once:
-                self.assertTrue(any(os.path.realpath(e) == os.path.realpath(yol) for e in eslenen), yol)
+                # Mapped from its one file: put first, not loaded a second time by its name.
+                ayni = {os.path.realpath(e) for e in eslenen
+                        if os.path.basename(os.path.realpath(e)) == os.path.basename(os.path.realpath(yol))}
+                self.assertEqual(ayni, {os.path.realpath(yol)}, yol)
         php = [p for p, k in cocuklar.items() if "php" in os.path.basename(k.split()[0])]
         self.assertTrue(php, cocuklar)
         for p in php:
