@@ -98,48 +98,78 @@ Hata Sunucu::baslat(bool yeniden, std::string& adres) {
     return Hata("Yerel sunucu başlatılamadı");
   }
 
-  std::vector<std::string> arg = phpArg();
-  arg.push_back("-S");
-  arg.push_back("127.0.0.1:" + std::to_string(port_));
-  arg.push_back(routerBetigi());
-  Komut komut = gizliKomut(php, arg);
-  komut.Klasor = uygulamaKlasoru();
-  komut.EkOrtam = ortam();
-  for (std::string& e : sunucuEkOrtami()) komut.EkOrtam.push_back(std::move(e));
-  komut.Bagli = true;
-  // PHP's workers outlive a forced end of the process that forked them: the group takes them
-  // along (a restart, durdur, the launcher's own death), so none keeps the port.
-  komut.Grup = true;
+  for (int deneme = 0;; ++deneme) {
+    std::vector<std::string> arg = phpArg();
+    arg.push_back("-S");
+    arg.push_back("127.0.0.1:" + std::to_string(port_));
+    arg.push_back(routerBetigi());
+    Komut komut = gizliKomut(php, arg);
+    komut.Klasor = uygulamaKlasoru();
+    komut.EkOrtam = ortam();
+    for (std::string& e : sunucuEkOrtami()) komut.EkOrtam.push_back(std::move(e));
+    komut.Bagli = true;
+    // PHP's workers outlive a forced end of the process that forked them: the group takes them
+    // along (a restart, durdur, the launcher's own death), so none keeps the port.
+    komut.Grup = true;
 
-  auto kayit = std::make_shared<Kayit>();
-  if (Hata h = surecBaslat(komut, kayit->surec)) return h;
-  komut_ = kayit;
-  std::thread([kayit] {
-    kayit->surec->bekle();
-    std::lock_guard<std::mutex> b(kayit->m);
-    kayit->bitti = true;
-    kayit->cv.notify_all();
-  }).detach();
+    auto kayit = std::make_shared<Kayit>();
+    if (Hata h = surecBaslat(komut, kayit->surec)) return h;
+    komut_ = kayit;
+    std::thread([kayit] {
+      kayit->surec->bekle();
+      std::lock_guard<std::mutex> b(kayit->m);
+      kayit->bitti = true;
+      kayit->cv.notify_all();
+    }).detach();
 
-  // Wait for the port (at most 10 s) in short steps, so that a PHP that dies (a port taken
-  // meanwhile) fails the start at once instead of after the whole limit.
-  const auto sinir = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < sinir) {
-    {
-      std::lock_guard<std::mutex> b(kayit->m);
-      if (kayit->bitti) break;
+    // Wait for the port (at most 10 s) in short steps, so that a PHP that dies (a port taken
+    // meanwhile) fails the start at once instead of after the whole limit.
+    const auto sinir = std::chrono::steady_clock::now() + 10s;
+    bool bitti = false;
+    while (std::chrono::steady_clock::now() < sinir) {
+      {
+        std::lock_guard<std::mutex> b(kayit->m);
+        if (kayit->bitti) {
+          bitti = true;
+          break;
+        }
+      }
+      // Finer steps than portHazirMi's: PHP listens some tens of milliseconds after its
+      // start, and a refused connect on the loopback interface costs microseconds.
+      if (tcpBaglan(port_, 200ms)) {
+        std::lock_guard<std::mutex> b(kayit->m);
+        if (kayit->bitti) {
+          bitti = true;
+          break;
+        }
+        adres = adresMetni(port_);
+        return {};
+      }
+      std::this_thread::sleep_for(5ms);
     }
-    // Finer steps than portHazirMi's: PHP listens some tens of milliseconds after its start,
-    // and a refused connect on the loopback interface costs microseconds.
-    if (tcpBaglan(port_, 200ms)) {
-      std::lock_guard<std::mutex> b(kayit->m);
-      if (kayit->bitti) break;
-      adres = adresMetni(port_);
-      return {};
+    // PHP that ended at once on a first start is started once more: on a free port (saved, as
+    // when the saved one is taken) if another program took its port between the check above
+    // and PHP's bind, else on the same port (a program that checked the port by binding it
+    // for a moment). A restart keeps its port (the open page's address, and its storage,
+    // belong to it).
+    if (bitti && !yeniden && deneme == 0) {
+      const int eski = port_;
+      if (!portDinlenebilir(port_)) {
+        const int bos = bosPort();
+        if (bos > 0) port_ = bos;
+      }
+      if (port_ != eski) {
+        gunluk("yerel sunucu port %d kullanımda olduğundan port %d ile başlatılıyor", eski, port_);
+        if (Hata h = durumDegistir([p = port_](Durum& d) { d.Port = p; })) {
+          gunluk("port kaydedilemedi: %v", h.metin());  // this start still uses it
+        }
+      } else {
+        gunluk("yerel sunucu hemen kapandı, bir kez daha başlatılıyor");
+      }
+      continue;
     }
-    std::this_thread::sleep_for(5ms);
+    return Hata("Yerel sunucu başlatılamadı");
   }
-  return Hata("Yerel sunucu başlatılamadı");
 }
 
 bool Sunucu::calisiyor() {

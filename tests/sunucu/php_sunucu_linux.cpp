@@ -16,6 +16,7 @@
 #include "ortam.hpp"
 #include "php_kurulum.hpp"
 #include "php_sunucu.hpp"
+#include "php_yolu.hpp"
 #include "platform.hpp"
 #include "sunucu_ortak.hpp"
 #include "test_ortak.hpp"
@@ -97,6 +98,52 @@ TEST_F(SunucuTesti, KilledServerComesBackOnTheSamePortWithTheLaunchersEnvironmen
   sunucu().durdur();
   EXPECT_FALSE(sunucu().calisiyor());
   EXPECT_TRUE(bekle([&] { return !surecYasiyor(son); }));
+}
+
+TEST_F(SunucuTesti, APortTakenJustBeforePhpBindsItGivesTheFirstStartAFreeOne) {
+  portAyarla();
+  const int ilk = durumOku().Port;
+  // PHP in the data folder, whose first run has another program (outside the server's process
+  // group) take the port, bound, not listening, an instant before PHP binds it, and hold it.
+  const std::string php = programBul("php");
+  ASSERT_FALSE(php.empty());
+  const std::string sarici = yol(veriKlasoru(), "php", "php");
+  const std::string tutucu = yol(veriKlasoru(), "tutucu.pid");
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "php")));
+  std::string betik = R"SH(#!/bin/sh
+if [ ! -e "$0.ilk" ]; then
+  : > "$0.ilk"
+  setsid python3 -c 'import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", int(sys.argv[1])))
+open(sys.argv[2], "w").write("1")
+time.sleep(20)' PORT "TUTUCU.hazir" &
+  echo $! > "TUTUCU"
+  for i in $(seq 100); do [ -e "TUTUCU.hazir" ] && break; sleep 0.05; done
+fi
+exec PHP "$@"
+)SH";
+  for (const auto& [ad, deger] : {std::pair<std::string, std::string>{"PORT", std::to_string(ilk)},
+                                  {"TUTUCU", tutucu}, {"PHP", php}}) {
+    for (size_t i; (i = betik.find(ad)) != std::string::npos;) betik.replace(i, ad.size(), deger);
+  }
+  ASSERT_FALSE(dosyaYaz(sarici, betik, 0700));
+  ASSERT_FALSE(klasorOlustur(fsYol(gunlukDosyasi()).parent_path().string()));
+  std::string adres;
+  const Hata h = sunucu().baslat(false, adres);
+  std::string pid;
+  if (dosyaOku(tutucu, pid)) ::kill(static_cast<pid_t>(std::stoll(pid)), SIGKILL);
+  ASSERT_FALSE(h) << h.metin();
+  const int yeni = durumOku().Port;
+  std::string gunlukMetni;
+  ASSERT_TRUE(dosyaOku(gunlukDosyasi(), gunlukMetni));
+  EXPECT_NE(yeni, ilk) << gunlukMetni;
+  EXPECT_EQ(adres, "http://127.0.0.1:" + std::to_string(yeni) + "/");
+  EXPECT_TRUE(getJson(adres + "deneme").is_object());
+  EXPECT_NE(gunlukMetni.find("yerel sunucu port " + std::to_string(ilk) + " kullanımda olduğundan port " +
+                             std::to_string(yeni) + " ile başlatılıyor"),
+            std::string::npos)
+      << gunlukMetni;
 }
 
 TEST_F(SunucuTesti, AKillOfTheServersHeadTakesItsWorkersAlong) {
