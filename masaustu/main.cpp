@@ -138,6 +138,7 @@ void yerelCalistir() {
   baslatici.join();
   if (baslatHatasi) {
     calisiyorIsaretiniSil();
+    gunluk("program başlatılamadı: %v", baslatHatasi.metin());
     mesajKutusu(u.Ad, "Program başlatılamadı: " + baslatHatasi.metin());
     return;
   }
