@@ -136,7 +136,9 @@ Hata Sunucu::baslat(bool yeniden, std::string& adres) {
       }
       // Finer steps than portHazirMi's: PHP listens some tens of milliseconds after its
       // start, and a refused connect on the loopback interface costs microseconds.
-      if (tcpBaglan(port_, 200ms)) {
+      // What answers must be this PHP: another program that took the port meanwhile answers
+      // as well, while this PHP fails to bind it and ends.
+      if (tcpBaglan(port_, 200ms) && portunDinleyicisi(port_, kayit->surec->kimlik())) {
         std::lock_guard<std::mutex> b(kayit->m);
         if (kayit->bitti) {
           bitti = true;

@@ -1,5 +1,5 @@
 // Local ports: whether a loopback port can be listened on, a port the system chooses, a
-// connection test, and sockets kept from children.
+// connection test, whose listener a port has, and sockets kept from children.
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,9 @@ bool portDinlenebilir(int port);
 int sistemPortu();
 // Returns true when a TCP connection to 127.0.0.1:port succeeds within `sure`.
 bool tcpBaglan(int port, std::chrono::milliseconds sure);
+// Returns false only when a listener on the port is seen and the process `pid` holds none of
+// it (another program answers there); true when it does, or when that cannot be told.
+bool portunDinleyicisi(int port, long long pid);
 // Keeps a socket (a file descriptor, or a SOCKET on Windows) from being inherited by child
 // processes started later, so that closing it really closes it.
 void devralinmaz(std::uintptr_t soket);

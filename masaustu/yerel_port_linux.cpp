@@ -1,6 +1,8 @@
 // Local ports of the Linux edition: listeners bound as PHP's own listener binds them
-// (SO_REUSEADDR), the connection test, close-on-exec for sockets.
+// (SO_REUSEADDR), the connection test, a port's listener from the kernel's socket tables,
+// close-on-exec for sockets.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,6 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include "tutamac_linux.hpp"
 #include "yerel_port.hpp"
@@ -73,4 +80,49 @@ void devralinmaz(std::uintptr_t soket) {
   const int fd = static_cast<int>(soket);
   const int bayrak = ::fcntl(fd, F_GETFD);
   if (bayrak >= 0) ::fcntl(fd, F_SETFD, bayrak | FD_CLOEXEC);
+}
+
+bool portunDinleyicisi(int port, long long pid) {
+  // The kernel's tables give each listener's socket inode (IPv4 and IPv6: a listener on
+  // [::] answers 127.0.0.1 too); the process holds the socket if one of its descriptors is it.
+  char onaltilik[8];
+  std::snprintf(onaltilik, sizeof onaltilik, ":%04X", static_cast<unsigned>(port) & 0xffff);
+  std::set<std::string> dugumler;
+  bool okundu = false;
+  for (const char* tablo : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream f(tablo);
+    if (!f) continue;
+    okundu = true;
+    std::string satir;
+    std::getline(f, satir);  // the heading
+    while (std::getline(f, satir)) {
+      std::istringstream s(satir);
+      std::string sira, yerel, uzak, durum, alan, dugum;
+      s >> sira >> yerel >> uzak >> durum;
+      for (int i = 0; i < 5 && s >> alan; ++i) {
+      }
+      s >> dugum;  // after tx:rx, tr:when, retrnsmt, uid and timeout
+      const size_t iki = yerel.rfind(':');
+      if (durum != "0A" || iki == std::string::npos || yerel.substr(iki) != onaltilik) continue;
+      if (!dugum.empty() && dugum != "0") dugumler.insert("socket:[" + dugum + "]");
+    }
+  }
+  if (!okundu || dugumler.empty() || pid <= 0) return true;
+  const std::string klasor = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = ::opendir(klasor.c_str());
+  if (!d) return true;
+  bool bizim = false;
+  while (dirent* g = ::readdir(d)) {
+    char hedef[64];
+    const std::string yol = klasor + "/" + g->d_name;
+    const ssize_t n = ::readlink(yol.c_str(), hedef, sizeof hedef - 1);
+    if (n <= 0) continue;
+    hedef[n] = '\0';
+    if (dugumler.count(hedef)) {
+      bizim = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return bizim;
 }

@@ -1,10 +1,14 @@
 // Local ports of the Windows edition: plain listeners (never SO_REUSEADDR, which would let a
-// second listener take a port in use), the connection test, sockets kept from children.
+// second listener take a port in use), the connection test, a port's listener from the TCP
+// table, sockets kept from children.
 #include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// after winsock2.h
+#include <iphlpapi.h>
 
 #include <mutex>
+#include <vector>
 
 #include "yerel_port.hpp"
 
@@ -95,4 +99,30 @@ bool tcpBaglan(int port, std::chrono::milliseconds sure) {
 
 void devralinmaz(std::uintptr_t soket) {
   SetHandleInformation(reinterpret_cast<HANDLE>(soket), HANDLE_FLAG_INHERIT, 0);
+}
+
+bool portunDinleyicisi(int port, long long pid) {
+  // The IPv4 listeners with their processes; a failed call, or a listener whose process is not
+  // told (0), cannot say that another program holds the port.
+  std::vector<unsigned char> tablo(16 * 1024);
+  for (int deneme = 0; deneme < 4; ++deneme) {
+    DWORD boyut = static_cast<DWORD>(tablo.size());
+    const DWORD r = GetExtendedTcpTable(tablo.data(), &boyut, FALSE, AF_INET,
+                                        TCP_TABLE_OWNER_PID_LISTENER, 0);
+    if (r == ERROR_INSUFFICIENT_BUFFER) {
+      tablo.resize(boyut + 4096);
+      continue;
+    }
+    if (r != NO_ERROR) return true;
+    const auto* t = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(tablo.data());
+    bool goruldu = false;
+    for (DWORD i = 0; i < t->dwNumEntries; ++i) {
+      const MIB_TCPROW_OWNER_PID& s = t->table[i];
+      if (ntohs(static_cast<u_short>(s.dwLocalPort)) != port) continue;
+      if (s.dwOwningPid == 0 || static_cast<long long>(s.dwOwningPid) == pid) return true;
+      goruldu = true;
+    }
+    return !goruldu;
+  }
+  return true;
 }

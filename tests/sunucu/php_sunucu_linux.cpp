@@ -70,10 +70,63 @@ class SunucuTesti : public VeriKlasoruTesti {
     d.Port = bosPort();
     ASSERT_FALSE(durumYaz(d));
   }
+  void portTutuluncaBaskaPortaGecer(bool dinler);
   std::unique_ptr<GeciciOrtam> uygulama_;
 };
 
 }  // namespace
+
+// A first start whose port another program takes (outside the server's process group, bound
+// and, with `dinler`, listening and answering) an instant before PHP binds it: PHP in the
+// data folder whose first run has it taken and held.
+void SunucuTesti::portTutuluncaBaskaPortaGecer(bool dinler) {
+  portAyarla();
+  const int ilk = durumOku().Port;
+  const std::string php = programBul("php");
+  ASSERT_FALSE(php.empty());
+  const std::string sarici = yol(veriKlasoru(), "php", "php");
+  const std::string tutucu = yol(veriKlasoru(), "tutucu.pid");
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "php")));
+  for (const std::string& f : {sarici + ".ilk", tutucu, tutucu + ".hazir"}) (void)dosyaSil(f);
+  std::string betik = R"SH(#!/bin/sh
+if [ ! -e "$0.ilk" ]; then
+  : > "$0.ilk"
+  setsid python3 -c 'import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", int(sys.argv[1])))
+if sys.argv[3] == "1":
+    s.listen()
+open(sys.argv[2], "w").write("1")
+time.sleep(20)' PORT "TUTUCU.hazir" DINLER &
+  echo $! > "TUTUCU"
+  for i in $(seq 100); do [ -e "TUTUCU.hazir" ] && break; sleep 0.05; done
+fi
+exec PHP "$@"
+)SH";
+  for (const auto& [ad, deger] : {std::pair<std::string, std::string>{"PORT", std::to_string(ilk)},
+                                  {"TUTUCU", tutucu}, {"PHP", php},
+                                  {"DINLER", dinler ? "1" : "0"}}) {
+    for (size_t i; (i = betik.find(ad)) != std::string::npos;) betik.replace(i, ad.size(), deger);
+  }
+  ASSERT_FALSE(dosyaYaz(sarici, betik, 0700));
+  ASSERT_FALSE(klasorOlustur(fsYol(gunlukDosyasi()).parent_path().string()));
+  std::string adres;
+  const Hata h = sunucu().baslat(false, adres);
+  std::string pid;
+  if (dosyaOku(tutucu, pid)) ::kill(static_cast<pid_t>(std::stoll(pid)), SIGKILL);
+  ASSERT_FALSE(h) << h.metin();
+  const int yeni = durumOku().Port;
+  std::string gunlukMetni;
+  ASSERT_TRUE(dosyaOku(gunlukDosyasi(), gunlukMetni));
+  EXPECT_NE(yeni, ilk) << gunlukMetni;
+  EXPECT_EQ(adres, "http://127.0.0.1:" + std::to_string(yeni) + "/");
+  EXPECT_TRUE(getJson(adres + "deneme").is_object());
+  EXPECT_NE(gunlukMetni.find("yerel sunucu port " + std::to_string(ilk) + " kullanımda olduğundan port " +
+                             std::to_string(yeni) + " ile başlatılıyor"),
+            std::string::npos)
+      << gunlukMetni;
+}
+
 
 TEST_F(SunucuTesti, FirstStartOfOrbenoServesOnItsPresetPort) {
   if (!portDinlenebilir(47811)) GTEST_SKIP() << "47811 is taken on this machine";
@@ -101,51 +154,23 @@ TEST_F(SunucuTesti, KilledServerComesBackOnTheSamePortWithTheLaunchersEnvironmen
 }
 
 TEST_F(SunucuTesti, APortTakenJustBeforePhpBindsItGivesTheFirstStartAFreeOne) {
-  portAyarla();
-  const int ilk = durumOku().Port;
-  // PHP in the data folder, whose first run has another program (outside the server's process
-  // group) take the port, bound, not listening, an instant before PHP binds it, and hold it.
-  const std::string php = programBul("php");
-  ASSERT_FALSE(php.empty());
-  const std::string sarici = yol(veriKlasoru(), "php", "php");
-  const std::string tutucu = yol(veriKlasoru(), "tutucu.pid");
-  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "php")));
-  std::string betik = R"SH(#!/bin/sh
-if [ ! -e "$0.ilk" ]; then
-  : > "$0.ilk"
-  setsid python3 -c 'import socket, sys, time
-s = socket.socket()
-s.bind(("127.0.0.1", int(sys.argv[1])))
-open(sys.argv[2], "w").write("1")
-time.sleep(20)' PORT "TUTUCU.hazir" &
-  echo $! > "TUTUCU"
-  for i in $(seq 100); do [ -e "TUTUCU.hazir" ] && break; sleep 0.05; done
-fi
-exec PHP "$@"
-)SH";
-  for (const auto& [ad, deger] : {std::pair<std::string, std::string>{"PORT", std::to_string(ilk)},
-                                  {"TUTUCU", tutucu}, {"PHP", php}}) {
-    for (size_t i; (i = betik.find(ad)) != std::string::npos;) betik.replace(i, ad.size(), deger);
+  for (const bool dinler : {false, true}) {
+    SCOPED_TRACE(dinler ? "the other program listens and answers" : "the other program binds it");
+    portTutuluncaBaskaPortaGecer(dinler);
+    sunucu().durdur();
   }
-  ASSERT_FALSE(dosyaYaz(sarici, betik, 0700));
-  ASSERT_FALSE(klasorOlustur(fsYol(gunlukDosyasi()).parent_path().string()));
-  std::string adres;
-  const Hata h = sunucu().baslat(false, adres);
-  std::string pid;
-  if (dosyaOku(tutucu, pid)) ::kill(static_cast<pid_t>(std::stoll(pid)), SIGKILL);
-  ASSERT_FALSE(h) << h.metin();
-  const int yeni = durumOku().Port;
-  std::string gunlukMetni;
-  ASSERT_TRUE(dosyaOku(gunlukDosyasi(), gunlukMetni));
-  EXPECT_NE(yeni, ilk) << gunlukMetni;
-  EXPECT_EQ(adres, "http://127.0.0.1:" + std::to_string(yeni) + "/");
-  EXPECT_TRUE(getJson(adres + "deneme").is_object());
-  EXPECT_NE(gunlukMetni.find("yerel sunucu port " + std::to_string(ilk) + " kullanımda olduğundan port " +
-                             std::to_string(yeni) + " ile başlatılıyor"),
-            std::string::npos)
-      << gunlukMetni;
 }
 
+TEST_F(SunucuTesti, ThePortsListenerIsTheProcessThatHoldsIt) {
+  portAyarla();
+  std::string adres;
+  ASSERT_FALSE(sunucu().baslat(false, adres));
+  const int port = durumOku().Port;
+  EXPECT_TRUE(portunDinleyicisi(port, sunucu().surecKimligi()));
+  EXPECT_FALSE(portunDinleyicisi(port, static_cast<long long>(::getpid())));
+  // Nobody listens: nothing says that another program holds it.
+  EXPECT_TRUE(portunDinleyicisi(bosPort(), static_cast<long long>(::getpid())));
+}
 TEST_F(SunucuTesti, AKillOfTheServersHeadTakesItsWorkersAlong) {
   portAyarla();
   std::string adres;
