@@ -17,13 +17,12 @@
 
 #include "dosya_secici.hpp"
 #include "metin_windows.hpp"
+#include "pencere_windows.hpp"
 
 namespace {
 
 const char* const kAcikMesaji =
     "Dosya seçme penceresi zaten açık; önce onu kapatın ya da orada bir dosya seçin.";
-
-constexpr const wchar_t* kPencereSinifi = L"VorlekUygulama";  // the launcher's window class
 
 std::mutex acikKilidi;
 bool acik = false;
@@ -58,24 +57,15 @@ std::string hrMetni(HRESULT hr) {
 
 // The launcher's own window that is shown in this process, the foreground one first.
 HWND sahipBul() {
-  struct Arama {
-    HWND bulunan = nullptr;
-    HWND on = GetForegroundWindow();
-  } a;
-  EnumWindows(
-      [](HWND h, LPARAM v) -> BOOL {
-        auto* a = reinterpret_cast<Arama*>(v);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(h, &pid);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(h)) return TRUE;
-        wchar_t sinif[64] = {};
-        GetClassNameW(h, sinif, 64);
-        if (std::wstring(sinif) != kPencereSinifi) return TRUE;
-        if (!a->bulunan || h == a->on) a->bulunan = h;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&a));
-  return a.bulunan;
+  const HWND on = GetForegroundWindow();
+  HWND bulunan = nullptr;
+  for (HWND h : surecinPencereleri(GetCurrentProcessId())) {
+    wchar_t sinif[64] = {};
+    GetClassNameW(h, sinif, 64);
+    if (std::wstring(sinif) != kPencereSinifi) continue;
+    if (!bulunan || h == on) bulunan = h;
+  }
+  return bulunan;
 }
 
 // The dialog windows of the chooser's thread.

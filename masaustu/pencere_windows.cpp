@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr const wchar_t* kSinifAdi = L"VorlekUygulama";
 constexpr const char* kEkArgumanlar =
     "--kiosk-printing --autoplay-policy=no-user-gesture-required --lang=tr "
     "--disable-features=Translate,msSmartScreenProtection";
@@ -82,23 +81,12 @@ LRESULT CALLBACK wndProc(HWND h, UINT mesaj, WPARAM wp, LPARAM lp);
 // Brings the visible top-level window of the process `kimlik` to the front (the service panel
 // opened from the menu before); this process is in the foreground, so the system lets it.
 void surecPenceresiniOneGetir(DWORD kimlik) {
-  struct Arama {
-    DWORD kimlik;
-    HWND bulunan;
-  } a{kimlik, nullptr};
-  EnumWindows(
-      [](HWND h, LPARAM veri) -> BOOL {
-        auto* a = reinterpret_cast<Arama*>(veri);
-        DWORD sahip = 0;
-        GetWindowThreadProcessId(h, &sahip);
-        if (sahip != a->kimlik || !IsWindowVisible(h) || GetWindow(h, GW_OWNER)) return TRUE;
-        a->bulunan = h;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&a));
-  if (!a.bulunan) return;
-  if (IsIconic(a.bulunan)) ShowWindow(a.bulunan, SW_RESTORE);
-  SetForegroundWindow(a.bulunan);
+  for (HWND h : surecinPencereleri(kimlik)) {
+    if (GetWindow(h, GW_OWNER)) continue;
+    if (IsIconic(h)) ShowWindow(h, SW_RESTORE);
+    SetForegroundWindow(h);
+    return;
+  }
 }
 
 void sinifKaydet(HINSTANCE ornek) {
@@ -113,7 +101,7 @@ void sinifKaydet(HINSTANCE ornek) {
   s.hIcon = LoadIconW(ornek, MAKEINTRESOURCEW(1));
   s.hIconSm = s.hIcon;
   s.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(0x7F00));
-  s.lpszClassName = kSinifAdi;
+  s.lpszClassName = kPencereSinifi;
   RegisterClassExW(&s);
 }
 
@@ -606,7 +594,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   const int genislik = ayar.Genislik != 0 ? ayar.Genislik : 1366;
   const int yukseklik = ayar.Genislik != 0 ? ayar.Yukseklik : 820;
   const HWND h =
-      CreateWindowExW(0, kSinifAdi, w(baslik), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+      CreateWindowExW(0, kPencereSinifi, w(baslik), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                       genislik, yukseklik, nullptr, nullptr, ornek, nullptr);
   if (!h) {
     temizle();
@@ -808,4 +796,21 @@ Hata tarayiciBaslat(const std::string& program, const std::vector<std::string>& 
   CloseHandle(pi.hThread);
   surec = windowsSureci(pi.hProcess, pi.dwProcessId);
   return {};
+}
+
+std::vector<HWND> surecinPencereleri(DWORD kimlik) {
+  struct Arama {
+    DWORD kimlik;
+    std::vector<HWND> bulunan;
+  } a{kimlik, {}};
+  EnumWindows(
+      [](HWND h, LPARAM veri) -> BOOL {
+        auto* a = reinterpret_cast<Arama*>(veri);
+        DWORD sahip = 0;
+        GetWindowThreadProcessId(h, &sahip);
+        if (sahip == a->kimlik && IsWindowVisible(h)) a->bulunan.push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&a));
+  return a.bulunan;
 }

@@ -18,6 +18,12 @@
 #include "pencere.hpp"
 #include "pencere_ayar.hpp"
 
+// The embedded window's class.
+inline constexpr const wchar_t* kPencereSinifi = L"VorlekUygulama";
+
+// The visible top-level windows of the process `kimlik`, the front one first.
+std::vector<HWND> surecinPencereleri(DWORD kimlik);
+
 // Window messages of the embedded window.
 inline constexpr UINT wmKuyruk = WM_APP + 1;  // run the queued work
 inline constexpr UINT wmTepsi = WM_APP + 2;   // a notification of the tray icon
