@@ -616,16 +616,21 @@ class GercekPencere(unittest.TestCase):
         self.assertEqual(subprocess.run([SAHTE, "menu", ad, yol, "Çıkış"], env=e, timeout=10).returncode, 0)
         self.assertEqual(self.bitmesini_bekle(s), 0)
 
-    @unittest.skipUnless(os.path.exists(SAHTE), "needs the stand-in tray host")
-    def test_only_the_applications_top_documents_speak_to_the_launcher(self):
-        # A second server on another port: another origin, whose page the application embeds.
-        diger = bos_port()
+    def ikinci_sunucu(self):
+        """The test page's server once more, on a port of its own (another origin); its port."""
+        port = bos_port()
         php = subprocess.Popen(
-            ["php", "-S", f"127.0.0.1:{diger}", os.path.join(BURASI, "sunucu.php")],
+            ["php", "-S", f"127.0.0.1:{port}", os.path.join(BURASI, "sunucu.php")],
             env=dict(os.environ, PENCERE_KAYIT=self.kayit), cwd=BURASI,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (php.terminate(), php.wait(10)))
-        self.assertTrue(bekle(lambda: port_acik(diger), 10), "the second server did not start")
+        self.assertTrue(bekle(lambda: port_acik(port), 10), "the second server did not start")
+        return port
+
+    @unittest.skipUnless(os.path.exists(SAHTE), "needs the stand-in tray host")
+    def test_only_the_applications_top_documents_speak_to_the_launcher(self):
+        # A second server on another port: another origin, whose page the application embeds.
+        diger = self.ikinci_sunucu()
         masaustu = os.path.join(self.veri, "masaustu.txt")
         program = os.path.join(DERLEME, "quenda")
         s = self.baslat(f"?tepsi=1&acilir=1&cerceve=http://127.0.0.1:{diger}/cerceve",
@@ -666,13 +671,7 @@ class GercekPencere(unittest.TestCase):
     @unittest.skipUnless(os.path.exists(SAHTE), "needs the stand-in window manager's close")
     def test_pop_ups_that_are_not_the_applications_neither_speak_nor_print_without_a_dialog(self):
         # A second server on another port: another site, on 127.0.0.1 like every local server.
-        diger = bos_port()
-        php = subprocess.Popen(
-            ["php", "-S", f"127.0.0.1:{diger}", os.path.join(BURASI, "sunucu.php")],
-            env=dict(os.environ, PENCERE_KAYIT=self.kayit), cwd=BURASI,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (php.terminate(), php.wait(10)))
-        self.assertTrue(bekle(lambda: port_acik(diger), 10), "the second server did not start")
+        diger = self.ikinci_sunucu()
         e = dict(os.environ, DISPLAY=self.ekran.ad)
         yabanci = urllib.parse.quote(f"http://127.0.0.1:{diger}/kasa?ic=yabanci", safe="")
         cerceve = urllib.parse.quote(f"http://127.0.0.1:{diger}/cerceve?acilir=1", safe="")

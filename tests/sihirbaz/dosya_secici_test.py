@@ -19,8 +19,9 @@ import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../ortak"))
-from programlar import (CIKTI, DERLEME, KAYNAK, OzelEkran, bekle, betik_yaz,  # noqa: E402
+from programlar import (CIKTI, DERLEME, KAYNAK, bekle, betik_yaz,  # noqa: E402
                         dinlenen_portlar, surecleri_bitir)
+from x_oturumu import X_ORTAM, KendiEkrani, pencereler, tuslar, x  # noqa: E402
 
 BASLIK = "Aktarılacak eski veritabanını seçin"
 # A browser stand-in: records its process id and stays open like a window until it is ended.
@@ -30,28 +31,9 @@ trap 'exit 0' TERM
 sleep 120 &
 wait $!
 """
-X_ORTAM = {}
 
 
-def x(*komut, **secenek):
-    return subprocess.run(list(komut), env=dict(os.environ, **X_ORTAM), timeout=60, **secenek)
 
-
-def pencereler(*ara):
-    c = x("xdotool", "search", "--onlyvisible", *ara, capture_output=True, text=True)
-    return c.stdout.split()
-
-
-def tuslar(pencere_no, *adimlar):
-    """Focuses the window, then ("yaz", text) or ("tus", key), each given a moment to be drawn."""
-    x("xdotool", "windowfocus", "--sync", pencere_no, check=True)
-    time.sleep(0.4)
-    for ne, deger in adimlar:
-        if ne == "yaz":
-            x("xdotool", "type", "--delay", "25", deger, check=True)
-        else:
-            x("xdotool", "key", deger, check=True)
-        time.sleep(0.4)
 
 
 class Istek(threading.Thread):
@@ -82,16 +64,7 @@ class Istek(threading.Thread):
 
 @unittest.skipUnless(all(shutil.which(p) for p in ("Xvfb", "dbus-daemon", "xdotool", "xprop", "import")),
                      "needs Xvfb, dbus-daemon, xdotool, xprop and ImageMagick")
-class TarayicidakiSecici(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.ekran = OzelEkran(oturum=True)
-        X_ORTAM.update(cls.ekran.ortam)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.ekran.kapat()
-
+class TarayicidakiSecici(KendiEkrani):
     def setUp(self):
         self.kok = tempfile.mkdtemp(prefix="vorlek-dosya-secici-t-")
         self.veri = os.path.join(self.kok, "veri")
@@ -136,7 +109,7 @@ class TarayicidakiSecici(unittest.TestCase):
         istek = Istek(self.port, self.jeton, "dosya-sec", {"yol": self.dosya})
         w = bekle(lambda: (pencereler("--name", BASLIK) or [None])[0], 20)
         self.assertTrue(w, "the file chooser did not appear")
-        tuslar(w, ("tus", "ctrl+l"), ("yaz", "eski.sqlite"), ("tus", "Return"))
+        tuslar(w, ("tus", "ctrl+l"), ("yaz", "eski.sqlite"), ("tus", "Return"), ara=0.4)
         self.assertEqual(istek.bitir(), {"ok": True, "secildi": True, "yol": self.dosya})
 
         # The user closes the browser window while a chooser is open: the chooser goes with the
@@ -156,16 +129,7 @@ class TarayicidakiSecici(unittest.TestCase):
 
 @unittest.skipUnless(all(shutil.which(p) for p in ("Xvfb", "dbus-daemon", "xdotool", "xprop", "import")),
                      "needs Xvfb, dbus-daemon, xdotool, xprop and ImageMagick")
-class PenceredekiSecici(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.ekran = OzelEkran(oturum=True)
-        X_ORTAM.update(cls.ekran.ortam)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.ekran.kapat()
-
+class PenceredekiSecici(KendiEkrani):
     def setUp(self):
         self.kok = tempfile.mkdtemp(prefix="vorlek-dosya-secici-")
         self.veri = os.path.join(self.kok, "veri")
@@ -220,7 +184,7 @@ class PenceredekiSecici(unittest.TestCase):
                 self.assertEqual(int(sahip.split("#")[-1].strip(), 16), int(self.pencere), sahip)
                 if beklenen.get("secildi") and not alan:
                     ekran_goruntusu("pencere-servis-gtk-secici")
-                tuslar(w, *adimlar)
+                tuslar(w, *adimlar, ara=0.4)
                 self.assertEqual(istek.bitir(), beklenen)
                 self.assertTrue(bekle(lambda: not pencereler("--name", BASLIK), 10))
 
@@ -231,11 +195,11 @@ class PenceredekiSecici(unittest.TestCase):
         self.assertEqual(ikinci, {"ok": False, "mesaj": "Dosya seçme penceresi zaten açık; önce "
                                   "onu kapatın ya da orada bir dosya seçin."})
         self.assertEqual(pencereler("--name", BASLIK), [w])
-        tuslar(w, ("tus", "Escape"))
+        tuslar(w, ("tus", "Escape"), ara=0.4)
         self.assertEqual(ilk.bitir(), {"ok": True, "secildi": False})
         # Closed, the next one opens again.
         ucuncu = Istek(self.port, self.jeton, "dosya-sec")
-        tuslar(self.secici_bekle(), ("tus", "Escape"))
+        tuslar(self.secici_bekle(), ("tus", "Escape"), ara=0.4)
         self.assertEqual(ucuncu.bitir(), {"ok": True, "secildi": False})
 
     def test_the_session_ending_with_the_chooser_open_ends_the_program(self):

@@ -18,15 +18,11 @@ import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../ortak"))
-from programlar import (CIKTI, DERLEME, KAYNAK, OzelEkran, bekle, betik_yaz,  # noqa: E402
+from programlar import (CIKTI, DERLEME, KAYNAK, bekle, betik_yaz,  # noqa: E402
                         dinlenen_portlar, gunluk, surecleri_bitir)
+from x_oturumu import X_ORTAM, KendiEkrani, tuslar, x  # noqa: E402
 
-X_ORTAM = {}
 
-
-def x(*komut, **secenek):
-    """Runs an X client on the tests' own display."""
-    return subprocess.run(list(komut), env=dict(os.environ, **X_ORTAM), timeout=60, **secenek)
 
 
 def ekran_goruntusu(ad):
@@ -41,15 +37,6 @@ def pencere(pid):
     return satirlar[0] if satirlar else None
 
 
-def tuslar(pencere_no, *adimlar):
-    """Focuses the window, then types texts and presses keys: ("yaz", text) or ("tus", key...)."""
-    x("xdotool", "windowfocus", "--sync", pencere_no, check=True)
-    for ne, *deger in adimlar:
-        if ne == "yaz":
-            x("xdotool", "type", "--delay", "20", deger[0], check=True)
-        else:
-            x("xdotool", "key", *deger, check=True)
-
 
 def sayfa(port, yol="/"):
     with urllib.request.urlopen(f"http://127.0.0.1:{port}{yol}", timeout=10) as y:
@@ -58,16 +45,7 @@ def sayfa(port, yol="/"):
 
 @unittest.skipUnless(all(shutil.which(p) for p in ("Xvfb", "dbus-daemon", "xdotool", "import")),
                      "needs Xvfb, dbus-daemon, xdotool and ImageMagick")
-class SihirbazPenceresi(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.ekran = OzelEkran(oturum=True)
-        X_ORTAM.update(cls.ekran.ortam)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.ekran.kapat()
-
+class SihirbazPenceresi(KendiEkrani):
     def setUp(self):
         self.kok = tempfile.mkdtemp(prefix="vorlek-sihirbaz-pencere-")
         self.veri = os.path.join(self.kok, "veri")
