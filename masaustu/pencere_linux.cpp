@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,17 +221,11 @@ std::string onceYuklenenler() {
       },
       &yuklu);
   std::string liste;
-  const std::string adlar = VORLEK_ONCE_YUKLENEN;
-  for (size_t bas = 0; bas < adlar.size();) {
-    size_t son = adlar.find(':', bas);
-    if (son == std::string::npos) son = adlar.size();
-    const std::string ad = adlar.substr(bas, son - bas);
-    bas = son + 1;
+  std::istringstream adlar(VORLEK_ONCE_YUKLENEN);
+  for (std::string ad; std::getline(adlar, ad, ':');) {
     for (const std::string& y : yuklu) {
       // A path with a separator of LD_PRELOAD in it is left out rather than split.
-      if (ad.empty() || y.find_first_of(": ") != std::string::npos) continue;
-      if (y.size() > ad.size() && y.compare(y.size() - ad.size(), ad.size(), ad) == 0 &&
-          y[y.size() - ad.size() - 1] == '/') {
+      if (y.find_first_of(": ") == std::string::npos && fsYol(y).filename() == ad) {
         liste += (liste.empty() ? "" : ":") + y;
         break;
       }
