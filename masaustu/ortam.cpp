@@ -315,14 +315,18 @@ int sabitPort() {
   if (aday > 0 && aday < 65536 && portDinlenebilir(static_cast<int>(aday))) {
     return static_cast<int>(aday);
   }
-  int yeni = bosPort();
+  return bosPortKaydet();
+}
+
+int bosPort() { return sistemPortu(); }
+
+int bosPortKaydet() {
+  const int yeni = bosPort();
   if (Hata h = durumDegistir([yeni](Durum& d) { d.Port = yeni; })) {
     gunluk("port kaydedilemedi: %v", h.metin());  // this start still uses it
   }
   return yeni;
 }
-
-int bosPort() { return sistemPortu(); }
 
 bool portHazirMi(int port, std::chrono::milliseconds sure) {
   const auto son = std::chrono::steady_clock::now() + sure;

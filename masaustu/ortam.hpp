@@ -99,5 +99,8 @@ int onAyarliPort();
 int sabitPort();
 // Returns a free loopback port chosen by the system, or 0.
 int bosPort();
+// Returns a free loopback port chosen by the system, saved as the stable port (a failed save is
+// logged; the port is still returned), or 0.
+int bosPortKaydet();
 // Returns true as soon as a TCP connection to 127.0.0.1:port succeeds within `sure`.
 bool portHazirMi(int port, std::chrono::milliseconds sure);

@@ -156,22 +156,18 @@ Hata Sunucu::baslat(bool yeniden, std::string& adres) {
     // belong to it).
     if (bitti && !yeniden && deneme == 0) {
       const int eski = port_;
-      if (!portDinlenebilir(port_)) {
-        const int bos = bosPort();
-        if (bos > 0) port_ = bos;
-      }
+      if (!portDinlenebilir(port_)) port_ = bosPortKaydet();
+      if (port_ <= 0) break;
       if (port_ != eski) {
         gunluk("yerel sunucu port %d kullanımda olduğundan port %d ile başlatılıyor", eski, port_);
-        if (Hata h = durumDegistir([p = port_](Durum& d) { d.Port = p; })) {
-          gunluk("port kaydedilemedi: %v", h.metin());  // this start still uses it
-        }
       } else {
         gunluk("yerel sunucu hemen kapandı, bir kez daha başlatılıyor");
       }
       continue;
     }
-    return Hata("Yerel sunucu başlatılamadı");
+    break;
   }
+  return Hata("Yerel sunucu başlatılamadı");
 }
 
 bool Sunucu::calisiyor() {
