@@ -18,9 +18,9 @@
 #include <thread>
 
 #include "../tests/sunucu/deneme_http.hpp"
-#include "guncelle.hpp"
-#include "ortam.hpp"
-#include "platform.hpp"
+#include "kurulum/guncelle.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kopru.hpp"
+#include "kopru/kopru.hpp"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "ortam.hpp"
-#include "kopru_port.hpp"
-#include "seri.hpp"
-#include "terazi_hid.hpp"
+#include "cekirdek/ortam.hpp"
+#include "kopru/kopru_port.hpp"
+#include "cihaz/seri.hpp"
+#include "cihaz/terazi_hid.hpp"
 
 namespace fs = std::filesystem;
 using saat = std::chrono::steady_clock;

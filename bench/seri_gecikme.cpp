@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "ortam.hpp"
-#include "pencere.hpp"
-#include "platform.hpp"
-#include "seri.hpp"
-#include "terazi_hid.hpp"
+#include "cekirdek/ortam.hpp"
+#include "pencere/pencere.hpp"
+#include "platform/platform.hpp"
+#include "cihaz/seri.hpp"
+#include "cihaz/terazi_hid.hpp"
 
 namespace fs = std::filesystem;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "ortam.hpp"
-#include "php_kurulum.hpp"
-#include "php_sunucu.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "cekirdek/php_kurulum.hpp"
+#include "cekirdek/php_sunucu.hpp"
+#include "platform/platform.hpp"
 
 namespace {
 

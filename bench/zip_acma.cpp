@@ -11,9 +11,9 @@
 #include <string>
 
 #include "../tests/sunucu/deneme_zip.hpp"
-#include "ortam.hpp"
-#include "platform.hpp"
-#include "zip.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
+#include "cekirdek/zip.hpp"
 
 namespace {
 

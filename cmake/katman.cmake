@@ -1,54 +1,50 @@
-# The launcher's layers, lowest first. Each source of masaustu/ belongs to exactly one layer
-# by its name (a _linux or _windows suffix is ignored); a layer may include and call only its
-# own and lower layers. Each layer is a static library that links only the one below it, so
-# a call that runs up fails to link, and the check below refuses an include that runs up when
-# CMake reads the tree.
-set(VORLEK_KATMANLAR platform cekirdek pencere kurulum program)
-set(VORLEK_KATMAN_platform
-  "^(hata|kalici|metin|dosya|surec|http_istemci|yerel_port|ozet|sistem_bilgisi|tek_ornek|tutamac|kitaplik|base64|platform)$")
-set(VORLEK_KATMAN_cekirdek "^(ortam|urun|php|php_yolu|php_sunucu|php_kurulum|zip|secenek)$")
-set(VORLEK_KATMAN_pencere
-  "^(pencere|pencere_ayar|pencere_tarayici|tepsi|kopru|kopru_port|adres|tam_ekran|seri|seri_hiz|hid|terazi_hid|mesaj_kutusu|gomulu|com|webview2|dosya_secici)$")
-set(VORLEK_KATMAN_kurulum "^(sihirbaz|sihirbaz_sunucu|sihirbaz_islem|sihirbaz_dosya|guncelle)$")
-set(VORLEK_KATMAN_program "^(main|program)$")
+# The launcher's layers, lowest first: each is a folder of masaustu/, and the layer of a file is
+# its folder. A layer may include and call only its own and lower layers. Each layer is a
+# static library that links only the one below it, so a call that runs up fails to link, and
+# the check below refuses an include that runs up when CMake reads the tree.
+#   platform  processes, files, HTTP client, ports, digests, single instance, text
+#   cekirdek  catalogue, folders, log and state, PHP server and its provisioning, ZIP, options
+#   cihaz     serial ports and USB scales
+#   kopru     the page bridge: its script, page messages, open ports, address rules
+#   pencere   window selection, both window hosts, tray, browser fallback, message box
+#   kurulum   the setup screen, its operations and the update service
+#   program   the entry point and run modes
+set(VORLEK_KATMANLAR platform cekirdek cihaz kopru pencere kurulum program)
 
-# Sets `out` to the index of the layer of file `dosya` (a name in masaustu/), or -1.
-function(vorlek_katman_bul dosya out)
-  get_filename_component(ad "${dosya}" NAME_WE)
-  string(REGEX REPLACE "_(linux|windows)$" "" ad "${ad}")
-  set(i 0)
-  foreach(k ${VORLEK_KATMANLAR})
-    if(ad MATCHES "${VORLEK_KATMAN_${k}}")
-      set(${out} ${i} PARENT_SCOPE)
-      return()
-    endif()
-    math(EXPR i "${i} + 1")
-  endforeach()
-  set(${out} -1 PARENT_SCOPE)
+# Sets `out` to the index of the layer of `yol` (a path below masaustu/), or -1.
+function(vorlek_katman_bul yol out)
+  string(REGEX REPLACE "/.*" "" k "${yol}")
+  list(FIND VORLEK_KATMANLAR "${k}" i)
+  set(${out} ${i} PARENT_SCOPE)
 endfunction()
 
-# Every file of masaustu/ has a layer, and every include of one of them stays in or below it.
-file(GLOB VORLEK_KATMAN_DOSYALARI CONFIGURE_DEPENDS
-  "${CMAKE_SOURCE_DIR}/masaustu/*.cpp" "${CMAKE_SOURCE_DIR}/masaustu/*.hpp")
+# Every source of masaustu/ lies in a layer's folder, and every include of one of them
+# ("layer/name.hpp") stays in or below the including file's layer.
+set(VORLEK_MASAUSTU "${CMAKE_SOURCE_DIR}/masaustu")
+file(GLOB_RECURSE VORLEK_KATMAN_DOSYALARI CONFIGURE_DEPENDS RELATIVE "${VORLEK_MASAUSTU}"
+  "${VORLEK_MASAUSTU}/*.cpp" "${VORLEK_MASAUSTU}/*.hpp")
 foreach(f ${VORLEK_KATMAN_DOSYALARI})
-  get_filename_component(ad "${f}" NAME)
-  vorlek_katman_bul("${ad}" kf)
+  vorlek_katman_bul("${f}" kf)
   if(kf LESS 0)
-    message(FATAL_ERROR "masaustu/${ad} belongs to no layer: add it to cmake/katman.cmake")
+    message(FATAL_ERROR "masaustu/${f} lies in no layer's folder (${VORLEK_KATMANLAR})")
   endif()
-  file(STRINGS "${f}" satirlar REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS "${VORLEK_MASAUSTU}/${f}" satirlar REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(s ${satirlar})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" h "${s}")
-    get_filename_component(hd "${h}" NAME)
-    if(NOT EXISTS "${CMAKE_SOURCE_DIR}/masaustu/${hd}")
+    if(NOT EXISTS "${VORLEK_MASAUSTU}/${h}")
+      get_filename_component(hd "${h}" NAME)
+      file(GLOB_RECURSE baska RELATIVE "${VORLEK_MASAUSTU}" "${VORLEK_MASAUSTU}/*/${hd}")
+      if(baska)
+        message(FATAL_ERROR "masaustu/${f} includes \"${h}\": name it by its layer (${baska})")
+      endif()
       continue()
     endif()
-    vorlek_katman_bul("${hd}" kh)
+    vorlek_katman_bul("${h}" kh)
     if(kh GREATER kf)
       list(GET VORLEK_KATMANLAR ${kf} adf)
       list(GET VORLEK_KATMANLAR ${kh} adh)
       message(FATAL_ERROR
-        "masaustu/${ad} (layer ${adf}) includes ${hd} of the higher layer ${adh}")
+        "masaustu/${f} (layer ${adf}) includes ${h} of the higher layer ${adh}")
     endif()
   endforeach()
 endforeach()

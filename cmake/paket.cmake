@@ -109,7 +109,7 @@ file(GLOB VORLEK_PAKET_LINUX_DOSYALARI CONFIGURE_DEPENDS "${VORLEK_PAKET_KAYNAK}
 foreach(kod ${VORLEK_URUNLER})
   set(deb "${VORLEK_PAKET_KLASORU}/vorlek-${kod}_${VORLEK_SURUM}_amd64.deb")
   set(run "${VORLEK_PAKET_KLASORU}/${kod}/guncelleme-${VORLEK_SURUM}.run")
-  set(bagimliliklar ${kod} vorlek_egl ${VORLEK_PAKET_LINUX_DOSYALARI} "${CMAKE_SOURCE_DIR}/masaustu/ikon.png")
+  set(bagimliliklar ${kod} vorlek_egl ${VORLEK_PAKET_LINUX_DOSYALARI} "${CMAKE_SOURCE_DIR}/masaustu/kaynak/ikon.png")
   if(NOT VORLEK_PAKET_${kod}_KIP STREQUAL "bulut")
     list(APPEND bagimliliklar ${VORLEK_PAKET_APP_DOSYALARI})
   endif()

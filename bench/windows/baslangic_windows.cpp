@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "metin_windows.hpp"
-#include "ortam.hpp"
-#include "pencere.hpp"
-#include "platform.hpp"
+#include "platform/metin_windows.hpp"
+#include "cekirdek/ortam.hpp"
+#include "pencere/pencere.hpp"
+#include "platform/platform.hpp"
 
 namespace {
 

@@ -54,7 +54,7 @@ alan "$linux/servis.desktop.in" | sed -e "s|@KATEGORILER@|$kategoriler|" \
 for boy in 16 22 24 32 48 64 128 256 512; do
   d="$kok/usr/share/icons/hicolor/${boy}x${boy}/apps"
   mkdir -p "$d"
-  convert "$kaynak/masaustu/ikon.png" -strip -resize "${boy}x${boy}" "PNG32:$d/$paket.png"
+  convert "$kaynak/masaustu/kaynak/ikon.png" -strip -resize "${boy}x${boy}" "PNG32:$d/$paket.png"
   chmod 0644 "$d/$paket.png"
 done
 

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "ortam.hpp"
-#include "php_kurulum.hpp"
-#include "php_sunucu.hpp"
+#include "cekirdek/ortam.hpp"
+#include "cekirdek/php_kurulum.hpp"
+#include "cekirdek/php_sunucu.hpp"
 #include "test_ortak.hpp"
 
 namespace fs = std::filesystem;

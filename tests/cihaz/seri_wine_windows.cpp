@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "kopru_port.hpp"
-#include "ortam.hpp"
-#include "platform.hpp"
-#include "seri.hpp"
+#include "kopru/kopru_port.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
+#include "cihaz/seri.hpp"
 #include "test_ortak.hpp"
 
 using namespace std::chrono_literals;

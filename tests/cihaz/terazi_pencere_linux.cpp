@@ -18,15 +18,15 @@
 #include <string>
 #include <thread>
 
-#include "ortam.hpp"
-#include "pencere.hpp"
-#include "kopru.hpp"
-#include "php_kurulum.hpp"
-#include "php_sunucu.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "pencere/pencere.hpp"
+#include "kopru/kopru.hpp"
+#include "cekirdek/php_kurulum.hpp"
+#include "cekirdek/php_sunucu.hpp"
+#include "platform/platform.hpp"
 #include "sahte_terazi.hpp"
-#include "seri.hpp"
-#include "terazi_hid.hpp"
+#include "cihaz/seri.hpp"
+#include "cihaz/terazi_hid.hpp"
 #include "test_ortak.hpp"
 
 namespace fs = std::filesystem;

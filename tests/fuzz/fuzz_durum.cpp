@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz_ortak.hpp"
-#include "ortam.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
 
 namespace {
 

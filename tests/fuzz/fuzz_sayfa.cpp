@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "fuzz_ortak.hpp"
-#include "kopru.hpp"
-#include "kopru_port.hpp"
-#include "ortam.hpp"
-#include "platform.hpp"
+#include "kopru/kopru.hpp"
+#include "kopru/kopru_port.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
 
 using json = nlohmann::json;
 

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "fuzz_ortak.hpp"
-#include "ortam.hpp"
-#include "platform.hpp"
-#include "sihirbaz.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
+#include "kurulum/sihirbaz.hpp"
 
 using json = nlohmann::json;
 

@@ -11,9 +11,9 @@
 #include <system_error>
 
 #include "fuzz_ortak.hpp"
-#include "ortam.hpp"
-#include "platform.hpp"
-#include "zip.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
+#include "cekirdek/zip.hpp"
 
 namespace fs = std::filesystem;
 

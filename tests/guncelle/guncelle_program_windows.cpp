@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "metin_windows.hpp"
-#include "ortam.hpp"
-#include "platform.hpp"
+#include "platform/metin_windows.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
 #include "sahte_servis.hpp"
 #include "test_ortak.hpp"
 

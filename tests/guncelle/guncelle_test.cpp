@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "guncelle.hpp"
-#include "ortam.hpp"
-#include "platform.hpp"
+#include "kurulum/guncelle.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
 #include "sahte_servis.hpp"
-#include "sihirbaz.hpp"
+#include "kurulum/sihirbaz.hpp"
 #include "test_ortak.hpp"
 
 using nlohmann::json;

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "kopru.hpp"
+#include "kopru/kopru.hpp"
 
 int main() {
   std::string betik = kopruBetigiUret();

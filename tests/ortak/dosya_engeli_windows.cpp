@@ -1,7 +1,7 @@
 // The file blockers on Windows: a file held open without leave to delete or write it.
 #include <windows.h>
 
-#include "dosya.hpp"
+#include "platform/dosya.hpp"
 #include "dosya_engeli.hpp"
 
 struct KopyaEngeli::Ic {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "terazi_hid.hpp"
+#include "cihaz/terazi_hid.hpp"
 
 class SahteKaynak : public hidOkuyucu {
  public:

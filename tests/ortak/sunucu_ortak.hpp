@@ -10,12 +10,12 @@
 #include <string>
 #include <thread>
 
-#include "dosya.hpp"
-#include "main.hpp"
-#include "ortam.hpp"
-#include "php_sunucu.hpp"
+#include "platform/dosya.hpp"
+#include "program/main.hpp"
+#include "cekirdek/ortam.hpp"
+#include "cekirdek/php_sunucu.hpp"
 #include "test_ortak.hpp"
-#include "yerel_port.hpp"
+#include "platform/yerel_port.hpp"
 
 // Starts the server, kills its process from outside with `oldur` (given the process id), and
 // checks that a restart serves the same address on the same port from a new process, which

@@ -8,8 +8,8 @@
 
 #include <boost/asio.hpp>
 
-#include "ortam.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
 
 namespace fs = std::filesystem;
 

@@ -15,12 +15,12 @@
 #include <optional>
 #include <thread>
 
-#include "ortam.hpp"
-#include "pencere.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "pencere/pencere.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
-#include "sistem_bilgisi.hpp"
-#include "urun.hpp"
+#include "platform/sistem_bilgisi.hpp"
+#include "cekirdek/urun.hpp"
 
 namespace {
 

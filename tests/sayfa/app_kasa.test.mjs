@@ -167,7 +167,7 @@ test('a sale whose reply is lost on the way is recorded once, and a dead server 
 function kopruBetigi() {
   const tanim = { ad: 'TULVIK Masaüstü', baslangic: '', kip: 'yerel', kod: 'tulvik', kok: '', surum: '3.2.0' };
   return 'window.__vorlekUrun=' + JSON.stringify(tanim) + ';\n' +
-    readFileSync(join(kaynak, 'masaustu', 'kopru.js'), 'utf8');
+    readFileSync(join(kaynak, 'masaustu', 'kopru', 'kopru.js'), 'utf8');
 }
 
 const sahteKanal = () => {

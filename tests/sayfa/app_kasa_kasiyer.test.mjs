@@ -269,7 +269,7 @@ test('a sale prints its receipt through a pop-up of the receipt page on 58 and 8
 function kopruBetigi() {
   const tanim = { ad: 'TULVIK Masaüstü', baslangic: '', kip: 'yerel', kod: 'tulvik', kok: '', surum: '3.2.0' };
   return 'window.__vorlekUrun=' + JSON.stringify(tanim) + ';\n' +
-    readFileSync(join(kaynak, 'masaustu', 'kopru.js'), 'utf8');
+    readFileSync(join(kaynak, 'masaustu', 'kopru', 'kopru.js'), 'utf8');
 }
 const sahteKanal = () => {
   window.__gonderilen = [];

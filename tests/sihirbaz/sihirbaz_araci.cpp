@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "ortam.hpp"
-#include "sihirbaz.hpp"
+#include "cekirdek/ortam.hpp"
+#include "kurulum/sihirbaz.hpp"
 
 int main(int argc, char** argv) {
   if (Hata h = klasorleriHazirla()) {

@@ -11,10 +11,10 @@
 
 #include "deneme_http.hpp"
 #include "deneme_zip.hpp"
-#include "ortam.hpp"
-#include "php_kurulum.hpp"
-#include "php_yolu.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "cekirdek/php_kurulum.hpp"
+#include "cekirdek/php_yolu.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
 
 namespace {

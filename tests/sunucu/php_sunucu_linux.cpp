@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "ortam.hpp"
-#include "php_kurulum.hpp"
-#include "php_sunucu.hpp"
-#include "php_yolu.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "cekirdek/php_kurulum.hpp"
+#include "cekirdek/php_sunucu.hpp"
+#include "cekirdek/php_yolu.hpp"
+#include "platform/platform.hpp"
 #include "sunucu_ortak.hpp"
 #include "test_ortak.hpp"
-#include "urun.hpp"
+#include "cekirdek/urun.hpp"
 
 namespace {
 

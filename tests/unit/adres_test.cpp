@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "adres.hpp"
+#include "kopru/adres.hpp"
 
 namespace {
 

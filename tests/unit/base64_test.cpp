@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base64.hpp"
+#include "platform/base64.hpp"
 
 namespace {
 

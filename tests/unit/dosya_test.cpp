@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
 
 namespace {

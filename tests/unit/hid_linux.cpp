@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "hid.hpp"
-#include "platform.hpp"
+#include "cihaz/hid.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "../sunucu/deneme_http.hpp"
-#include "platform.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "gomulu.hpp"
-#include "kopru.hpp"
-#include "platform.hpp"
-#include "urun.hpp"
+#include "platform/gomulu.hpp"
+#include "kopru/kopru.hpp"
+#include "platform/platform.hpp"
+#include "cekirdek/urun.hpp"
 
 namespace {
 

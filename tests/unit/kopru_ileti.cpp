@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "base64.hpp"
-#include "kopru.hpp"
-#include "kopru_port.hpp"
-#include "ortam.hpp"
-#include "platform.hpp"
-#include "tam_ekran.hpp"
+#include "platform/base64.hpp"
+#include "kopru/kopru.hpp"
+#include "kopru/kopru_port.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
+#include "kopru/tam_ekran.hpp"
 #include "test_ortak.hpp"
-#include "urun.hpp"
+#include "cekirdek/urun.hpp"
 
 using json = nlohmann::json;
 using namespace std::chrono_literals;

@@ -8,8 +8,8 @@
 #include <functional>
 #include <future>
 
-#include "ortam.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
 
 class DurumDosyasiTuru : public VeriKlasoruTesti {

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "ortam.hpp"
-#include "tam_ekran.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "kopru/tam_ekran.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
 
 #include <atomic>

@@ -3,11 +3,11 @@
 #include <regex>
 #include <thread>
 
-#include "ortam.hpp"
-#include "php_yolu.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "cekirdek/php_yolu.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
-#include "urun.hpp"
+#include "cekirdek/urun.hpp"
 
 TEST(Gunluk, Formatting) {
   using gunluk_ic::bicimle;

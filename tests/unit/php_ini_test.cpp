@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "ortam.hpp"
-#include "php_kurulum.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "cekirdek/php_kurulum.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
 
 namespace {

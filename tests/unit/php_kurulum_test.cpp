@@ -5,9 +5,9 @@
 #include <string>
 
 #include "../sunucu/deneme_http.hpp"
-#include "ortam.hpp"
-#include "php_kurulum.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "cekirdek/php_kurulum.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #endif
 
-#include "secenek.hpp"
-#include "ortam.hpp"
-#include "platform.hpp"
+#include "cekirdek/secenek.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
 
 TEST(Secenekler, WholeArgumentsWithSimpleCaseFolding) {

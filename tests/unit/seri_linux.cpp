@@ -24,16 +24,16 @@
 #include <thread>
 #include <vector>
 
-#include "base64.hpp"
-#include "kopru.hpp"
-#include "kopru_port.hpp"
-#include "ortam.hpp"
-#include "platform.hpp"
+#include "platform/base64.hpp"
+#include "kopru/kopru.hpp"
+#include "kopru/kopru_port.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
 #include "sahte_terazi.hpp"
-#include "seri.hpp"
-#include "terazi_hid.hpp"
+#include "cihaz/seri.hpp"
+#include "cihaz/terazi_hid.hpp"
 #include "test_ortak.hpp"
-#include "urun.hpp"
+#include "cekirdek/urun.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

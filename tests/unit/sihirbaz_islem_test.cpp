@@ -11,14 +11,14 @@
 #include <boost/asio.hpp>
 
 #include "dosya_engeli.hpp"
-#include "ortam.hpp"
-#include "php_kurulum.hpp"
-#include "php_sunucu.hpp"
-#include "platform.hpp"
-#include "sihirbaz.hpp"
-#include "sihirbaz_islem.hpp"
+#include "cekirdek/ortam.hpp"
+#include "cekirdek/php_kurulum.hpp"
+#include "cekirdek/php_sunucu.hpp"
+#include "platform/platform.hpp"
+#include "kurulum/sihirbaz.hpp"
+#include "kurulum/sihirbaz_islem.hpp"
 #include "test_ortak.hpp"
-#include "urun.hpp"
+#include "cekirdek/urun.hpp"
 
 using nlohmann::json;
 namespace fs = std::filesystem;

@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "gomulu.hpp"
-#include "ortam.hpp"
-#include "platform.hpp"
-#include "sihirbaz.hpp"
+#include "platform/gomulu.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
+#include "kurulum/sihirbaz.hpp"
 #include "test_ortak.hpp"
-#include "urun.hpp"
+#include "cekirdek/urun.hpp"
 
 namespace net = boost::asio;
 using tcp = net::ip::tcp;

@@ -3,8 +3,8 @@
 #include <regex>
 #include <thread>
 
-#include "ortam.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
 
 TEST(Surecler, InputOutputArgumentsAndStatus) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sahte_terazi.hpp"
-#include "terazi_hid.hpp"
+#include "cihaz/terazi_hid.hpp"
 #include "test_ortak.hpp"
 
 using namespace std::chrono_literals;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "metin.hpp"
-#include "urun.hpp"
+#include "platform/metin.hpp"
+#include "cekirdek/urun.hpp"
 
 TEST(Katalog, BuildProductAndUnknownCodes) {
   EXPECT_EQ(urunKodu(), "orbeno");

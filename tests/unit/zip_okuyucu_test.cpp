@@ -4,10 +4,10 @@
 #include <string>
 
 #include "../sunucu/deneme_zip.hpp"
-#include "ortam.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
-#include "zip.hpp"
+#include "cekirdek/zip.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 TEST(WindowsSistem, RegistryGuidBecomesTheIdentifier) {
   const std::string cikti =

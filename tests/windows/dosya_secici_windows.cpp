@@ -14,8 +14,8 @@
 #include <tuple>
 #include <vector>
 
-#include "dosya_secici.hpp"
-#include "metin_windows.hpp"
+#include "pencere/dosya_secici.hpp"
+#include "platform/metin_windows.hpp"
 
 namespace {
 

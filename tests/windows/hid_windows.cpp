@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "hid.hpp"
-#include "terazi_hid.hpp"
+#include "cihaz/hid.hpp"
+#include "cihaz/terazi_hid.hpp"
 
 using namespace std::chrono_literals;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "metin_windows.hpp"
+#include "platform/metin_windows.hpp"
 #include "test_ortak.hpp"
 
 namespace {

@@ -13,13 +13,13 @@
 #include <future>
 #include <thread>
 
-#include "metin_windows.hpp"
-#include "ortam.hpp"
-#include "pencere.hpp"
-#include "pencere_tarayici.hpp"
-#include "platform.hpp"
+#include "platform/metin_windows.hpp"
+#include "cekirdek/ortam.hpp"
+#include "pencere/pencere.hpp"
+#include "pencere/pencere_tarayici.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
-#include "urun.hpp"
+#include "cekirdek/urun.hpp"
 
 namespace {
 

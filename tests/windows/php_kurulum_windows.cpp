@@ -9,10 +9,10 @@
 
 #include "../sunucu/deneme_http.hpp"
 #include "../sunucu/deneme_zip.hpp"
-#include "ortam.hpp"
-#include "php_kurulum.hpp"
-#include "php_yolu.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "cekirdek/php_kurulum.hpp"
+#include "cekirdek/php_yolu.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
 
 namespace {

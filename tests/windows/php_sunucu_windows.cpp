@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "ortam.hpp"
-#include "php_kurulum.hpp"
-#include "php_sunucu.hpp"
-#include "platform.hpp"
+#include "cekirdek/ortam.hpp"
+#include "cekirdek/php_kurulum.hpp"
+#include "cekirdek/php_sunucu.hpp"
+#include "platform/platform.hpp"
 #include "sunucu_ortak.hpp"
 #include "test_ortak.hpp"
 

@@ -18,16 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "com_windows.hpp"
-#include "kopru.hpp"
-#include "metin_windows.hpp"
-#include "ortam.hpp"
-#include "pencere.hpp"
-#include "pencere_windows.hpp"
-#include "platform.hpp"
+#include "pencere/com_windows.hpp"
+#include "kopru/kopru.hpp"
+#include "platform/metin_windows.hpp"
+#include "cekirdek/ortam.hpp"
+#include "pencere/pencere.hpp"
+#include "pencere/pencere_windows.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
-#include "urun.hpp"
-#include "webview2_windows.hpp"
+#include "cekirdek/urun.hpp"
+#include "pencere/webview2_windows.hpp"
 
 namespace {
 

@@ -1,0 +1,305 @@
+// The page bridge: the bridge script text, page message dispatch, and the way out to the
+// page (the script runner that replies and events take).
+#include "kopru/kopru.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <thread>
+#include <utility>
+
+#include "kopru/adres.hpp"
+#include "platform/base64.hpp"
+#include "platform/gomulu.hpp"
+#include "platform/kalici.hpp"
+#include "kopru/kopru_port.hpp"
+#include "cekirdek/ortam.hpp"
+#include "platform/platform.hpp"
+#include "kopru/tam_ekran.hpp"
+#include "cekirdek/urun.hpp"
+
+using json = nlohmann::json;
+using sirali_json = nlohmann::ordered_json;
+
+namespace {
+
+// ---- Text of replies and events ----
+
+// Strings from devices and the system may hold bytes that are not UTF-8; they are replaced
+// rather than letting the encoder throw.
+template <typename J>
+std::string jsonMetni(const J& j) {
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string alBetigi(const std::string& jsonText) {
+  return "window.__vorlekAl && window.__vorlekAl(" + jsonText + ")";
+}
+
+void betikGonder(const std::string& jsonText) { betikCalistir(alBetigi(jsonText)); }
+
+// Sends `jsonText` to the document behind `yanit`, or through the script runner without one.
+void belgeyeGonder(const std::function<void(const std::string&)>& yanit,
+                   const std::string& jsonText) {
+  if (yanit) {
+    yanit(jsonText);
+  } else {
+    betikGonder(jsonText);
+  }
+}
+
+// The script runner and its lock; it lives to the end of the process, since page-message
+// tasks may still send while the process ends.
+struct Calistirici {
+  std::mutex Kilit;
+  BetikCalistirici Islev;
+};
+
+Calistirici& calistirici() {
+  static Kalici<Calistirici> c;
+  return *c;
+}
+
+// ---- Reading arguments ----
+
+long long sayiArg(const json& m, const char* ad, long long varsayilan) {
+  auto it = m.find(ad);
+  if (it == m.end() || !it->is_number()) return varsayilan;
+  if (it->is_number_unsigned()) {
+    auto u = it->get<std::uint64_t>();
+    return u > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())
+               ? std::numeric_limits<long long>::max()
+               : static_cast<long long>(u);
+  }
+  if (it->is_number_integer()) return it->get<long long>();
+  double d = std::trunc(it->get<double>());
+  if (!(d > -9.2e18)) return std::numeric_limits<long long>::min();
+  if (!(d < 9.2e18)) return std::numeric_limits<long long>::max();
+  return static_cast<long long>(d);
+}
+
+int tamsayiArg(const json& m, const char* ad, int varsayilan) {
+  long long v = sayiArg(m, ad, varsayilan);
+  return static_cast<int>(
+      std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::string metinArg(const json& m, const char* ad) {
+  auto it = m.find(ad);
+  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<bool> mantikArg(const json& m, const char* ad) {
+  auto it = m.find(ad);
+  if (it == m.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
+// ---- Messages ----
+
+// A message's outcome: a reply value, an error text, or no reply at all.
+struct Sonuc {
+  bool Yanit = true;
+  bool Ok = true;
+  sirali_json Veri;
+  std::string Hata;
+};
+
+Sonuc basari(sirali_json veri) { return {true, true, std::move(veri), {}}; }
+Sonuc hataSonucu(std::string metin) { return {true, false, nullptr, std::move(metin)}; }
+Sonuc yanitYok() { return {false, true, nullptr, {}}; }
+
+Sonuc seriAcMesaji(const json& m, const SayfaIslevleri& islevler) {
+  std::string ad = metinArg(m, "port");
+  int baud = tamsayiArg(m, "baud", 9600);
+  int veri = tamsayiArg(m, "veri", 8);
+  std::string parite = metinArg(m, "parite");
+  int dur = tamsayiArg(m, "dur", 1);
+  std::shared_ptr<SeriPort> port;
+  Hata hata = seriPortuAc(ad, baud, veri, dur, parite, port);
+  if (!hata && !port) hata = Hata("port açılamadı");
+  if (hata) {
+    gunluk("seri port açılamadı %s: %v", ad, hata);
+    return hataSonucu("Failed to open serial port: " + hata.metin());
+  }
+  long long anahtar = seriKaydet(
+      port, [yanit = islevler.Yanit](const std::string& olay) { belgeyeGonder(yanit, olay); },
+      islevler.PortSahibi);
+  gunluk("seri port açıldı %s", ad);
+  std::thread([anahtar, port]() { seriOku(anahtar, port); }).detach();
+  return basari(anahtar);
+}
+
+Sonuc seriYazMesaji(const json& m) {
+  auto port = seriBul(sayiArg(m, "k", 0));
+  if (!port) return hataSonucu("InvalidStateError: port kapalı");
+  std::string baytlar;
+  if (Hata h = base64Coz(metinArg(m, "b64"), baytlar)) return hataSonucu(h.metin());
+  if (!baytlar.empty()) {
+    std::size_t adet = 0;
+    Hata h = port->Write(std::span<const std::uint8_t>(
+                             reinterpret_cast<const std::uint8_t*>(baytlar.data()), baytlar.size()),
+                         adet);
+    if (h) return hataSonucu(h.metin());
+  }
+  return basari(true);
+}
+
+Sonuc ayarOkuMesaji() {
+  Urun u = urun();
+  const TamEkranDurumu son = sonTamEkranDurumu();
+  json veri = {
+      {"ad", u.Ad},
+      {"kiosk", son.Kiosk},
+      {"surum", SURUM},
+      {"tamEkran", son.TamEkran},
+      {"tamEkranBaslat", tamEkranBaslatTercihi()},
+      {"veri", veriKlasoru()},
+  };
+  return basari(sirali_json(veri));
+}
+
+Sonuc isle(const std::string& t, const json& m, const SayfaIslevleri& islevler) {
+  if (t == "dis") {
+    std::string url = metinArg(m, "url");
+    if ((url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0 ||
+         url.rfind("mailto:", 0) == 0) &&
+        islevler.DisAc) {
+      islevler.DisAc(url);
+    }
+    return basari(true);
+  }
+  if (t == "surum") {
+    Urun u = urun();
+    return basari(sirali_json{{"ad", u.Ad}, {"surum", SURUM}, {"urun", u.Kod}});
+  }
+  if (t == "seri.liste") {
+    std::vector<SeriBilgi> liste = seriListele();
+    if (liste.empty()) return basari(nullptr);
+    sirali_json dizi = sirali_json::array();
+    for (const SeriBilgi& b : liste) {
+      sirali_json giris;
+      giris["ad"] = b.Ad;
+      giris["aciklama"] = b.Aciklama;
+      dizi.push_back(std::move(giris));
+    }
+    return basari(std::move(dizi));
+  }
+  if (t == "seri.ac") return seriAcMesaji(m, islevler);
+  if (t == "seri.yaz") return seriYazMesaji(m);
+  if (t == "seri.kapat") {
+    if (auto port = seriCikar(sayiArg(m, "k", 0))) {
+      if (Hata h = port->Close()) gunluk("seri port kapatılırken hata: %v", h.metin());
+    }
+    return basari(true);
+  }
+  if (t == "bildirim") {
+    if (islevler.Bildirim) islevler.Bildirim(metinArg(m, "baslik"), metinArg(m, "govde"));
+    return basari(true);
+  }
+  if (t == "okunmamis") {
+    if (islevler.Okunmamis) islevler.Okunmamis(sayiArg(m, "n", 0));
+    return yanitYok();
+  }
+  if (t == "ayar.oku") return ayarOkuMesaji();
+  if (t == "ayar.yaz") {
+    if (auto v = mantikArg(m, "tamEkranBaslat")) {
+      if (Hata h = tamEkranKaydet(*v)) {
+        gunluk("ayar kaydedilemedi: %v", h);
+        return hataSonucu("Ayar kaydedilemedi: " + h.metin());
+      }
+      gunluk("ayar: tam ekranda başlat = %v", *v);
+    }
+    return basari(true);
+  }
+  if (t == "pencere.tamekran") {
+    if (islevler.TamEkran) islevler.TamEkran();
+    return basari(true);
+  }
+  if (t == "pencere.kapat") {
+    if (islevler.Kapat) islevler.Kapat();
+    return yanitYok();
+  }
+  return yanitYok();  // a type the launcher does not know
+}
+
+}  // namespace
+
+// ---- Bridge script ----
+
+std::string kopruBetigiUret() {
+  Urun u = urun();
+  std::string kok = u.BulutAdres;
+  if (auto ortam = ortamDegiskeni("VORLEK_BULUT_ADRES"); ortam && !ortam->empty()) {
+    // Only an absolute address has a root; anything else keeps the catalogue's address.
+    auto a = adresCoz(*ortam);
+    if (a && !a->Sema.empty() && !a->Konak.empty()) kok = a->Sema + "://" + a->Konak + "/";
+  }
+  json tanim = {{"ad", u.Ad},   {"baslangic", u.Baslangic},
+                {"kip", u.Kip}, {"kod", u.Kod},
+                {"kok", kok},   {"surum", SURUM}};
+  return "window.__vorlekUrun=" + jsonMetni(tanim) + ";\n" + std::string(kopruJs());
+}
+
+// ---- Dispatch ----
+
+void sayfaIletisi(const std::string& metin, const std::string& gonderen,
+                  const std::string& baslangic, const SayfaIslevleri& islevler) {
+  // Runs on a task of its own: nothing may escape it.
+  try {
+    if (!uygulamaSayfasiMi(gonderen, baslangic)) return;
+    json m = json::parse(metin, nullptr, false);
+    if (m.is_string()) m = json::parse(m.get<std::string>(), nullptr, false);
+    if (!m.is_object()) return;
+
+    json n = 0;
+    if (auto it = m.find("n"); it != m.end() && it->is_number()) n = *it;
+    std::string t = metinArg(m, "t");
+
+    Sonuc s = isle(t, m, islevler);
+    if (!s.Yanit) return;
+    sirali_json yanit;
+    if (!s.Ok) yanit["hata"] = s.Hata;
+    yanit["n"] = sirali_json(n);
+    yanit["ok"] = s.Ok;
+    if (s.Ok) yanit["veri"] = std::move(s.Veri);
+    belgeyeGonder(islevler.Yanit, jsonMetni(yanit));
+  } catch (const std::exception& e) {
+    gunluk("sayfa iletisi işlenemedi: %s", std::string(e.what()));
+  } catch (...) {
+    gunluk("sayfa iletisi işlenemedi");
+  }
+}
+
+void sayfayaGonder(const json& nesne) { betikGonder(jsonMetni(nesne)); }
+
+void tamEkranBildir(bool tamEkran, bool kiosk) {
+  tamEkranDurumuKaydet(tamEkran, kiosk);
+  sayfayaGonder(json{{"olay", "tamekran"}, {"v", tamEkran}, {"kiosk", kiosk}});
+}
+
+// ---- Script runner ----
+
+void betikCalistiriciAyarla(BetikCalistirici yeni) {
+  Calistirici& c = calistirici();
+  std::lock_guard<std::mutex> kilit(c.Kilit);
+  c.Islev = std::move(yeni);
+}
+
+bool betikCalistir(const std::string& betik) {
+  BetikCalistirici f;
+  {
+    Calistirici& c = calistirici();
+    std::lock_guard<std::mutex> kilit(c.Kilit);
+    f = c.Islev;
+  }
+  if (!f) return false;
+  f(betik);
+  return true;
+}

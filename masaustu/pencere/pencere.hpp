@@ -1,0 +1,101 @@
+// Window settings, window selection, and what every window kind shares.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "platform/hata.hpp"
+#include "kopru/kopru.hpp"
+#include "kopru/pencere_ayar.hpp"
+
+// Returns the one error value by which the embedded window says that it cannot start.
+const Hata& bilesenYok();
+
+// Opens the window for `ayar` (embedded, or the browser fallback) and returns when it has
+// closed. Runs on the thread that entered main.
+Hata uygulamaPenceresi(const PencereAyar& ayar);
+// Asks the open application window, of whichever kind, to close; returns at once.
+void pencereKapat();
+// Brings the open embedded window to the front; does nothing without one.
+void pencereOne();
+// Shows a balloon notification through the open embedded window; nothing without one.
+void bildirimGoster(const std::string& baslik, const std::string& govde);
+// Shows the unread count in the tray text of the open embedded window.
+void okunmamisGoster(long long n);
+// Asks the system to open `adres` with the default program; returns at once.
+void disAc(const std::string& adres);
+// Ends the browser of the fallback window, if one runs.
+void tarayiciKapat();
+
+// Returns what page messages of an embedded window may ask of it: `tamEkran` (the toggle,
+// queued to the window's UI thread), pencereKapat, disAc, bildirimGoster and okunmamisGoster.
+SayfaIslevleri pencereSayfaIslevleri(std::function<void()> tamEkran);
+
+// ---- Embedded window (pencere_linux / pencere_windows) ----
+
+// Runs one embedded window from start to end on the UI thread; returns the empty error after
+// a window that ran and closed, or bilesenYok() when the embedded window cannot start.
+Hata yerlesikCalistir(const PencereAyar& ayar);
+// Starts the embedded view of `profil` ahead of its window, so that the web processes launch
+// while the caller still waits for its address (the local server). `adres`, asked right
+// before the first load, gives the address when it is known by then ("" otherwise): the view
+// then loads it at once, else "about:blank" until its window loads the real one. The next
+// yerlesikCalistir of the same profile takes it over. UI thread, after the folders are set;
+// optional (the Windows edition starts its web view's environment and needs no address).
+void pencereHazirla(const std::string& profil, const std::function<std::string()>& adres = {});
+// Returns whether pencereHazirla starts a view on this edition.
+bool pencereHazirlanir();
+// Returns whether the next uygulamaPenceresi will try the embedded window (false when the
+// browser window is forced or the crash markers turn the embedded window off).
+bool yerlesikDenenecek();
+// Begins an embedded run ahead of its window (before pencereHazirla): counts a running marker
+// left behind by the run before, and when the embedded window is still to be tried writes the
+// running marker at once, so that a death while the web view starts counts too, and returns
+// true. The next uygulamaPenceresi then takes that marker as its own.
+bool yerlesikBaslat();
+
+// ---- Markers of the embedded window's runs, in the data folder ----
+
+// Deletes the running marker; the end of the session calls it so that end is not counted.
+void calisiyorIsaretiniSil();
+
+// Windows of a process that runs beside the product's own one (the service panel opened while
+// the till is open) leave the crash markers to that process: they neither count, write nor
+// delete them, and only honour the off marker. Off by default.
+void yanSurecKipi(bool acik);
+// Returns whether the last uygulamaPenceresi of this process showed the embedded window (which
+// returns when the user closes it), rather than handing the address to a browser.
+bool sonPencereYerlesikti();
+
+// ---- The end of the user's session ----
+
+// The session ends (SIGTERM on Linux): the running marker goes, the window is being closed,
+// and from now on nothing waits for the user any more.
+void oturumSonuBildir();
+// Returns whether the session is ending.
+bool oturumSonuGeldi();
+
+// ---- The window menu's "Servis paneli…" and "Hakkında" ----
+
+// Returns the heading of the "Hakkında" box: the product's name and its version.
+std::string hakkindaBasligi();
+// Returns the lines of the "Hakkında" box, which its "Kopyala" puts on the clipboard: the
+// product, its version and description, the data folder and the hardware identifier, one per
+// line ("\n" between them).
+std::string hakkindaMetni();
+// Starts the launcher's own program with "--servis" (the service panel beside the running
+// product), unless the panel started from here before still runs: then that one stands, and
+// `onceden` (when given) is set. Returns the process id of the panel, or 0 when it could not be
+// started (logged).
+long long servisPaneliAc(bool* onceden = nullptr);
+
+// ---- Shared helpers ----
+
+// Returns `metin` cut to fit a field of `birim` UTF-16 units with its terminating NUL (at
+// most birim - 1 units, never half a surrogate pair); a text holding a NUL gives "".
+std::string utf16Kes(const std::string& metin, std::size_t birim);
+
+// Replaces the embedded and browser window runs, for tests; empty functions restore them.
+using PencereIslevi = std::function<Hata(const PencereAyar&)>;
+void pencereIslevleriniDegistir(PencereIslevi yerlesik, PencereIslevi tarayici);

@@ -1,0 +1,150 @@
+// The Windows edition's embedded window: the record of one run and the pieces that the
+// WebView2 host (pencere_windows) and the tray (tepsi_windows) share. Windows files only.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pencere/com_windows.hpp"
+#include "platform/hata.hpp"
+#include "pencere/pencere.hpp"
+#include "kopru/pencere_ayar.hpp"
+
+// The embedded window's class.
+inline constexpr const wchar_t* kPencereSinifi = L"VorlekUygulama";
+
+// The visible top-level windows of the process `kimlik`, the front one first.
+std::vector<HWND> surecinPencereleri(DWORD kimlik);
+
+// Window messages of the embedded window.
+inline constexpr UINT wmKuyruk = WM_APP + 1;  // run the queued work
+inline constexpr UINT wmTepsi = WM_APP + 2;   // a notification of the tray icon
+
+// System-menu commands (multiples of 16: WM_SYSCOMMAND's low four bits belong to the system).
+inline constexpr UINT kTamEkranKomutu = 0x1010;
+inline constexpr UINT kAyarlarKomutu = 0x1020;
+inline constexpr UINT kServisKomutu = 0x1030;
+inline constexpr UINT kHakkindaKomutu = 0x1040;
+// The "Kopyala" button of the "Hakkında" box.
+inline constexpr int kKopyalaDugmesi = 100;
+
+// Tray menu commands.
+inline constexpr UINT kTepsiAc = 1;
+inline constexpr UINT kTepsiCikis = 2;
+inline constexpr UINT kTepsiAyarlar = 3;
+
+// The Windows NOTIFYICONDATAW record in its full current form (976 bytes on x64).
+struct notifyIconData {
+  DWORD Boyut;
+  HWND Hwnd;
+  UINT Kimlik;
+  UINT Bayrak;
+  UINT GeriCagriMesaj;
+  HICON Ikon;
+  wchar_t Ipucu[128];
+  DWORD Durum;
+  DWORD DurumM;
+  wchar_t Bilgi[256];
+  UINT SurumVeyaSure;
+  wchar_t BilgiBaslik[64];
+  DWORD BilgiBayrak;
+  GUID Guid;
+  HICON BalonIkon;
+};
+
+// The embedded window of one run. Records are never freed: a completion that fires after the
+// wait gave up, or a work item of another task, may still reach one after its run ended.
+struct yerlesikPencere {
+  std::atomic<HWND> hwnd{nullptr};
+  PencereAyar ayar;
+  comNesne* ctrl = nullptr;  // ICoreWebView2Controller, null until it exists
+  comNesne* wv = nullptr;    // ICoreWebView2, null until it exists
+  bool tamEkran = false;
+  HMENU sistemMenu = nullptr;
+  std::mutex kuyrukKlt;
+  std::vector<std::function<void()>> kuyruk;
+  std::optional<Hata> hazir;  // the ready signal: empty error on success
+  bool tepside = false;
+  std::atomic<bool> cikis{false};
+  bool ipucu = false;
+  bool bitti = false;      // the native window has been destroyed
+  std::string ipucuMetni;  // the tooltip last set, given again when the shell comes back
+
+  // Queues `is` for the UI thread; callable from any task.
+  void uiDa(std::function<void()> is);
+  // Puts the ready signal into `hazir`, unless one is there already.
+  void bildir(Hata hata);
+  // Configures the new web view: settings, user agent, bridge script, the four handlers.
+  void kur();
+  // Handles at most one waiting message, or sleeps a fifth of `bekleme`.
+  void birMesaj(MSG& m, std::chrono::milliseconds bekleme);
+  // Drains what is left in the thread's queue after the window was destroyed.
+  void mesajlariBosalt();
+  // Fits the web view to the client area.
+  void boyutla();
+  // Runs the queued work items, in order.
+  void kuyruguCalistir();
+
+  // Full screen and the system menu.
+  void tamEkranUygula(bool acik);
+  void tamEkranDegistir();
+  rect ekranAlani();
+  void sistemMenusuKur();
+  // The "Hakkında" box: the product, its version, the data folder and the hardware
+  // identifier, with "Kopyala" (which puts them on the clipboard) and "Kapat". Modal; returns
+  // when it is closed.
+  void hakkindaGoster();
+
+  // The tray (tepsi_windows).
+  notifyIconData tepsiVeri();
+  void tepsiEkle();
+  void tepsiKaldir();
+  void balon(const std::string& baslik, const std::string& metin);
+  void one();
+  void tepsiOlayi(LPARAM lParam);
+  // Returns the tray menu, to be destroyed by the caller.
+  HMENU tepsiMenusuYap();
+  // Carries out a tray menu command (0: dismissed).
+  void tepsiKomutu(UINT kimlik);
+  // WM_CLOSE: destroys the window, or hides a tray product's application window.
+  void kapatmaIstegi();
+  // Sets the tooltip to the product's name and the unread count.
+  void okunmamis(long long n);
+  // Adds the icon again after the shell (Explorer) has restarted.
+  void tepsiYenile();
+};
+
+// The window that runs, or null. Read from any task.
+yerlesikPencere* aktifYerlesik();
+
+// Writes `metin` into the UTF-16 field as a NUL-terminated text, cut to the field; a text
+// holding a NUL leaves the field unchanged.
+void utf16Kopyala(wchar_t* alan, std::size_t birim, const std::string& metin);
+template <std::size_t N>
+void utf16Kopyala(wchar_t (&alan)[N], const std::string& metin) {
+  utf16Kopyala(alan, N, metin);
+}
+
+// Puts `metin` (UTF-8, lines ending in "\n") on the clipboard as Unicode text with Windows
+// line ends; returns false when the clipboard stayed taken by another program.
+bool panoyaKoy(HWND sahip, const std::string& metin);
+
+// ---- For tests ----
+
+// Sets how long the run waits for the web view (25 s unless set); zero restores it.
+void yerlesikBeklemeSiniri(std::chrono::milliseconds sinir);
+// Replaces Shell_NotifyIconW; an empty function restores it.
+using TepsiKabugu = std::function<BOOL(DWORD islem, const notifyIconData& veri)>;
+void tepsiKabuguDegistir(TepsiKabugu kabuk);
+// Replaces what disAc does (the shell's "open"); an empty function restores it.
+void disAcDegistir(std::function<void(const std::string& adres)> islev);
+// Sends a tray operation through the shell, or what replaces it.
+BOOL tepsiKabugu(DWORD islem, const notifyIconData& veri);
