@@ -52,6 +52,20 @@ std::string mailtoArg() {
   return "";
 }
 
+std::vector<std::string> bilinmeyenArgumanlar() {
+  static const char* const bilinenler[] = {"--servis", "--kiosk", "--pencere", "--surum",
+                                           "-v",       "--yardim", "--help"};
+  const bool posta = urun().Kod == "quenda";
+  std::vector<std::string> sonuc;
+  for (size_t i = 1; i < argumanlar.size(); ++i) {
+    const std::string a = katla(argumanlar[i]);
+    bool bilinen = posta && a.rfind("mailto:", 0) == 0;
+    for (const char* b : bilinenler) bilinen = bilinen || a == b;
+    if (!bilinen) sonuc.push_back(argumanlar[i]);
+  }
+  return sonuc;
+}
+
 std::string yardimMetni() {
   const Urun u = urun();
   std::string veri;

@@ -13,6 +13,9 @@ void argumanlariAyarla(const std::vector<std::string>& argumanlar);
 bool arg(const std::string& secenek);
 // Returns the first argument that begins with "mailto:" (any case), or "".
 std::string mailtoArg();
+// Returns the arguments that are no option of the program, in their order: anything but the
+// options that yardimMetni lists (and, for QUENDA, a "mailto:" address).
+std::vector<std::string> bilinmeyenArgumanlar();
 // Returns the short Turkish usage that "--yardim" and "--help" print: the options, the
 // environment variables and the data folder (worked out without creating it).
 std::string yardimMetni();

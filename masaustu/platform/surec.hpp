@@ -18,6 +18,8 @@
 std::vector<std::string> komutSatiri(int argc, char** argv);
 // Writes `metin` to standard output (a GUI program on Windows attaches to its parent's console).
 void standartCikti(const std::string& metin);
+// Writes `metin` to standard error, as standartCikti does to standard output.
+void standartHata(const std::string& metin);
 // Returns the environment variable as UTF-8, or nullopt when it is not set.
 std::optional<std::string> ortamDegiskeni(const char* ad);
 // Sets (or with nullopt removes) an environment variable of this process.

@@ -66,6 +66,11 @@ void standartCikti(const std::string& metin) {
   std::fflush(stdout);
 }
 
+void standartHata(const std::string& metin) {
+  std::fwrite(metin.data(), 1, metin.size(), stderr);
+  std::fflush(stderr);
+}
+
 std::optional<std::string> ortamDegiskeni(const char* ad) {
   const char* d = std::getenv(ad);
   if (!d) return std::nullopt;

@@ -37,8 +37,11 @@ std::vector<std::string> komutSatiri(int, char**) {
   return sonuc;
 }
 
-void standartCikti(const std::string& metin) {
-  HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+namespace {
+
+// Writes `metin` to the standard handle `hangisi` (STD_OUTPUT_HANDLE or STD_ERROR_HANDLE).
+void standartYaz(DWORD hangisi, const std::string& metin) {
+  HANDLE h = GetStdHandle(hangisi);
   Tutamac konsol;
   if (h == nullptr || h == INVALID_HANDLE_VALUE) {
     // A GUI program started from a console writes to its parent's console.
@@ -60,6 +63,12 @@ void standartCikti(const std::string& metin) {
   }
   WriteFile(h, metin.data(), static_cast<DWORD>(metin.size()), &yazilan, nullptr);
 }
+
+}  // namespace
+
+void standartCikti(const std::string& metin) { standartYaz(STD_OUTPUT_HANDLE, metin); }
+
+void standartHata(const std::string& metin) { standartYaz(STD_ERROR_HANDLE, metin); }
 
 std::optional<std::string> ortamDegiskeni(const char* ad) {
   std::wstring w = genis(ad);

@@ -276,6 +276,10 @@ int girisNoktasi(const std::vector<std::string>& a) {
   cikisKuyrugu();
   const Urun u = urun();
 
+  // An unknown option is said once and otherwise passed over: the program still starts.
+  for (const std::string& b : bilinmeyenArgumanlar()) {
+    standartHata("Bilinmeyen seçenek yok sayıldı: " + b + " (seçenekler için --yardim)\n");
+  }
   if (arg("--surum") || arg("-v")) {
     standartCikti(u.Ad + " " + SURUM + "\n");
     return 0;

@@ -22,6 +22,22 @@ TEST(Secenekler, WholeArgumentsWithSimpleCaseFolding) {
   EXPECT_EQ(mailtoArg(), "");
 }
 
+TEST(Secenekler, UnknownArgumentsAreNamedInTheirOrder) {
+  struct {
+    std::vector<std::string> argumanlar;
+    std::vector<std::string> bilinmeyen;
+  } tablo[] = {
+      {{"p", "--servis", "--KIOSK", "--pencere", "-v", "--surum", "--yardim", "--help"}, {}},
+      {{"p", "--kiosk=1", "-kiosk", "servis", "--Yardım"}, {"--kiosk=1", "-kiosk", "servis", "--Yardım"}},
+      {{"p", "mailto:a@b"}, {"mailto:a@b"}},  // an address only QUENDA takes
+      {{"p", ""}, {""}},
+  };
+  for (const auto& s : tablo) {
+    argumanlariAyarla(s.argumanlar);
+    EXPECT_EQ(bilinmeyenArgumanlar(), s.bilinmeyen) << s.argumanlar[1];
+  }
+}
+
 class KioskTesti : public VeriKlasoruTesti {};
 
 TEST_F(KioskTesti, FirstRuleThatApplies) {
@@ -61,6 +77,19 @@ TEST(Program, VersionPrintsAndCreatesNothing) {
     EXPECT_EQ(s.Cikti, "ORBENO 3.2.0\n");
     EXPECT_FALSE(dosyaVar(veri));
   }
+}
+
+TEST(Program, AnUnknownOptionIsSaidOnStandardErrorAndTheRunGoesOn) {
+  GeciciKlasor kok;
+  Komut k = gizliKomut(urunProgrami("orbeno"), {"--tamekran", "--surum"});
+  k.EkOrtam = {"VORLEK_VERI=" + yol(kok.yol(), "veri"), "XDG_RUNTIME_DIR="};
+  k.HataCiktiya = true;
+  KomutSonucu s = komutCalistir(k, "", std::chrono::seconds(60));
+  ASSERT_FALSE(s.hata) << s.hata.metin();
+  EXPECT_EQ(s.Durum, 0);
+  EXPECT_EQ(s.Cikti,
+            "Bilinmeyen seçenek yok sayıldı: --tamekran (seçenekler için --yardim)\n"
+            "ORBENO 3.2.0\n");
 }
 
 TEST(Program, HelpPrintsTheUsageAndCreatesNothing) {
