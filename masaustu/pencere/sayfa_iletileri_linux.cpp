@@ -1,0 +1,236 @@
+// Linux edition of the window: the page messages' way in and out. The bridge script and its
+// listener in a script world of their own, the look-up of the view that shows a document, and
+// the replies that go back to that document alone.
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kopru/adres.hpp"
+#include "kopru/kopru.hpp"
+#include "pencere/pencere.hpp"
+#include "pencere/pencere_linux.hpp"
+
+namespace gtk_pencere {
+
+namespace {
+
+// The script world of the bridge's message handler. Pages' own scripts never run in it and
+// frames get nothing there: only the listener below, injected into top documents, reaches
+// the handler, and it takes the texts that the bridge script of the same document hands it.
+// Each top document gets a random name of its own there, which its page never sees: a
+// message carries it with the document's address; the launcher finds out once which view
+// shows the document (asking each view's world), and its replies and events name it.
+constexpr const char* kKopruDunyasi = "vorlek-kopru";
+constexpr const char* kAktarici = R"JS((function () {
+  var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vorlek;
+  if (!h) return;
+  var b = new Uint32Array(4);
+  crypto.getRandomValues(b);
+  var belge = Array.prototype.join.call(b, '-');
+  document.addEventListener('vorlek-ileti', function (e) {
+    if (typeof e.detail !== 'string') return;
+    h.postMessage(JSON.stringify({belge: belge, adres: String(location.href), ileti: e.detail}));
+  });
+  window.__vorlekBelgeMi = function (hedef) { return hedef === belge; };
+  window.__vorlekTeslim = function (hedef, metin) {
+    if (hedef === belge) document.dispatchEvent(new CustomEvent('vorlek-yanit', {detail: metin}));
+  };
+})();)JS";
+
+// The messages that wait for the look-up of one document's view are bounded.
+constexpr std::size_t kEnCokBekleyen = 64;
+
+// The window's views: its main view and the pop-ups that are still open. UI thread.
+std::vector<WebKitWebView*> gorunumler(Pencere* p) {
+  std::vector<WebKitWebView*> v = p->acilirlar;
+  if (p->gorunum) v.insert(v.begin(), p->gorunum);
+  return v;
+}
+
+// Whether view `v` may speak to the launcher from address `adres`: the application's window
+// from any page of the application, a pop-up only from the application's own site.
+bool kopruluMu(Pencere* p, WebKitWebView* v, const std::string& adres) {
+  if (!uygulamaSayfasiMi(adres, p->ayar.Adres)) return false;
+  return v == p->gorunum || kendiSitesiMi(adres, p->ayar.Adres);
+}
+
+// Runs `betik` in the bridge's world of view `v` while it shows a page of the application.
+void dunyadaCalistir(Pencere* p, WebKitWebView* v, const std::string& betik) {
+  const gchar* uri = webkit_web_view_get_uri(v);
+  if (!uri || !kopruluMu(p, v, uri)) return;
+  webkit_web_view_evaluate_javascript(v, betik.c_str(), -1, kKopruDunyasi, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+// What a message of the top document `belge` in view `v` may ask: the application's window
+// answers them all; a pop-up closes itself, and neither switches full screen nor sets the
+// unread count, which only the application's own page tells. Replies and port events go to
+// that document alone.
+SayfaIslevleri belgeIslevleri(Pencere* p, WebKitWebView* v, const std::string& belge) {
+  SayfaIslevleri f;
+  if (v == p->gorunum) {
+    f = pencereSayfaIslevleri([p] { uiDa(p, [p] { tamEkranDegistir(p); }); });
+  } else {
+    f.DisAc = [](const std::string& adres) { disAc(adres); };
+    f.Bildirim = [](const std::string& baslik, const std::string& govde) {
+      bildirimGoster(baslik, govde);
+    };
+    f.Kapat = [p, v] {
+      uiDa(p, [p, v] {
+        if (canli(p, v)) acilirKapat(v, nullptr);
+      });
+    };
+    f.PortSahibi = belge;
+  }
+  f.Yanit = [p, v, belge](const std::string& metin) {
+    const std::string betik =
+        "window.__vorlekTeslim && window.__vorlekTeslim(" + nlohmann::json(belge).dump() + "," +
+        nlohmann::json(metin).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
+    uiDa(p, [p, v, betik] {
+      if (canli(p, v)) dunyadaCalistir(p, v, betik);
+    });
+  };
+  return f;
+}
+
+// Hands one message of the document `belge`, shown by view `v`, to the dispatch on a task.
+void belgeIletisi(Pencere* p, WebKitWebView* v, const std::string& belge, std::string ileti,
+                  std::string gonderen) {
+  if (!kopruluMu(p, v, gonderen)) return;
+  std::thread([f = belgeIslevleri(p, v, belge), ileti = std::move(ileti),
+               gonderen = std::move(gonderen), baslangic = p->ayar.Adres] {
+    try {
+      sayfaIletisi(ileti, gonderen, baslangic, f);
+    } catch (...) {
+    }
+  }).detach();
+}
+
+// One view's answer to whether it shows the document looked for.
+struct Yoklama {
+  Pencere* p;
+  std::string belge;
+  WebKitWebView* v;
+};
+
+void yoklamaBitti(GObject* kaynak, GAsyncResult* sonuc, gpointer veri) {
+  std::unique_ptr<Yoklama> y(static_cast<Yoklama*>(veri));
+  Pencere* p = y->p;
+  try {
+    GError* hata = nullptr;
+    JSCValue* deger =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(kaynak), sonuc, &hata);
+    const bool bizim = deger && jsc_value_is_boolean(deger) && jsc_value_to_boolean(deger);
+    if (deger) g_object_unref(deger);
+    if (hata) g_error_free(hata);
+    auto it = p->bekleyenler.find(y->belge);
+    if (it != p->bekleyenler.end()) {
+      if (bizim && !p->bitti && canli(p, y->v)) {
+        p->belgeler[y->belge] = y->v;
+        auto iletiler = std::move(it->second.iletiler);
+        p->bekleyenler.erase(it);
+        for (auto& [ileti, gonderen] : iletiler) {
+          belgeIletisi(p, y->v, y->belge, std::move(ileti), std::move(gonderen));
+        }
+      } else if (--it->second.kalan == 0) {
+        p->bekleyenler.erase(it);  // no view shows that document (any more): dropped
+      }
+    }
+  } catch (...) {
+  }
+  g_object_unref(kaynak);
+}
+
+}  // namespace
+
+// A content manager for a window's views (its pop-ups share it, as WebKit gives related views
+// one): the bridge script in top documents, its listener in the bridge's world, and the
+// message handler "vorlek" in that world only. The caller owns the returned reference.
+WebKitUserContentManager* icerikYap() {
+  WebKitUserContentManager* icerik = webkit_user_content_manager_new();
+  const std::string betik = kopruBetigiUret();
+  WebKitUserScript* s =
+      webkit_user_script_new(betik.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(icerik, s);
+  webkit_user_script_unref(s);
+  WebKitUserScript* a = webkit_user_script_new_for_world(
+      kAktarici, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kKopruDunyasi, nullptr, nullptr);
+  webkit_user_content_manager_add_script(icerik, a);
+  webkit_user_script_unref(a);
+  webkit_user_content_manager_register_script_message_handler_in_world(icerik, "vorlek",
+                                                                       kKopruDunyasi);
+  return icerik;
+}
+
+bool canli(Pencere* p, WebKitWebView* v) {
+  return v && (v == p->gorunum ||
+               std::find(p->acilirlar.begin(), p->acilirlar.end(), v) != p->acilirlar.end());
+}
+
+// Whether `adres` is a page of the window's own site: the scheme and host (with its port) of
+// its start address. A pop-up may be sent anywhere (a frame of another site can open one, and
+// every local server is on 127.0.0.1): one that shows anything else gets neither the bridge
+// nor a print without a dialog.
+bool kendiSitesiMi(const std::string& adres, const std::string& baslangic) {
+  const auto a = adresCoz(adres);
+  const auto b = adresCoz(baslangic);
+  return a && b && (a->Sema == "http" || a->Sema == "https") && !a->Konak.empty() &&
+         a->Sema == b->Sema && g_ascii_strcasecmp(a->Konak.c_str(), b->Konak.c_str()) == 0;
+}
+
+// A message from a top document of the window or of one of its pop-ups. The handler lives in
+// the bridge's own script world, which frames never reach; the envelope comes from the
+// listener there: the document's name and address, and the page's message.
+void iletiGeldi(WebKitUserContentManager*, WebKitJavascriptResult* sonuc, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  try {
+    if (p->bitti) return;
+    JSCValue* deger = webkit_javascript_result_get_js_value(sonuc);
+    gchar* metinC = deger && jsc_value_is_string(deger) ? jsc_value_to_string(deger) : nullptr;
+    const std::string ham = metinC ? metinC : "";
+    g_free(metinC);
+    const nlohmann::json zarf = nlohmann::json::parse(ham, nullptr, false);
+    if (!zarf.is_object()) return;
+    auto metin = [&zarf](const char* ad) {
+      auto it = zarf.find(ad);
+      return it != zarf.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const std::string belge = metin("belge");
+    if (belge.empty()) return;
+    std::string ileti = metin("ileti");
+    std::string gonderen = metin("adres");
+    auto bilinen = p->belgeler.find(belge);
+    if (bilinen != p->belgeler.end()) {
+      if (canli(p, bilinen->second)) {
+        belgeIletisi(p, bilinen->second, belge, std::move(ileti), std::move(gonderen));
+      }
+      return;
+    }
+    // A document not met before: ask every view's world whether it shows it.
+    auto& bekleyen = p->bekleyenler[belge];
+    if (bekleyen.iletiler.size() >= kEnCokBekleyen) return;
+    bekleyen.iletiler.emplace_back(std::move(ileti), std::move(gonderen));
+    if (bekleyen.iletiler.size() > 1) return;  // the look-up is under way
+    const std::vector<WebKitWebView*> hepsi = gorunumler(p);
+    bekleyen.kalan = hepsi.size();
+    if (hepsi.empty()) {
+      p->bekleyenler.erase(belge);
+      return;
+    }
+    const std::string betik = "window.__vorlekBelgeMi ? window.__vorlekBelgeMi(" +
+                              nlohmann::json(belge).dump() + ") : false";
+    for (WebKitWebView* v : hepsi) {
+      g_object_ref(v);
+      webkit_web_view_evaluate_javascript(v, betik.c_str(), -1, kKopruDunyasi, nullptr, nullptr,
+                                          yoklamaBitti, new Yoklama{p, belge, v});
+    }
+  } catch (...) {
+  }
+}
+
+}  // namespace gtk_pencere
