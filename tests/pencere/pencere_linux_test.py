@@ -348,6 +348,19 @@ class GercekPencere(unittest.TestCase):
         self.bitmesini_bekle(s)
         self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
 
+    def test_a_cookie_with_an_expiry_outlives_the_window_and_a_session_cookie_does_not(self):
+        # Two starts on one data folder: the second sends what the first kept.
+        for gonderilen in ("cerez:hatirla=yok,oturum=yok", "cerez:hatirla=evet,oturum=yok"):
+            with open(self.kayit, "w"):
+                pass
+            s = self.baslat("?cerez=1")
+            self.assertTrue(self.olay_bekle("cerez:"), self.olaylar())
+            self.assertTrue(self.olay_bekle("yuklendi"), self.olaylar())
+            self.assertEqual([o for o in self.olaylar() if o.startswith("cerez:")], [gonderilen])
+            os.kill(self.launcher(s), signal.SIGTERM)
+            self.bitmesini_bekle(s)
+        self.assertTrue(os.path.isfile(os.path.join(self.veri, "WebKit-uygulama", "cerezler.sqlite")))
+
     def test_hang_up_and_interrupt_end_the_window_cleanly(self):
         # The terminal or the session going (SIGHUP) and Ctrl+C (SIGINT) are no crashes.
         for no in (signal.SIGHUP, signal.SIGINT):

@@ -20,6 +20,14 @@ if (strncmp($uri, '/rapor.pdf', 10) === 0) {
 if (strpos($uri, 'istekSay') !== false) {
     file_put_contents(getenv('PENCERE_KAYIT'), 'istek:' . $uri . "\n", FILE_APPEND | LOCK_EX);
 }
+// A page asked for with "cerez" in its query records the cookies it was sent, then sets a
+// cookie that lasts 30 days ("Beni hatırla") and one for the session only.
+if (strpos($uri, 'cerez') !== false) {
+    $satir = 'cerez:hatirla=' . ($_COOKIE['hatirla'] ?? 'yok') . ',oturum=' . ($_COOKIE['oturum'] ?? 'yok');
+    file_put_contents(getenv('PENCERE_KAYIT'), $satir . "\n", FILE_APPEND | LOCK_EX);
+    header('Set-Cookie: hatirla=evet; Max-Age=2592000; Path=/; HttpOnly; SameSite=Lax');
+    header('Set-Cookie: oturum=evet; Path=/; HttpOnly; SameSite=Lax', false);
+}
 header('Content-Type: text/html; charset=utf-8');
 if (strncmp($uri, '/webgl', 6) === 0) {
     readfile(__DIR__ . '/webgl.html');
