@@ -1,5 +1,7 @@
-// The Windows edition's embedded window: the record of one run and the pieces that the
-// WebView2 host (pencere_windows) and the tray (tepsi_windows) share. Windows files only.
+// The Windows edition's embedded window: the record of one run and the pieces that its files
+// share: the WebView2 host (pencere_windows), the native window (yerel_pencere_windows), the
+// system menu (menu_windows), full screen (tam_ekran_gecisi_windows), pop-ups
+// (acilir_windows) and the tray (tepsi_windows). Windows files only.
 #pragma once
 
 #include <windows.h>
@@ -84,6 +86,8 @@ struct yerlesikPencere {
   void bildir(Hata hata);
   // Configures the new web view: settings, user agent, bridge script, the four handlers.
   void kur();
+  // Decides a new-window request of the web view (ICoreWebView2NewWindowRequestedEventArgs).
+  void yeniPencereIstegi(comNesne* argumanlar);
   // Handles at most one waiting message, or sleeps a fifth of `bekleme`.
   void birMesaj(MSG& m, std::chrono::milliseconds bekleme);
   // Drains what is left in the thread's queue after the window was destroyed.
@@ -124,6 +128,22 @@ struct yerlesikPencere {
 
 // The window that runs, or null. Read from any task.
 yerlesikPencere* aktifYerlesik();
+// Makes `p` the window that runs (null: none).
+void aktifYerlesikAyarla(yerlesikPencere* p);
+
+// ---- The native window (yerel_pencere_windows) ----
+
+// Makes the process aware of each monitor's DPI, where the system can.
+void dpiFarkindaligi();
+// Gives the window `h` a dark title bar, where the system can.
+void koyuBaslik(HWND h);
+// Registers the embedded window's class, once.
+void sinifKaydet(HINSTANCE ornek);
+// Returns the message "TaskbarCreated": the shell has (re)started and tray icons must be added
+// again.
+UINT gorevCubuguMesaji();
+// Runs the main message loop: to WM_QUIT or an error of GetMessageW.
+void anaDongu(MSG& m);
 
 // Writes `metin` into the UTF-16 field as a NUL-terminated text, cut to the field; a text
 // holding a NUL leaves the field unchanged.
