@@ -83,12 +83,18 @@ bool hostUygun(const SihirbazIstek& istek, int port) {
 
 std::string sayfaDoldur(std::string_view sablon, const std::string& jeton, const std::string& kip) {
   const Urun u = urun();
+  const bool kasa = u.Kod != "tulvik";
   const std::pair<std::string_view, std::string> yerler[] = {
       {"{{JETON}}", jeton},    {"{{SURUM}}", SURUM},         {"{{KIP}}", kip},
       {"{{URUN}}", u.Ad},      {"{{ACIKLAMA}}", u.Aciklama}, {"{{RENK}}", u.Renk},
       {"{{URUN_KOD}}", u.Kod},
       // The product's name where a sentence takes it as its object ("ORBENO'yu aç").
       {"{{URUN_YI}}", belirtmeHali(u.Ad)},
+      // Words that differ between the till and the accounting suite.
+      {"{{FIRMA_ETIKET}}", kasa ? "Firma / mağaza adı" : "Firma adı"},
+      {"{{HAZIR_NOT}}", kasa ? "Terazi ve fiş yazıcısı Satış › Ayarlar ekranından bağlanır."
+                             : "Yönetici e-postası ve parolasıyla giriş yapabilirsiniz."},
+      {"{{ESKI_VERITABANI}}", kasa ? u.Ad + " 2.x veritabanı" : u.Ad + " masaüstü veritabanı"},
   };
   std::string s;
   s.reserve(sablon.size() + 256);

@@ -166,14 +166,40 @@ bool programAcikMi() {
   return baskaOrnekCalisiyor() || portAciyor(durumOku().Port);
 }
 
+// The words of the two operations that replace the live database with another file: an import
+// of an old installation's database and the restore of one of our backups.
+struct Degistirme {
+  const char* FirmaYok;
+  const char* ProgramAcik;
+  const char* Basarisiz;  // the start of every failure after the copy began
+  const char* Gunluk;     // the log line, with the source and the backup
+  const char* Tamam;
+};
+constexpr Degistirme AKTARIM = {
+    "Önce firma kurulumunu tamamlayın; ardından eski veri aktarılır.",
+    "Program açıkken eski veri aktarılamaz. Programı kapatıp servis panelini yeniden açın.",
+    "Aktarım başarısız", "SERVİS eski veri aktardı: %s (önceki yedek %s)",
+    "Eski veri aktarıldı. Önceki veri yedeklendi: "};
+constexpr Degistirme GERI_YUKLEME = {
+    "Önce firma kurulumunu tamamlayın; ardından yedek geri yüklenir.",
+    "Program açıkken yedek geri yüklenemez. Programı kapatıp servis panelini yeniden açın.",
+    "Geri yükleme başarısız", "SERVİS yedeği geri yükledi: %s (önceki yedek %s)",
+    "Yedek geri yüklendi. Önceki veri yedeklendi: "};
+
+json veritabaniniDegistir(const std::string& kaynak, const Degistirme& d);
+
 json veriAktar(const json& a) {
   const std::string kaynak = tirnakSil(bosluklariKirp(metinArg(a, "yol")));
   if (kaynak.empty()) {
-    return basarisiz("Eski veritabanı dosyasının yolunu yazın (ör. C:\\...\\tulvik.sqlite).");
+    return basarisiz("Eski veritabanı dosyasının yolunu yazın ya da “Gözat…” ile seçin.");
   }
-  if (!configVar()) {
-    return basarisiz("Önce firma kurulumunu tamamlayın; ardından eski veri aktarılır.");
-  }
+  return veritabaniniDegistir(kaynak, AKTARIM);
+}
+
+// Replaces the live database with the SQLite file `kaynak`, after a backup of it; a failure
+// puts the live database back as it was.
+json veritabaniniDegistir(const std::string& kaynak, const Degistirme& d) {
+  if (!configVar()) return basarisiz(d.FirmaYok);
   {
     std::ifstream f;
     if (Hata h = okumaIcinAc(kaynak, f)) return basarisiz("Dosya açılamadı: " + h.metin());
@@ -184,10 +210,7 @@ json veriAktar(const json& a) {
     }
   }
   sunucu().durdur();
-  if (programAcikMi()) {
-    return basarisiz(
-        "Program açıkken eski veri aktarılamaz. Programı kapatıp servis panelini yeniden açın.");
-  }
+  if (programAcikMi()) return basarisiz(d.ProgramAcik);
   const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
   const std::string klasor = yol(veriKlasoru(), "yedekler");
   if (Hata h = klasorOlustur(klasor)) return basarisiz("Mevcut veri yedeklenemedi: " + h.metin());
@@ -223,24 +246,26 @@ json veriAktar(const json& a) {
     Hata geri = dosyaKopyala(yedek, canli);
     if (geri && !ayniIcerik(yedek, canli)) {
       gunluk("aktarım geri alınamadı: %v (önceki yedek %s)", geri, yedek);
-      return basarisiz("Aktarım başarısız: " + h.metin() + "\nEski hâline döndürülemedi: " +
-                       geri.metin() + "\nÖnceki veri bu yedekte duruyor: " + yedek);
+      return basarisiz(std::string(d.Basarisiz) + ": " + h.metin() +
+                       "\nEski hâline döndürülemedi: " + geri.metin() +
+                       "\nÖnceki veri bu yedekte duruyor: " + yedek);
     }
     // The log may have gone before the copy failed: it comes back from the backup.
     if (yedekGunlugu && !dosyaVar(canli + "-wal")) {
       if (Hata g = dosyaKopyala(yedek + "-wal", canli + "-wal")) {
         gunluk("aktarım geri alınamadı: %v (önceki yedek %s)", g, yedek);
-        return basarisiz("Aktarım başarısız: " + h.metin() + "\nEski hâline döndürülemedi: " +
-                         g.metin() + "\nÖnceki veri bu yedekte duruyor: " + yedek);
+        return basarisiz(std::string(d.Basarisiz) + ": " + h.metin() +
+                         "\nEski hâline döndürülemedi: " + g.metin() +
+                         "\nÖnceki veri bu yedekte duruyor: " + yedek);
       }
     }
-    return basarisiz("Aktarım başarısız, eski hâline döndürüldü: " + h.metin());
+    return basarisiz(std::string(d.Basarisiz) + ", eski hâline döndürüldü: " + h.metin());
   }
-  gunluk("SERVİS eski veri aktardı: %s (önceki yedek %s)", kaynak, yedek);
+  gunluk(d.Gunluk, kaynak, yedek);
   json y = komutYaniti(sunucu().cli("vt-denetle", json::object()));
   const std::string kendi =
       y.contains("mesaj") && y["mesaj"].is_string() ? y["mesaj"].get<std::string>() : std::string();
-  y["mesaj"] = "Eski veri aktarıldı. Önceki veri yedeklendi: " + yedek + "\n" + kendi;
+  y["mesaj"] = d.Tamam + yedek + "\n" + kendi;
   return y;
 }
 
@@ -358,7 +383,7 @@ json geriYukle(const json& a) {
   if (!duz || !fs::is_regular_file(fs::symlink_status(fsYol(tam), ec))) {
     return basarisiz("Seçilen yedek bulunamadı; listeyi yenileyip yeniden deneyin.");
   }
-  return veriAktar({{"yol", tam}});
+  return veritabaniniDegistir(tam, GERI_YUKLEME);
 }
 
 // Lets the user pick the file to import in the system's own chooser. The field's text, when
@@ -392,10 +417,10 @@ json kiosk(const json& a) {
   auto it = a.find("acik");
   const bool acik = it != a.end() && it->is_boolean() && it->get<bool>();
   if (Hata h = durumDegistir([acik](Durum& d) { d.Kiosk = acik; })) {
-    gunluk("tam ekran tercihi kaydedilemedi: %v", h);
-    return basarisiz("Tam ekran tercihi kaydedilemedi: " + h.metin());
+    gunluk("kasa kipi tercihi kaydedilemedi: %v", h);
+    return basarisiz("Kasa kipi tercihi kaydedilemedi: " + h.metin());
   }
-  return {{"ok", true}, {"mesaj", acik ? "Tam ekran (kiosk) açıldı." : "Tam ekran kapatıldı."}};
+  return {{"ok", true}, {"mesaj", acik ? "Kasa kipi açıldı." : "Kasa kipi kapatıldı."}};
 }
 
 json bilesenHazirlaIslemi(const json&, IslemOrtami&) {

@@ -129,7 +129,14 @@ test("first run: components with a retry, the company form, the ready screen and
     assert.deepEqual(await isaretli(), []);
     assert.equal(await sayfa.locator("#kur").isEnabled(), true);
 
+    // "Göster" shows the password as it was typed, and "Gizle" masks it again.
     await sayfa.fill("#parola", "parola1234");
+    await sayfa.click("#parola-goster");
+    assert.equal(await sayfa.getAttribute("#parola", "type"), "text");
+    assert.equal(await sayfa.inputValue("#parola"), "parola1234");
+    await ekranGoruntusu(sayfa, "sihirbaz-parola-goster");
+    await sayfa.click("#parola-goster");
+    assert.equal(await sayfa.getAttribute("#parola", "type"), "password");
     await sayfa.press("#eposta", "Enter");
     await sayfa.locator("#ekran-hazir").waitFor({timeout: 60000});
     assert.ok((await mesajlar(sayfa)).some(
@@ -180,8 +187,8 @@ test("service panel: tabs, logs as text, checks, backup, full screen and import"
     })).ok, true);
     const sayfa = await sayfaAc(ekran.adres + "servis");
     await sayfa.locator("#ekran-servis").waitFor();
-    // The step list stays in the side panel, with no step highlighted or marked done.
-    assert.equal(await sayfa.locator("#adimlar").isVisible(), true);
+    // The set-up's step list is not shown in the service panel, where no step is under way.
+    assert.equal(await sayfa.locator("#adimlar").isVisible(), false);
     assert.equal(await sayfa.locator("#adimlar li.etkin, #adimlar li.bitti").count(), 0);
     assert.equal(await sayfa.locator("#bolme-durum").isVisible(), true);
     assert.match(await sayfa.locator("#bolme-durum [data-ozet]").innerText(),
@@ -246,12 +253,12 @@ test("service panel: tabs, logs as text, checks, backup, full screen and import"
     assert.equal(await sayfa.locator("#mesaj").isVisible(), true);
 
     await sayfa.click("#kioskac");
-    await mesajBekle(sayfa, "basari", "Tam ekran (kiosk) açıldı.");
+    await mesajBekle(sayfa, "basari", "Kasa kipi açıldı.");
     await sayfa.waitForFunction(
         () => /Kasa kipi \(kilitli\)\s*Açık/.test(document.querySelector("#bolme-durum [data-ozet]").textContent));
     assert.match(await sayfa.locator("#kiosk-durum").innerText(), /^Şu an açık\./);
     await sayfa.click("#kioskkapat");
-    await mesajBekle(sayfa, "basari", "Tam ekran kapatıldı.");
+    await mesajBekle(sayfa, "basari", "Kasa kipi kapatıldı.");
     await sayfa.waitForFunction(
         () => /Kasa kipi \(kilitli\)\s*Kapalı/.test(document.querySelector("#bolme-durum [data-ozet]").textContent));
 
@@ -284,13 +291,14 @@ test("service panel: tabs, logs as text, checks, backup, full screen and import"
     await mesajBekle(sayfa, "hata", "Dosya açılamadı: ");
     await ekranGoruntusu(sayfa, "sihirbaz-servis-bakim");
 
-    // A kept backup is put back through the import: the current data is backed up first.
+    // A kept backup is put back, and the message speaks of the restore: the current data is
+    // backed up first.
     await sayfa.click("[data-sekme=durum]");
     await sayfa.click("#durum-bilgi [data-geri]");
     await soru.waitFor();
     assert.match(await sayfa.locator("#soru-metin").innerText(), /^“orbeno-\d{8}-\d{6}\.sqlite” yedeği geri yüklenecek\./);
     await sayfa.click("#soru-evet");
-    await mesajBekle(sayfa, "basari", "Eski veri aktarıldı. Önceki veri yedeklendi: " +
+    await mesajBekle(sayfa, "basari", "Yedek geri yüklendi. Önceki veri yedeklendi: " +
                      path.join(ekran.veri, "yedekler", "aktarim-oncesi-"));
     await sayfa.waitForFunction(() => document.querySelectorAll("#durum-bilgi [data-geri]").length === 2);
     await ekranGoruntusu(sayfa, "sihirbaz-servis-geri-yukle");

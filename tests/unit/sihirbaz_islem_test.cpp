@@ -224,7 +224,7 @@ TEST_F(SihirbazIslemTesti, KioskStoresTrueOnlyForJsonTrue) {
   for (const auto& [a, acik] : tablo) {
     json y = islem("kiosk", a);
     EXPECT_EQ(y["ok"], true);
-    EXPECT_EQ(y["mesaj"], acik ? "Tam ekran (kiosk) açıldı." : "Tam ekran kapatıldı.") << a;
+    EXPECT_EQ(y["mesaj"], acik ? "Kasa kipi açıldı." : "Kasa kipi kapatıldı.") << a;
     ASSERT_TRUE(durumOku().Kiosk.has_value()) << a;
     EXPECT_EQ(*durumOku().Kiosk, acik) << a;
   }
@@ -290,7 +290,7 @@ TEST_F(SihirbazIslemTesti, ImportRefusalsChangeNothing) {
   const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
   const std::string eski = veri("eski.sqlite");
   yaz(eski, SQLITE_BASI + "eski veri");
-  const std::string bos = "Eski veritabanı dosyasının yolunu yazın (ör. C:\\...\\tulvik.sqlite).";
+  const std::string bos = "Eski veritabanı dosyasının yolunu yazın ya da “Gözat…” ile seçin.";
   EXPECT_EQ(islem("veri-aktar", {{"yol", "  \"\"  "}}), (json{{"ok", false}, {"mesaj", bos}}));
   EXPECT_EQ(islem("veri-aktar", json::object())["mesaj"], bos);
   EXPECT_EQ(islem("veri-aktar", {{"yol", eski}})["mesaj"],
@@ -412,7 +412,43 @@ TEST_F(SihirbazIslemTesti, StatusListsTheBackupsAndRestoreTakesOnlyThoseNames) {
   }
   // A listed backup goes the import's way, which first wants the set-up.
   EXPECT_EQ(islem("geri-yukle", {{"ad", "orbeno-20261230-100000.sqlite"}})["mesaj"],
-            "Önce firma kurulumunu tamamlayın; ardından eski veri aktarılır.");
+            "Önce firma kurulumunu tamamlayın; ardından yedek geri yüklenir.");
+}
+
+TEST_F(SihirbazIslemTesti, ImportAndRestoreEachSpeakOfThemselves) {
+  kurulumYap();
+  const std::string canli = yol(depoKlasoru(), "tulvik.sqlite");
+  const std::string yedekler = yol(veriKlasoru(), "yedekler");
+  fs::create_directories(fsYol(yedekler));
+  yaz(veri("eski.sqlite"), SQLITE_BASI + "eski veri");
+  struct {
+    const char* islem;
+    json argumanlar;
+    const char* acikken;
+    const char* tamam;
+  } tablo[] = {
+      {"veri-aktar", {{"yol", veri("eski.sqlite")}},
+       "Program açıkken eski veri aktarılamaz. Programı kapatıp servis panelini yeniden açın.",
+       "Eski veri aktarıldı. Önceki veri yedeklendi: "},
+      {"geri-yukle", {{"ad", "orbeno-20261230-100000.sqlite"}},
+       "Program açıkken yedek geri yüklenemez. Programı kapatıp servis panelini yeniden açın.",
+       "Yedek geri yüklendi. Önceki veri yedeklendi: "},
+  };
+  for (const auto& t : tablo) {
+    yaz(yol(yedekler, "orbeno-20261230-100000.sqlite"), SQLITE_BASI + "yedekteki veri");
+    yaz(canli, SQLITE_BASI + "canlı veri");
+    {
+      // A listener on the saved port stands for the product running in another process.
+      SihirbazSunucu dinleyici(sihirbaz_);
+      ASSERT_FALSE(dinleyici.baslat());
+      ASSERT_FALSE(durumDegistir([&](Durum& d) { d.Port = dinleyici.port(); }));
+      EXPECT_EQ(islem(t.islem, t.argumanlar), (json{{"ok", false}, {"mesaj", t.acikken}}));
+    }
+    ASSERT_FALSE(durumDegistir([](Durum& d) { d.Port = bosPort(); }));
+    const json y = islem(t.islem, t.argumanlar);
+    EXPECT_EQ(y["mesaj"].get<std::string>().rfind(t.tamam, 0), 0u) << y;
+    EXPECT_NE(oku(canli), SQLITE_BASI + "canlı veri") << t.islem;
+  }
 }
 
 TEST_F(SihirbazIslemTesti, UpdatesWithoutTheServiceFailWithItsText) {
@@ -433,7 +469,7 @@ TEST_F(SihirbazIslemTesti, KioskThatCannotBeSavedSaysSo) {
   for (bool acik : {true, false}) {
     const json y = islem("kiosk", {{"acik", acik}});
     EXPECT_EQ(y["ok"], false) << y;
-    EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Tam ekran tercihi kaydedilemedi: ", 0), 0u) << y;
+    EXPECT_EQ(y["mesaj"].get<std::string>().rfind("Kasa kipi tercihi kaydedilemedi: ", 0), 0u) << y;
   }
 }
 
