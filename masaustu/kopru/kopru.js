@@ -55,12 +55,8 @@
 
   function cekirdekAl(m) {
     if (!m || typeof m !== 'object') return;
-    if (m.olay === 'seri.veri') {
-      seriVeri(m);
-      return;
-    }
-    if (m.olay === 'seri.kopma') {
-      seriKopma(m);
+    if (typeof m.olay === 'string' && m.olay.indexOf('seri.') === 0) {
+      seriOlayi(m);
       return;
     }
     var b = bekleyen.get(m.n);
@@ -168,6 +164,24 @@
   // ---- Serial ports in the shape of Web Serial ----
 
   var IZIN_ANAHTARI = 'vorlekSeriPort';
+  var TAMPON_VARSAYILAN = 255;  // bytes kept for the next reader, as in Chrome
+  var TAMPON_EN_COK = 16 * 1024 * 1024;
+  var TASMA = {};  // marks, in a port's buffer, where bytes were dropped for want of room
+
+  // Whether the web view has readable byte streams; without them (WebKitGTK) the readable
+  // gets a BYOB reader of the bridge's own.
+  var baytAkisiVar = (function () {
+    try {
+      new ReadableStream({type: 'bytes'}).getReader({mode: 'byob'}).releaseLock();
+      return true;
+    } catch (e) {
+      return false;
+    }
+  })();
+  var yerliOkuyucu = ReadableStream.prototype.getReader;
+
+  function durumHatasi(metin) { return new DOMException(metin, 'InvalidStateError'); }
+  function kopmaHatasi() { return new DOMException('The device has been lost.', 'NetworkError'); }
 
   function izinliler() {
     try {
@@ -178,10 +192,7 @@
     }
   }
 
-  function izinEkle(ad) {
-    var l = izinliler();
-    if (l.indexOf(ad) >= 0) return;
-    l.push(ad);
+  function izinYaz(l) {
     try {
       localStorage.setItem(IZIN_ANAHTARI, JSON.stringify(l));
     } catch (e) {
@@ -189,111 +200,663 @@
     }
   }
 
+  function izinEkle(ad) {
+    var l = izinliler();
+    if (l.indexOf(ad) < 0) izinYaz(l.concat([ad]));
+  }
+
+  function izinSil(ad) {
+    var l = izinliler();
+    if (l.indexOf(ad) >= 0) izinYaz(l.filter(function (a) { return a !== ad; }));
+  }
+
+  // ---- Options as WebIDL converts them ----
+
+  function secenekHatasi(uye, sozluk, metin) {
+    return new TypeError("Failed to read the '" + uye + "' property from '" + sozluk + "': " + metin);
+  }
+
+  // An [EnforceRange] unsigned integer member: finite, truncated, within 0..enCok.
+  function aralikliSayi(deger, uye, sozluk, enCok, tur) {
+    var x = +deger;
+    if (!isFinite(x)) throw secenekHatasi(uye, sozluk, 'Value is not a finite number.');
+    x = Math.trunc(x);
+    if (x < 0 || x > enCok) {
+      throw secenekHatasi(uye, sozluk, "Value is outside the '" + tur + "' value range.");
+    }
+    return x;
+  }
+
+  function secimUyesi(deger, uye, tur, degerler) {
+    var s = String(deger);
+    if (degerler.indexOf(s) < 0) {
+      throw secenekHatasi(uye, 'SerialOptions', "The provided value '" + s +
+                          "' is not a valid enum value of type " + tur + '.');
+    }
+    return s;
+  }
+
+  function sozlukMu(v) { return v === undefined || v === null || typeof v === 'object' || typeof v === 'function'; }
+
+  // Returns the options of open() as Chrome takes them, or throws its TypeError.
+  function acmaSecenekleri(verilen, s) {
+    if (!verilen) throw new TypeError('1 argument required, but only 0 present.');
+    if (!sozlukMu(s)) throw new TypeError("The provided value is not of type 'SerialOptions'.");
+    s = s || {};
+    var u = {bufferSize: TAMPON_VARSAYILAN, dataBits: 8, flowControl: 'none', parity: 'none', stopBits: 1};
+    if (s.baudRate === undefined) throw secenekHatasi('baudRate', 'SerialOptions', 'Required member is undefined.');
+    u.baudRate = aralikliSayi(s.baudRate, 'baudRate', 'SerialOptions', 4294967295, 'unsigned long');
+    if (s.bufferSize !== undefined) {
+      u.bufferSize = aralikliSayi(s.bufferSize, 'bufferSize', 'SerialOptions', 4294967295, 'unsigned long');
+    }
+    if (s.dataBits !== undefined) u.dataBits = aralikliSayi(s.dataBits, 'dataBits', 'SerialOptions', 255, 'octet');
+    if (s.flowControl !== undefined) {
+      u.flowControl = secimUyesi(s.flowControl, 'flowControl', 'FlowControlType', ['none', 'hardware']);
+    }
+    if (s.parity !== undefined) u.parity = secimUyesi(s.parity, 'parity', 'ParityType', ['none', 'even', 'odd']);
+    if (s.stopBits !== undefined) u.stopBits = aralikliSayi(s.stopBits, 'stopBits', 'SerialOptions', 255, 'octet');
+    if (u.baudRate === 0) throw new TypeError('Requested baud rate must be greater than zero.');
+    if (u.dataBits !== 7 && u.dataBits !== 8) throw new TypeError('Requested number of data bits must be 7 or 8.');
+    if (u.stopBits !== 1 && u.stopBits !== 2) throw new TypeError('Requested number of stop bits must be 1 or 2.');
+    if (u.bufferSize === 0) throw new TypeError('Requested buffer size must be greater than zero.');
+    if (u.bufferSize > TAMPON_EN_COK) {
+      throw new TypeError('Requested buffer size (' + u.bufferSize +
+                          ' bytes) is greater than the maximum allowed (' + TAMPON_EN_COK + ' bytes).');
+    }
+    return u;
+  }
+
+  // Returns the filters of requestPort() as Chrome checks them, or throws its TypeError.
+  function portSuzgecleri(s) {
+    if (!sozlukMu(s)) throw new TypeError("The provided value is not of type 'SerialPortRequestOptions'.");
+    if (!s || s.filters === undefined) return [];
+    var girdi = s.filters;
+    if (girdi === null || typeof girdi !== 'object' || typeof girdi[Symbol.iterator] !== 'function') {
+      throw new TypeError("Failed to read the 'filters' property from 'SerialPortRequestOptions': " +
+                          'The provided value cannot be converted to a sequence.');
+    }
+    return Array.from(girdi, function (f) {
+      if (!sozlukMu(f)) throw new TypeError("The provided value is not of type 'SerialPortFilter'.");
+      f = f || {};
+      var u = {};
+      if (f.bluetoothServiceClassId !== undefined) u.bt = f.bluetoothServiceClassId;
+      if (f.usbProductId !== undefined) {
+        u.pid = aralikliSayi(f.usbProductId, 'usbProductId', 'SerialPortFilter', 65535, 'unsigned short');
+      }
+      if (f.usbVendorId !== undefined) {
+        u.vid = aralikliSayi(f.usbVendorId, 'usbVendorId', 'SerialPortFilter', 65535, 'unsigned short');
+      }
+      if (u.bt !== undefined) {
+        if (u.vid !== undefined || u.pid !== undefined) {
+          throw new TypeError('A filter cannot specify both bluetoothServiceClassId and usbVendorId or usbProductId.');
+        }
+      } else if (u.vid === undefined) {
+        throw new TypeError(u.pid !== undefined
+            ? 'A filter containing a usbProductId must also specify a usbVendorId.'
+            : 'A filter must provide a property to filter by.');
+      }
+      return u;
+    });
+  }
+
+  // Whether a list entry passes the filters; a wired port matches no Bluetooth filter.
+  function suzgectenGecer(giris, suzgecler) {
+    if (!suzgecler.length) return true;
+    return suzgecler.some(function (f) {
+      if (f.bt !== undefined) return false;
+      return giris.usbVendorId === f.vid && (f.pid === undefined || giris.usbProductId === f.pid);
+    });
+  }
+
+  // ---- Chunks ----
+
+  var arabellekBoyu = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
+
+  // Returns the bytes of a BufferSource as they stand, or null for anything else.
+  function parcaBaytlari(parca) {
+    if (ArrayBuffer.isView(parca)) return new Uint8Array(parca.buffer, parca.byteOffset, parca.byteLength);
+    try {
+      arabellekBoyu.call(parca);  // throws unless it is an ArrayBuffer, of any window
+    } catch (e) {
+      return null;
+    }
+    return new Uint8Array(parca);
+  }
+
+  function base64Yap(b) {
+    var s = '';
+    for (var i = 0; i < b.length; i += 8192) {
+      s += String.fromCharCode.apply(null, b.subarray(i, i + 8192));
+    }
+    return btoa(s);
+  }
+
+  function base64Coz(metin) {
+    var s = atob(metin);
+    var b = new Uint8Array(s.length);
+    for (var i = 0; i < s.length; i++) b[i] = s.charCodeAt(i);
+    return b;
+  }
+
+  // ---- The readable side ----
+
+  // A port keeps the bytes that no read has taken yet in its own buffer, so that they outlive
+  // the stream they arrived under: a cancelled or released reader leaves them to the next.
+  // The stream pulls one piece at a time, only while a read waits.
+
+  function okunurYap(port) {
+    var o = {akis: null, denetleyici: null, bekleyen: null, bitti: false};
+    var kaynak = {
+      start: function (c) { o.denetleyici = c; },
+      pull: function () {
+        if (o.bitti) return undefined;
+        if (port._tampon.length) {
+          teslimEt(port, o);
+          return undefined;
+        }
+        return new Promise(function (coz) { o.bekleyen = coz; });
+      },
+      cancel: function () { okunurBitti(port, o); }
+    };
+    if (baytAkisiVar) kaynak.type = 'bytes';
+    o.akis = new ReadableStream(kaynak, {highWaterMark: 0});
+    if (!baytAkisiVar) {
+      okunurPortlari.set(o.akis, port);
+      Object.defineProperty(o.akis, 'getReader', {
+        value: function getReader(secenek) {
+          var kip = secenek === undefined || secenek === null ? undefined : secenek.mode;
+          if (kip === undefined) return yerliOkuyucu.call(this);
+          if (String(kip) !== 'byob') {
+            throw new TypeError("The provided value '" + String(kip) +
+                                "' is not a valid enum value of type ReadableStreamReaderMode.");
+          }
+          return new BYOBOkuyucu(this);
+        },
+        configurable: true,
+        writable: true
+      });
+    }
+    return o;
+  }
+
+  // Hands the waiting read the first piece of the port's buffer (or the part of it that fits
+  // the page's buffer of a BYOB read).
+  function teslimEt(port, o) {
+    var c = o.denetleyici;
+    var bas = port._tampon[0];
+    if (bas === TASMA) {
+      port._tampon.shift();
+      okunurBitti(port, o);
+      c.error(new DOMException('A buffer overrun has been detected.', 'BufferOverrunError'));
+      return;
+    }
+    var istek = baytAkisiVar ? c.byobRequest : null;
+    if (istek) {
+      var n = Math.min(istek.view.byteLength, bas.length);
+      istek.view.set(bas.subarray(0, n));
+      if (n < bas.length) {
+        port._tampon[0] = bas.subarray(n);
+      } else {
+        port._tampon.shift();
+      }
+      port._tamponBayt -= n;
+      istek.respond(n);
+    } else {
+      port._tampon.shift();
+      port._tamponBayt -= bas.length;
+      c.enqueue(bas);
+    }
+  }
+
+  // Ends the port's current readable: the next `readable` is a new stream. Without one the
+  // buffer keeps at most the open's bufferSize bytes.
+  function okunurBitti(port, o) {
+    o.bitti = true;
+    if (o.bekleyen) {
+      o.bekleyen();
+      o.bekleyen = null;
+    }
+    if (port._okunur !== o) return;
+    port._okunur = null;
+    if (port._tamponBayt <= port._tamponBoyu) return;
+    var kalan = port._tamponBoyu;
+    var yeni = [];
+    for (var i = 0; i < port._tampon.length && kalan > 0; i++) {
+      var p = port._tampon[i];
+      if (p === TASMA) continue;
+      var al = Math.min(kalan, p.length);
+      yeni.push(al < p.length ? p.subarray(0, al) : p);
+      kalan -= al;
+    }
+    yeni.push(TASMA);
+    port._tampon = yeni;
+    port._tamponBayt = port._tamponBoyu;
+  }
+
+  function veriGeldi(port, b) {
+    var o = port._okunur;
+    if (!o) {
+      var yer = port._tamponBoyu - port._tamponBayt;
+      if (b.length > yer) {
+        if (port._tampon[port._tampon.length - 1] !== TASMA) {
+          if (yer > 0) port._tampon.push(b.subarray(0, yer));
+          port._tampon.push(TASMA);
+          port._tamponBayt = port._tamponBoyu;
+        }
+        return;
+      }
+    }
+    port._tampon.push(b);
+    port._tamponBayt += b.length;
+    if (o && o.bekleyen) {
+      var coz = o.bekleyen;
+      o.bekleyen = null;
+      try {
+        teslimEt(port, o);
+      } catch (e) {
+        // The stream has ended meanwhile; the bytes stay for the next one.
+      }
+      coz();
+    }
+  }
+
+  // ---- BYOB reader where the web view has no byte streams ----
+
+  var okunurPortlari = new WeakMap();  // a port's readable stream -> the port
+
+  // Puts bytes that a BYOB read took but could not use back at the front of the buffer.
+  function geriKoy(akis, b) {
+    var port = okunurPortlari.get(akis);
+    if (!b.length || !port || !port._okunur || port._okunur.akis !== akis) return;
+    port._tampon.unshift(b);
+    port._tamponBayt += b.length;
+  }
+
+  // Moves the buffer under a view to a new ArrayBuffer, as a BYOB read does.
+  function aktar(tampon) {
+    if (typeof tampon.transfer === 'function') return tampon.transfer();
+    if (typeof structuredClone === 'function') return structuredClone(tampon, {transfer: [tampon]});
+    return tampon;
+  }
+
+  async function byobOku(okuyucu, gorunum, secenek) {
+    if (!ArrayBuffer.isView(gorunum)) throw new TypeError('The provided value is not of type \'ArrayBufferView\'.');
+    if (gorunum.byteLength === 0) throw new TypeError('This readable stream reader cannot be used to read as the view has byte length equal to 0');
+    if (arabellekBoyu.call(gorunum.buffer) === 0) throw new TypeError('This readable stream reader cannot be used to read as the viewed array buffer is detached');
+    var oge = gorunum.BYTES_PER_ELEMENT || 1;
+    var en = gorunum.byteLength / oge;
+    var min = 1;
+    if (secenek && secenek.min !== undefined) {
+      min = aralikliSayi(secenek.min, 'min', 'ReadableStreamBYOBReaderReadOptions', 9007199254740991, 'unsigned long long');
+      if (min === 0) throw new TypeError('options.min must be greater than 0');
+      if (min > en) throw new RangeError('options.min must be less than or equal to view\'s length');
+    }
+    var hedef = new Uint8Array(gorunum.buffer, gorunum.byteOffset, gorunum.byteLength);
+    var dolu = 0;
+    var bitti = false;
+    while (dolu < min * oge) {
+      var s = await okuyucu._ic.read();
+      if (s.done) {
+        bitti = true;
+        break;
+      }
+      var n = Math.min(s.value.length, hedef.length - dolu);
+      hedef.set(s.value.subarray(0, n), dolu);
+      dolu += n;
+      geriKoy(okuyucu._akis, s.value.subarray(n));
+    }
+    var tam = dolu - dolu % oge;
+    geriKoy(okuyucu._akis, hedef.slice(tam, dolu));
+    var yeni = aktar(gorunum.buffer);
+    var deger = gorunum instanceof DataView
+        ? new DataView(yeni, gorunum.byteOffset, tam)
+        : new gorunum.constructor(yeni, gorunum.byteOffset, tam / oge);
+    return {value: deger, done: bitti};
+  }
+
+  var BYOBOkuyucu = class ReadableStreamBYOBReader {
+    constructor(akis) {
+      if (!okunurPortlari.has(akis)) {
+        throw new TypeError('Cannot construct a ReadableStreamBYOBReader for a stream not ' +
+                            'constructed with a byte source');
+      }
+      this._akis = akis;
+      this._ic = yerliOkuyucu.call(akis);  // takes the stream's lock, or throws when locked
+      this._sira = Promise.resolve();
+    }
+    get closed() { return this._ic.closed; }
+    read(gorunum, secenek) {
+      // One read at a time, so that pieces are handed out in order.
+      var self = this;
+      var is = this._sira.then(function () { return byobOku(self, gorunum, secenek); });
+      this._sira = is.catch(function () {});
+      return is;
+    }
+    releaseLock() { this._ic.releaseLock(); }
+    cancel(neden) { return this._ic.cancel(neden); }
+  };
+
+  if (!baytAkisiVar) {
+    try {
+      var yerliByob = window.ReadableStreamBYOBReader;
+      if (typeof yerliByob === 'function') {
+        // The class exists but byte streams do not: its instanceof takes our readers too.
+        Object.setPrototypeOf(BYOBOkuyucu.prototype, yerliByob.prototype);
+      } else {
+        Object.defineProperty(window, 'ReadableStreamBYOBReader',
+                              {value: BYOBOkuyucu, configurable: true, writable: true});
+      }
+    } catch (e) {
+      // Pages then find no BYOB reader class, as before.
+    }
+  }
+
+  // ---- The writable side ----
+
+  function yazilirYap(port) {
+    var y = {akis: null, denetleyici: null};
+    var k = port._k;
+    y.akis = new WritableStream({
+      start: function (c) { y.denetleyici = c; },
+      write: function (parca) {
+        var b = parcaBaytlari(parca);
+        if (!b) {
+          yazilirBitti(port, y);
+          throw new TypeError("Failed to execute 'write' on 'WritableStreamDefaultWriter': " +
+                              'The provided value is not of type \'(ArrayBuffer or ArrayBufferView)\'.');
+        }
+        if (!b.length) return undefined;
+        return cagir('seri.yaz', {k: k, b64: base64Yap(b)}).then(function () {}, function (h) {
+          yazilirBitti(port, y);
+          throw h;
+        });
+      },
+      close: function () { yazilirBitti(port, y); },
+      abort: function () { yazilirBitti(port, y); }
+    });
+    return y;
+  }
+
+  // Ends the port's current writable: the next `writable` is a new stream.
+  function yazilirBitti(port, y) {
+    if (port._yazilir === y) port._yazilir = null;
+  }
+
+  // ---- Ports ----
+
   var portNesneleri = new Map();  // port name -> page port object
+  var isleyiciler = new WeakMap();  // event target -> {type: {f}} of its onconnect/ondisconnect
+
+  // Gives a class the handler attribute "on" + tur, as the platform's event handlers are.
+  function olayOzelligi(sinif, tur) {
+    Object.defineProperty(sinif.prototype, 'on' + tur, {
+      get: function () {
+        var h = isleyiciler.get(this);
+        return (h && h[tur] && h[tur].f) || null;
+      },
+      set: function (f) {
+        var h = isleyiciler.get(this);
+        if (!h) {
+          h = {};
+          isleyiciler.set(this, h);
+        }
+        var deger = typeof f === 'function' || (f !== null && typeof f === 'object') ? f : null;
+        if (!h[tur]) {
+          if (!deger) return;
+          var kayit = h[tur] = {f: null};
+          this.addEventListener(tur, function (e) {
+            if (typeof kayit.f !== 'function') return;
+            if (kayit.f.call(this, e) === false) e.preventDefault();
+          });
+        }
+        h[tur].f = deger;
+      },
+      configurable: true,
+      enumerable: true
+    });
+  }
 
   class SeriPort extends EventTarget {
     constructor(ad) {
       super();
       this._ad = ad;
       this._k = 0;
-      this._denetleyici = null;
-      this.readable = null;
-      this.writable = null;
+      this._bilgi = {ad: ad};
+      this._bagli = true;
+      this._okunur = null;
+      this._yazilir = null;
+      this._tampon = [];
+      this._tamponBayt = 0;
+      this._tamponBoyu = TAMPON_VARSAYILAN;
     }
 
-    getInfo() { return {vorlekPort: this._ad}; }
+    get connected() { return this._bagli; }
+
+    get readable() {
+      if (this._k === 0) return null;
+      if (!this._okunur) this._okunur = okunurYap(this);
+      return this._okunur.akis;
+    }
+
+    get writable() {
+      if (this._k === 0) return null;
+      if (!this._yazilir) this._yazilir = yazilirYap(this);
+      return this._yazilir.akis;
+    }
+
+    getInfo() {
+      var b = {};
+      if (Number.isInteger(this._bilgi.usbVendorId)) b.usbVendorId = this._bilgi.usbVendorId;
+      if (Number.isInteger(this._bilgi.usbProductId)) b.usbProductId = this._bilgi.usbProductId;
+      b.vorlekPort = this._ad;
+      return b;
+    }
 
     async open(secenek) {
-      secenek = secenek || {};
-      if (this._k !== 0) throw new DOMException('The port is already open.', 'InvalidStateError');
+      var s = acmaSecenekleri(arguments.length > 0, secenek);
+      if (this._k !== 0) throw durumHatasi('The port is already open.');
       var k = await cagir('seri.ac', {
         port: this._ad,
-        baud: secenek.baudRate || 9600,
-        veri: secenek.dataBits || 8,
-        parite: secenek.parity || 'none',
-        dur: secenek.stopBits || 1
+        baud: s.baudRate,
+        veri: s.dataBits,
+        parite: s.parity,
+        dur: s.stopBits,
+        akis: s.flowControl
       });
-      var port = this;
-      port._k = k;
-      acikPortlar.set(k, port);
-      port.readable = new ReadableStream({
-        start: function (c) { port._denetleyici = c; }
-      }, {highWaterMark: Infinity});
-      port.writable = new WritableStream({
-        write: function (parca) {
-          var b = parca instanceof Uint8Array ? parca : new Uint8Array(parca);
-          var s = '';
-          for (var i = 0; i < b.length; i += 8192) {
-            s += String.fromCharCode.apply(null, b.subarray(i, i + 8192));
-          }
-          return cagir('seri.yaz', {k: port._k, b64: btoa(s)}).then(function () {});
-        }
-      });
-    }
-
-    _sifirla() {
-      acikPortlar.delete(this._k);
-      this._k = 0;
-      this._denetleyici = null;
-      this.readable = null;
-      this.writable = null;
+      if (this._k !== 0) {
+        // A second open made while the first was on its way: the launcher gives it back.
+        cagir('seri.kapat', {k: k}).catch(function () {});
+        throw durumHatasi('The port is already open.');
+      }
+      this._k = k;
+      this._tamponBoyu = s.bufferSize;
+      acikPortlar.set(k, this);
+      this._okunur = okunurYap(this);
     }
 
     async close() {
       if (this._k === 0) return;
+      var o = this._okunur;
+      var y = this._yazilir;
+      if (o && o.akis.locked) throw new TypeError('Cannot cancel a locked stream');
+      if (y && y.akis.locked) throw new TypeError('Cannot abort a locked stream');
       var k = this._k;
-      try {
-        this._denetleyici.close();
-      } catch (e) {
-        // Already closed or cancelled by the reader.
-      }
-      this._sifirla();
+      portSifirla(this);
+      var bitenler = [];
+      if (o) bitenler.push(o.akis.cancel());
+      if (y) bitenler.push(y.akis.abort(durumHatasi('The port is closed.')));
+      await Promise.all(bitenler.map(function (p) { return p.catch(function () {}); }));
       try {
         await cagir('seri.kapat', {k: k});
       } catch (e) {
         // The port is forgotten on this side either way.
       }
     }
+
+    async forget() {
+      izinSil(this._ad);
+      if (portNesneleri.get(this._ad) === this) portNesneleri.delete(this._ad);
+      if (this._k === 0) return;
+      var k = this._k;
+      var o = this._okunur;
+      var y = this._yazilir;
+      portSifirla(this);
+      if (o) {
+        okunurBitti(this, o);
+        try {
+          o.denetleyici.close();
+        } catch (e) {
+          // Already ended.
+        }
+      }
+      if (y) y.denetleyici.error(durumHatasi('The port is closed.'));
+      try {
+        await cagir('seri.kapat', {k: k});
+      } catch (e) {
+        // Forgotten on this side either way.
+      }
+    }
+
+    async setSignals(sinyaller) {
+      if (!sozlukMu(sinyaller)) throw new TypeError("The provided value is not of type 'SerialOutputSignals'.");
+      sinyaller = sinyaller || {};
+      var v = {};
+      [['break', 'brk'], ['dataTerminalReady', 'dtr'], ['requestToSend', 'rts']].forEach(function (u) {
+        if (sinyaller[u[0]] !== undefined) v[u[1]] = !!sinyaller[u[0]];
+      });
+      if (this._k === 0) throw durumHatasi('The port is closed.');
+      if (!Object.keys(v).length) throw new TypeError('Signals dictionary must contain at least one member.');
+      v.k = this._k;
+      await cagir('seri.sinyal', v);
+    }
+
+    async getSignals() {
+      if (this._k === 0) throw durumHatasi('The port is closed.');
+      var s = (await cagir('seri.sinyaller', {k: this._k})) || {};
+      return {
+        clearToSend: s.cts === true,
+        dataCarrierDetect: s.dcd === true,
+        dataSetReady: s.dsr === true,
+        ringIndicator: s.ri === true
+      };
+    }
+  }
+  olayOzelligi(SeriPort, 'connect');
+  olayOzelligi(SeriPort, 'disconnect');
+
+  function portSifirla(p) {
+    acikPortlar.delete(p._k);
+    p._k = 0;
+    p._okunur = null;
+    p._yazilir = null;
+    p._tampon = [];
+    p._tamponBayt = 0;
   }
 
-  function portNesnesi(ad) {
-    var p = portNesneleri.get(ad);
+  // Returns the page's object of a listed port, with what the list says of it.
+  function portNesnesi(giris) {
+    var p = portNesneleri.get(giris.ad);
     if (!p) {
-      p = new SeriPort(ad);
-      portNesneleri.set(ad, p);
+      p = new SeriPort(giris.ad);
+      portNesneleri.set(giris.ad, p);
     }
+    p._bilgi = giris;
+    p._bagli = true;
     return p;
   }
 
-  function seriVeri(m) {
-    var p = acikPortlar.get(m.k);
-    if (!p || !p._denetleyici) return;
-    try {
-      var s = atob(m.b64);
-      var b = new Uint8Array(s.length);
-      for (var i = 0; i < s.length; i++) b[i] = s.charCodeAt(i);
-      p._denetleyici.enqueue(b);
-    } catch (e) {
-      // The reader has cancelled or closed the stream.
-    }
+  async function portListesi() {
+    var l = (await cagir('seri.liste')) || [];
+    return Array.isArray(l) ? l.filter(function (g) { return g && typeof g.ad === 'string'; }) : [];
   }
 
-  function seriKopma(m) {
-    var p = acikPortlar.get(m.k);
-    if (!p) return;
-    if (p._denetleyici) {
+  // Fires `tur` at the port and then, unless a listener of the port stopped it, at
+  // navigator.serial with the port as its target: the port's events bubble there.
+  function portOlayi(p, tur) {
+    var durdu = false;
+    var e = new Event(tur, {bubbles: true});
+    ['stopPropagation', 'stopImmediatePropagation'].forEach(function (a) {
+      Object.defineProperty(e, a, {
+        value: function () {
+          durdu = true;
+          Event.prototype[a].call(e);
+        },
+        configurable: true
+      });
+    });
+    p.dispatchEvent(e);
+    if (durdu) return;
+    var yukari = new Event(tur, {bubbles: true});
+    Object.defineProperty(yukari, 'target', {value: p, configurable: true});
+    Object.defineProperty(yukari, 'srcElement', {value: p, configurable: true});
+    seri.dispatchEvent(yukari);
+  }
+
+  function baglantiKoptu(p) {
+    if (!p._bagli) return;
+    p._bagli = false;
+    portOlayi(p, 'disconnect');
+  }
+
+  function seriOlayi(m) {
+    var p;
+    if (m.olay === 'seri.veri') {
+      p = acikPortlar.get(m.k);
+      if (!p) return;
+      var b;
       try {
-        p._denetleyici.error(new DOMException('The device has been lost.', 'NetworkError'));
+        b = base64Coz(m.b64);
       } catch (e) {
-        // Nothing more to tell a stream that has ended.
+        return;
       }
+      if (b.length) veriGeldi(p, b);
+    } else if (m.olay === 'seri.kopma') {
+      p = acikPortlar.get(m.k);
+      if (!p) return;
+      var o = p._okunur;
+      var y = p._yazilir;
+      portSifirla(p);
+      if (o) {
+        okunurBitti(p, o);
+        try {
+          o.denetleyici.error(kopmaHatasi());
+        } catch (e) {
+          // Nothing more to tell a stream that has ended.
+        }
+      }
+      if (y) {
+        try {
+          y.denetleyici.error(kopmaHatasi());
+        } catch (e) {
+          // Nothing more to tell a stream that has ended.
+        }
+      }
+      baglantiKoptu(p);
+    } else if (m.olay === 'seri.baglandi' && typeof m.ad === 'string') {
+      var giris = {};
+      for (var a in m) {
+        if (a !== 'olay' && Object.prototype.hasOwnProperty.call(m, a)) giris[a] = m[a];
+      }
+      if (acikSecici) acikSecici.ekle(giris);
+      if (izinliler().indexOf(m.ad) < 0) return;
+      p = portNesneleri.get(m.ad);
+      var oncedenBagli = p ? p._bagli : false;
+      p = portNesnesi(giris);
+      if (!oncedenBagli) portOlayi(p, 'connect');
+    } else if (m.olay === 'seri.ayrildi' && typeof m.ad === 'string') {
+      if (acikSecici) acikSecici.cikar(m.ad);
+      p = portNesneleri.get(m.ad);
+      if (p) baglantiKoptu(p);
     }
-    p._sifirla();
-    p.dispatchEvent(new Event('disconnect'));
   }
 
-  // Shows the port chooser over the page; resolves with the picked name or nothing.
-  function portSecici(liste) {
+  // ---- Port chooser ----
+
+  var acikSecici = null;  // the chooser on the page: {ekle(giris), cikar(ad)}
+
+  // Shows the port chooser over the page with the ports that pass `suzgecler`, kept up to
+  // date as devices come and go; resolves with the picked entry or nothing.
+  function portSecici(liste, suzgecler) {
     return new Promise(function (coz) {
       var ort = document.createElement('div');
       ort.style.cssText = 'position:fixed;inset:0;background:rgba(15,23,42,.55);' +
@@ -314,12 +877,23 @@
       kart.appendChild(baslik);
       kart.appendChild(ipucu);
 
-      function bitir(ad) {
+      var vazgec = document.createElement('button');
+      vazgec.type = 'button';
+      vazgec.textContent = 'Vazgeç';
+      vazgec.style.cssText = 'margin-top:8px;padding:10px 14px;border:none;' +
+          'background:transparent;color:#64748b;cursor:pointer;font:inherit';
+      kart.appendChild(vazgec);
+
+      var girisler = liste.slice();
+      var ogeler = [];
+
+      function bitir(giris) {
+        if (acikSecici === secici) acikSecici = null;
         if (ort.parentNode) ort.parentNode.removeChild(ort);
-        coz(ad);
+        coz(giris);
       }
 
-      liste.forEach(function (giris) {
+      function dugmeYap(giris) {
         var d = document.createElement('button');
         d.type = 'button';
         d.style.cssText = 'display:block;width:100%;box-sizing:border-box;text-align:left;' +
@@ -341,42 +915,75 @@
         aciklama.style.cssText = 'color:#64748b;font-size:13px;margin-top:2px';
         d.appendChild(ad);
         d.appendChild(aciklama);
-        d.addEventListener('click', function () { bitir(giris.ad); });
-        kart.appendChild(d);
-      });
+        d.addEventListener('click', function () { bitir(giris); });
+        return d;
+      }
 
-      var vazgec = document.createElement('button');
-      vazgec.type = 'button';
-      vazgec.textContent = 'Vazgeç';
-      vazgec.style.cssText = 'margin-top:8px;padding:10px 14px;border:none;' +
-          'background:transparent;color:#64748b;cursor:pointer;font:inherit';
+      function ciz() {
+        ogeler.forEach(function (e) { kart.removeChild(e); });
+        ogeler = girisler.map(dugmeYap);
+        if (!ogeler.length) {
+          // As Chrome's chooser does, an empty one stays open and says why.
+          var bos = document.createElement('div');
+          bos.setAttribute('role', 'status');
+          bos.style.cssText = 'padding:14px;margin:6px 0;border:1px dashed #cbd5e1;' +
+              'border-radius:10px;background:#f8fafc;text-align:center';
+          var b1 = document.createElement('div');
+          b1.textContent = 'Bağlı seri cihaz bulunamadı.';
+          b1.style.cssText = 'font-weight:700';
+          var b2 = document.createElement('div');
+          b2.textContent = 'Cihazı bilgisayara bağlayın; bağlandığında burada görünür.';
+          b2.style.cssText = 'color:#64748b;font-size:13px;margin-top:2px';
+          bos.appendChild(b1);
+          bos.appendChild(b2);
+          ogeler = [bos];
+        }
+        ogeler.forEach(function (e) { kart.insertBefore(e, vazgec); });
+      }
+
+      var secici = {
+        ekle: function (giris) {
+          if (!suzgectenGecer(giris, suzgecler)) return;
+          girisler = girisler.filter(function (g) { return g.ad !== giris.ad; }).concat([giris]);
+          ciz();
+        },
+        cikar: function (ad) {
+          var once = girisler.length;
+          girisler = girisler.filter(function (g) { return g.ad !== ad; });
+          if (girisler.length !== once) ciz();
+        }
+      };
+
       vazgec.addEventListener('click', function () { bitir(undefined); });
-      kart.appendChild(vazgec);
+      ciz();
       ort.appendChild(kart);
       (document.body || document.documentElement).appendChild(ort);
+      acikSecici = secici;
     });
   }
 
   class Seri extends EventTarget {
     async getPorts() {
-      var liste = (await cagir('seri.liste')) || [];
+      var liste = await portListesi();
       var izin = izinliler();
-      return liste.filter(function (g) { return izin.indexOf(g.ad) >= 0; })
-          .map(function (g) { return portNesnesi(g.ad); });
+      // A port that the launcher no longer lists is not connected.
+      portNesneleri.forEach(function (p, ad) {
+        if (liste.every(function (g) { return g.ad !== ad; })) p._bagli = false;
+      });
+      return liste.filter(function (g) { return izin.indexOf(g.ad) >= 0; }).map(portNesnesi);
     }
 
-    async requestPort() {
-      var liste = (await cagir('seri.liste')) || [];
-      if (liste.length === 0) {
-        throw new DOMException('No port selected by the user. Bağlı seri cihaz bulunamadı.',
-                               'NotFoundError');
-      }
-      var ad = liste.length === 1 ? liste[0].ad : await portSecici(liste);
-      if (ad === undefined) throw new DOMException('No port selected by the user.', 'NotFoundError');
-      izinEkle(ad);
-      return portNesnesi(ad);
+    async requestPort(secenek) {
+      var suzgecler = portSuzgecleri(secenek);
+      var liste = (await portListesi()).filter(function (g) { return suzgectenGecer(g, suzgecler); });
+      var giris = liste.length === 1 ? liste[0] : await portSecici(liste, suzgecler);
+      if (giris === undefined) throw new DOMException('No port selected by the user.', 'NotFoundError');
+      izinEkle(giris.ad);
+      return portNesnesi(giris);
     }
   }
+  olayOzelligi(Seri, 'connect');
+  olayOzelligi(Seri, 'disconnect');
 
   var seri = new Seri();
   try {
@@ -385,6 +992,9 @@
       configurable: true,
       enumerable: true
     });
+    // Pages that check their objects against the interfaces find these classes.
+    Object.defineProperty(window, 'Serial', {value: Seri, configurable: true, writable: true});
+    Object.defineProperty(window, 'SerialPort', {value: SeriPort, configurable: true, writable: true});
   } catch (e) {
     // Pages then see the browser's own serial interface, if any.
   }

@@ -26,25 +26,34 @@ after(async () => {
 });
 
 function istePort() {
-  return navigator.serial.requestPort({filters: [{usbVendorId: 1}]})
-      .then((p) => p.getInfo().vorlekPort);
+  return navigator.serial.requestPort().then((p) => p.getInfo().vorlekPort);
 }
 
 describe('port seçimi', () => {
-  test('port yoksa, tek portta ve izin listesinde', async () => {
+  test('port yoksa seçici bunu söyler; tek port sormadan alınır', async () => {
     const durumlar = [
-      {liste: null, hata: 'No port selected by the user. Bağlı seri cihaz bulunamadı.'},
-      {liste: [], hata: 'No port selected by the user. Bağlı seri cihaz bulunamadı.'},
+      {liste: null, bos: true},
+      {liste: [], bos: true},
       {liste: [{ad: 'COM3', aciklama: 'x'}], port: 'COM3'},
     ];
     for (const d of durumlar) {
       const sayfa = await sayfaAc(tarayici, sunucu, '/', {otomatik: {'seri.liste': d.liste}});
       await baslat(sayfa, 'r', istePort);
-      const s = await sonuc(sayfa, 'r');
-      if (d.hata) {
-        assert.deepEqual(s, {hata: {ad: 'NotFoundError', mesaj: d.hata}});
+      if (d.bos) {
+        const kart = sayfa.locator('[role=dialog]');
+        await kart.waitFor();
+        assert.deepEqual(await kart.evaluate((k) => [...k.children].map((c) => c.innerText)), [
+          'Terazi / seri cihaz seçin',
+          'Cihazın bağlı olduğu portu seçin. Seçim hatırlanır.',
+          'Bağlı seri cihaz bulunamadı.\nCihazı bilgisayara bağlayın; bağlandığında burada görünür.',
+          'Vazgeç',
+        ]);
+        assert.ok(await sonucYok(sayfa, 'r'));
+        await sayfa.getByRole('button', {name: 'Vazgeç'}).click();
+        assert.deepEqual(await sonuc(sayfa, 'r'),
+                         {hata: {ad: 'NotFoundError', mesaj: 'No port selected by the user.'}});
       } else {
-        assert.deepEqual(s, {deger: d.port});
+        assert.deepEqual(await sonuc(sayfa, 'r'), {deger: d.port});
       }
       assert.equal(await sayfa.evaluate(() => document.body.children.length), 1, 'seçici yok');
       await sayfa.context().close();
@@ -170,40 +179,60 @@ describe('açık port', () => {
     });
     await sayfa.evaluate(async () => {
       window.__p = await navigator.serial.requestPort();
-      await window.__p.open();
+      await window.__p.open({baudRate: 9600});
     });
     return sayfa;
   }
 
   test('açma seçenekleri ve ikinci açma', async () => {
+    const ac = (baud, veri, parite, dur, akis) => ({baud, veri, parite, dur, akis});
     const durumlar = [
-      {secenek: undefined, beklenen: {baud: 9600, veri: 8, parite: 'none', dur: 1}},
-      {secenek: {baudRate: 2400}, beklenen: {baud: 2400, veri: 8, parite: 'none', dur: 1}},
+      {secenek: {baudRate: 2400}, beklenen: ac(2400, 8, 'none', 1, 'none')},
       {secenek: {baudRate: 19200, dataBits: 7, parity: 'even', stopBits: 2, flowControl: 'hardware'},
-       beklenen: {baud: 19200, veri: 7, parite: 'even', dur: 2}},
-      {secenek: {baudRate: 0, dataBits: 0}, beklenen: {baud: 9600, veri: 8, parite: 'none', dur: 1}},
+       beklenen: ac(19200, 7, 'even', 2, 'hardware')},
+      {secenek: {baudRate: '9600', parity: 'odd', stopBits: 1.5, bufferSize: 1},
+       beklenen: ac(9600, 8, 'odd', 1, 'none')},
+      {secenek: undefined, hata: '1 argument required, but only 0 present.'},
+      {secenek: {}, hata: "Failed to read the 'baudRate' property from 'SerialOptions': Required member is undefined."},
+      {secenek: {baudRate: 0}, hata: 'Requested baud rate must be greater than zero.'},
+      {secenek: {baudRate: -1}, hata: "Failed to read the 'baudRate' property from 'SerialOptions': Value is outside the 'unsigned long' value range."},
+      {secenek: {baudRate: NaN}, hata: "Failed to read the 'baudRate' property from 'SerialOptions': Value is not a finite number."},
+      {secenek: {baudRate: 9600, dataBits: 9}, hata: 'Requested number of data bits must be 7 or 8.'},
+      {secenek: {baudRate: 9600, dataBits: 0}, hata: 'Requested number of data bits must be 7 or 8.'},
+      {secenek: {baudRate: 9600, stopBits: 3}, hata: 'Requested number of stop bits must be 1 or 2.'},
+      {secenek: {baudRate: 9600, parity: 'mark'}, hata: "Failed to read the 'parity' property from 'SerialOptions': The provided value 'mark' is not a valid enum value of type ParityType."},
+      {secenek: {baudRate: 9600, flowControl: 'xon'}, hata: "Failed to read the 'flowControl' property from 'SerialOptions': The provided value 'xon' is not a valid enum value of type FlowControlType."},
+      {secenek: {baudRate: 9600, bufferSize: 0}, hata: 'Requested buffer size must be greater than zero.'},
+      {secenek: {baudRate: 9600, bufferSize: 16777217}, hata: 'Requested buffer size (16777217 bytes) is greater than the maximum allowed (16777216 bytes).'},
     ];
     const sayfa = await sayfaAc(tarayici, sunucu, '/', {
       otomatik: {'seri.liste': [{ad: 'COM3', aciklama: ''}], 'seri.ac': {$sira: [1, 2, 3, 4]},
                  'seri.kapat': true},
     });
+    const sonuclar = [];
     for (const d of durumlar) {
-      await sayfa.evaluate(async (s) => {
+      sonuclar.push(await sayfa.evaluate(async ([s, yok]) => {
         const p = await navigator.serial.requestPort();
-        await p.open(s);
+        try {
+          await (yok ? p.open() : p.open(s));
+        } catch (h) {
+          return {hata: [h.constructor.name, h.message]};
+        }
         await p.close();
-      }, d.secenek);
+        return {};
+      }, [d.secenek, d.secenek === undefined]));
     }
-    const ac = await gonderilenler(sayfa, 'seri.ac');
-    assert.deepEqual(ac.map(({t, n, ...g}) => g),
-                     durumlar.map((d) => ({port: 'COM3', ...d.beklenen})));
+    assert.deepEqual(sonuclar, durumlar.map((d) => (d.hata ? {hata: ['TypeError', d.hata]} : {})));
+    const acilar = await gonderilenler(sayfa, 'seri.ac');
+    assert.deepEqual(acilar.map(({t, n, ...g}) => g),
+                     durumlar.filter((d) => d.beklenen).map((d) => ({port: 'COM3', ...d.beklenen})));
 
     const ikinci = await sayfa.evaluate(async () => {
       const p = await navigator.serial.requestPort();
       window.__otomatik['seri.ac'] = {$sira: [5]};
-      await p.open();
+      await p.open({baudRate: 9600});
       try {
-        await p.open();
+        await p.open({baudRate: 9600});
         return 'açıldı';
       } catch (h) {
         return [h.name, h.message];
@@ -215,7 +244,7 @@ describe('açık port', () => {
     await baslat(sayfa, 'h', async () => {
       const p = await navigator.serial.requestPort();
       await p.close();
-      await p.open();
+      await p.open({baudRate: 9600});
     });
     assert.deepEqual(await sonuc(sayfa, 'h'), {
       hata: {ad: 'NetworkError', mesaj: 'Failed to open serial port: geçersiz port'},
@@ -228,8 +257,8 @@ describe('açık port', () => {
     });
     await sayfa.evaluate(async () => {
       const p = await navigator.serial.requestPort();
-      p.open().catch(() => {});
-      p.open().catch(() => {});
+      p.open({baudRate: 9600}).catch(() => {});
+      p.open({baudRate: 9600}).catch(() => {});
     });
     await mesajBekle(sayfa, 'seri.ac', 1);
   });
@@ -253,7 +282,7 @@ describe('açık port', () => {
     await sayfa.evaluate(async () => {
       const yazici = window.__p.writable.getWriter();
       await yazici.write(new Uint8Array([0, 255, 65]));
-      await yazici.write([72, 105]);
+      await yazici.write(new Uint8Array([72, 105]));
       await yazici.write(new Uint8Array(20000).fill(97));
       yazici.releaseLock();
     });
@@ -281,16 +310,22 @@ describe('açık port', () => {
     const durum = await sayfa.evaluate(async () => {
       const okuyucu = window.__p.readable.getReader();
       const okuma = okuyucu.read();
-      await window.__p.close();
+      // A locked stream keeps the port open, as in Chrome.
+      const kilitli = await window.__p.close().then(() => 'kapandı', (h) => [h.name, h.message]);
+      await okuyucu.cancel();
       const sonuc = await okuma;
+      okuyucu.releaseLock();
       await window.__p.close();
-      return {bitti: sonuc.done, akislar: [window.__p.readable, window.__p.writable]};
+      await window.__p.close();
+      return {kilitli, bitti: sonuc.done, akislar: [window.__p.readable, window.__p.writable]};
     });
-    assert.deepEqual(durum, {bitti: true, akislar: [null, null]});
+    assert.deepEqual(durum, {
+      kilitli: ['TypeError', 'Cannot cancel a locked stream'], bitti: true, akislar: [null, null],
+    });
     assert.deepEqual((await gonderilenler(sayfa, 'seri.kapat')).map((m) => m.k), [7]);
     // Bytes for the closed key go nowhere; the port opens again under a new key.
     await al(sayfa, {olay: 'seri.veri', k: 7, b64: 'QQ=='});
-    await sayfa.evaluate(() => window.__p.open());
+    await sayfa.evaluate(() => window.__p.open({baudRate: 9600}));
     assert.equal((await gonderilenler(sayfa, 'seri.ac')).length, 2);
     assert.deepEqual(sayfa.hatalar, []);
   });
@@ -317,7 +352,7 @@ describe('açık port', () => {
       akislar: [null, null],
     });
     assert.equal((await gonderilenler(sayfa, 'seri.kapat')).length, 0);
-    await sayfa.evaluate(() => window.__p.open());
+    await sayfa.evaluate(() => window.__p.open({baudRate: 9600}));
     const ac = await gonderilenler(sayfa, 'seri.ac');
     assert.equal(ac.length, 2);
     await al(sayfa, {olay: 'seri.veri', k: 8, b64: 'QQ=='});
