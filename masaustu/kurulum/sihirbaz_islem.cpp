@@ -446,6 +446,22 @@ json guncelleUygulaIslemi(const json&, IslemOrtami&) {
   return {{"ok", true}, {"mesaj", "Güncelleme kuruluyor; program yeniden açılacak."}};
 }
 
+// Runs one of the application's own commands that changes what the set-up recorded. An
+// application that does not know the command says so in its own way: "bilinmeyen_komut", or
+// the sample application's older "Bilinmeyen komut" text; the panel then names the limit.
+json kurulumDegisikligi(const char* komut, const json& istek, const char* desteklenmiyor,
+                        const char* gunlukSatiri) {
+  if (!configVar()) return basarisiz("Kurulum yok.");
+  json y = komutYaniti(sunucu().cli(komut, istek));
+  const std::string m = y.value("mesaj", json()).is_string() ? y["mesaj"].get<std::string>() : "";
+  if (y["ok"] != true && (y.value("bilinmeyen_komut", false) == true ||
+                          m.rfind("Bilinmeyen komut", 0) == 0)) {
+    return basarisiz(desteklenmiyor);
+  }
+  if (y["ok"] == true) gunluk("%s", std::string(gunlukSatiri));
+  return y;
+}
+
 const std::map<std::string, IslemIsleyici, std::less<>>& islemTablosu() {
   static const std::map<std::string, IslemIsleyici, std::less<>> tablo = {
       {"bilgi", [](const json&, IslemOrtami&) { return bilgi(); }},
@@ -462,6 +478,19 @@ const std::map<std::string, IslemIsleyici, std::less<>>& islemTablosu() {
       {"kiosk", [](const json& a, IslemOrtami&) { return kiosk(a); }},
       {"durum", [](const json&, IslemOrtami&) { return durumBilgisi(); }},
       {"geri-yukle", [](const json& a, IslemOrtami&) { return geriYukle(a); }},
+      {"parola-degistir",
+       [](const json& a, IslemOrtami&) {
+         return kurulumDegisikligi(
+             "parola-degistir", {{"parola", metinArg(a, "parola")}},
+             "Bu uygulama yönetici parolasının değiştirilmesini desteklemiyor.",
+             "SERVİS yönetici parolasını değiştirdi");
+       }},
+      {"firma-degistir",
+       [](const json& a, IslemOrtami&) {
+         return kurulumDegisikligi("firma-degistir", {{"firma", metinArg(a, "firma")}},
+                                   "Bu uygulama firma adının düzeltilmesini desteklemiyor.",
+                                   "SERVİS firma adını düzeltti");
+       }},
       {"dosya-sec", dosyaSecIslemi},
       {"guncelle-denetle", guncelleDenetleIslemi},
       {"guncelle-uygula", guncelleUygulaIslemi},

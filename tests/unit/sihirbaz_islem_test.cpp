@@ -451,6 +451,48 @@ TEST_F(SihirbazIslemTesti, ImportAndRestoreEachSpeakOfThemselves) {
   }
 }
 
+#ifndef _WIN32
+// An application of our own whose command script sets a password and knows no firm-name
+// command: what the panel's corrections send and what they say for each answer. (The Windows
+// test prefix has no PHP.)
+TEST_F(SihirbazIslemTesti, SetUpCorrectionsGoThroughTheApplicationsCommands) {
+  GeciciKlasor uygulama;
+  fs::create_directories(fsYol(yol(uygulama.yol(), "cli")));
+  yaz(yol(yol(uygulama.yol(), "cli"), "masaustu.php"),
+      "<?php\n$k = $argv[count($argv) - 1];\n"
+      "file_put_contents(getenv('TULVIK_DEPO') . '/istek.json', $k . ' ' . stream_get_contents(STDIN));\n"
+      "echo $k === 'parola-degistir' ? '{\"ok\":true,\"mesaj\":\"Parola değişti.\"}'\n"
+      "  : (is_file(getenv('TULVIK_DEPO') . '/eski') ? '{\"ok\":false,\"mesaj\":\"Bilinmeyen komut: x\"}'\n"
+      "  : '{\"ok\":false,\"mesaj\":\"yok\",\"bilinmeyen_komut\":true}'), \"\\n\";\n");
+  GeciciOrtam u("VORLEK_UYGULAMA", uygulama.yol());
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+  ASSERT_FALSE(klasorOlustur(depoKlasoru()));
+  const std::string istek = yol(depoKlasoru(), "istek.json");
+
+  EXPECT_EQ(islem("parola-degistir", {{"parola", "Yeni-Parola-1"}}),
+            (json{{"ok", false}, {"mesaj", "Kurulum yok."}}));
+  EXPECT_FALSE(dosyaVar(istek));
+
+  kurulumYap();
+  EXPECT_EQ(islem("parola-degistir", {{"parola", "Yeni-Parola-1"}}),
+            (json{{"ok", true}, {"mesaj", "Parola değişti."}}));
+  EXPECT_EQ(oku(istek), "parola-degistir {\"parola\":\"Yeni-Parola-1\"}");
+  // The change is logged; the password never is.
+  const std::string gunlukMetni = oku(gunlukDosyasi());
+  EXPECT_NE(gunlukMetni.find("SERVİS yönetici parolasını değiştirdi"), std::string::npos);
+  EXPECT_EQ(gunlukMetni.find("Yeni-Parola-1"), std::string::npos);
+
+  EXPECT_EQ(islem("firma-degistir", {{"firma", "Yıldız Manav"}}),
+            (json{{"ok", false},
+                  {"mesaj", "Bu uygulama firma adının düzeltilmesini desteklemiyor."}}));
+  EXPECT_EQ(oku(istek), "firma-degistir {\"firma\":\"Yıldız Manav\"}");
+  // An application that answers an unknown word only with its text is taken as not knowing it.
+  yaz(yol(depoKlasoru(), "eski"), "");
+  EXPECT_EQ(islem("firma-degistir", {{"firma", "Yıldız Manav"}})["mesaj"],
+            "Bu uygulama firma adının düzeltilmesini desteklemiyor.");
+}
+#endif
+
 TEST_F(SihirbazIslemTesti, UpdatesWithoutTheServiceFailWithItsText) {
   // A loopback port that nobody listens on stands for a machine without network.
   GeciciOrtam v("VORLEK_VERI", veri_.yol()), p("VORLEK_PROGRAM", program_.yol());
