@@ -295,3 +295,16 @@ YeniPencere yeniPencereKarari(const std::string& baslangic, const std::string& a
   if (a->Sema == "mailto") return YeniPencere::Dis;
   return YeniPencere::Hicbiri;
 }
+
+std::string adresKokeni(std::string_view adres) {
+  auto a = adresCoz(adres);
+  if (!a || (a->Sema != "http" && a->Sema != "https") || a->Konak.empty()) return {};
+  return a->Sema + "://" + a->Konak;
+}
+
+bool kopruGondereniMi(const std::string& gonderen, const std::vector<std::string>& siteler,
+                      KopruGorunumu gorunum) {
+  if (gorunum == KopruGorunumu::YabanciAcilir) return false;
+  const std::string koken = adresKokeni(gonderen);
+  return !koken.empty() && std::find(siteler.begin(), siteler.end(), koken) != siteler.end();
+}

@@ -38,10 +38,6 @@ std::string jsonMetni(const J& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string alBetigi(const std::string& jsonText) {
-  return "window.__vorlekAl && window.__vorlekAl(" + jsonText + ")";
-}
-
 void betikGonder(const std::string& jsonText) { betikCalistir(alBetigi(jsonText)); }
 
 // Sends `jsonText` to the document behind `yanit`, or through the script runner without one.
@@ -247,13 +243,62 @@ std::string kopruBetigiUret() {
   return "window.__vorlekUrun=" + jsonMetni(tanim) + ";\n" + std::string(kopruJs());
 }
 
+std::string kopruBetigiUret(const std::string& baslangic) {
+  // The check runs before any script of the page and reads only what a page cannot change: its
+  // window's place, its location, and whether its opener is of its own origin (a pop-up that a
+  // frame of another site opened is that site's window, whatever address it shows).
+  return "(function () {\n"
+         "  var siteler = " +
+         jsonMetni(json(kopruSiteleri(baslangic))) +
+         ";\n"
+         "  if (window.top !== window) return;\n"
+         "  if (siteler.indexOf(location.protocol + '//' + location.host) < 0) return;\n"
+         "  try {\n"
+         "    if (window.opener) void window.opener.location.href;\n"
+         "  } catch (e) {\n"
+         "    return;\n"
+         "  }\n" +
+         kopruBetigiUret() + "\n})();\n";
+}
+
+std::vector<std::string> kopruSiteleri(const std::string& baslangic, const Urun& u) {
+  std::vector<std::string> siteler;
+  const std::string kendi = adresKokeni(baslangic);
+  if (kendi.empty()) return siteler;
+  siteler.push_back(kendi);
+  if (u.Kip != "bulut") return siteler;
+  std::vector<std::string> urunun;
+  for (const std::string& a :
+       {u.BulutAdres, ortamDegiskeni("VORLEK_BULUT_ADRES").value_or(std::string())}) {
+    const std::string k = adresKokeni(a);
+    if (!k.empty() && std::find(urunun.begin(), urunun.end(), k) == urunun.end()) {
+      urunun.push_back(k);
+    }
+  }
+  // The setup screen and other windows of the program keep to their own site.
+  if (std::find(urunun.begin(), urunun.end(), kendi) == urunun.end()) return siteler;
+  for (const std::string& k : urunun) {
+    if (k != kendi) siteler.push_back(k);
+  }
+  return siteler;
+}
+
+bool kopruYanitlarMi(const std::string& gonderen, const std::string& baslangic,
+                     KopruGorunumu gorunum) {
+  return kopruGondereniMi(gonderen, kopruSiteleri(baslangic), gorunum);
+}
+
+std::string alBetigi(const std::string& jsonText) {
+  return "window.__vorlekAl && window.__vorlekAl(" + jsonText + ")";
+}
+
 // ---- Dispatch ----
 
 void sayfaIletisi(const std::string& metin, const std::string& gonderen,
                   const std::string& baslangic, const SayfaIslevleri& islevler) {
   // Runs on a task of its own: nothing may escape it.
   try {
-    if (!uygulamaSayfasiMi(gonderen, baslangic)) return;
+    if (!kopruYanitlarMi(gonderen, baslangic, KopruGorunumu::Ana)) return;
     json m = json::parse(metin, nullptr, false);
     if (m.is_string()) m = json::parse(m.get<std::string>(), nullptr, false);
     if (!m.is_object()) return;

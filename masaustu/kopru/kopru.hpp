@@ -5,10 +5,34 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
-// Returns the script that the embedded window runs at document start:
+#include "cekirdek/urun.hpp"
+#include "kopru/adres.hpp"
+
+// Returns the bridge as a page of the product's own site runs it:
 // "window.__vorlekUrun=" + the product descriptor + ";\n" + the fixed bridge script.
 std::string kopruBetigiUret();
+
+// Returns the script that the embedded window opened at `baslangic` runs at the start of every
+// document: the bridge of kopruBetigiUret() inside a check that lets it run only in a top
+// document of the product's own site (kopruSiteleri) that no page of another site opened.
+// Elsewhere it installs nothing, so other sites read neither the descriptor nor the bridge.
+std::string kopruBetigiUret(const std::string& baslangic);
+
+// Returns the origins of the product's own site for a window opened at `baslangic`: the start
+// address's origin; for a cloud product whose start address lies on one of its own addresses
+// (the catalogue's, and VORLEK_BULUT_ADRES), the origins of all of them.
+std::vector<std::string> kopruSiteleri(const std::string& baslangic, const Urun& u = urun());
+
+// Returns true when the bridge of the window opened at `baslangic` answers the top document at
+// `gonderen` shown in view `gorunum` (kopruGondereniMi over kopruSiteleri).
+bool kopruYanitlarMi(const std::string& gonderen, const std::string& baslangic,
+                     KopruGorunumu gorunum);
+
+// Returns the script that hands the JSON text of one reply or event to the page's receiver:
+// "window.__vorlekAl && window.__vorlekAl(" + JSON + ")".
+std::string alBetigi(const std::string& json);
 
 // What a page message may ask of the window that received it. The window fills these with
 // its own functions; tests put recorders in. An empty member does nothing.
@@ -34,7 +58,8 @@ struct SayfaIslevleri {
 
 // Handles one message that a page posted. `gonderen` is the address of the document that
 // sent it and `baslangic` the window's start address: a message whose sender is not a page
-// of the window's own application is dropped without a reply. Runs on a task of its own.
+// of the product's own site (kopruYanitlarMi) is dropped without a reply. Runs on a task of
+// its own.
 void sayfaIletisi(const std::string& metin, const std::string& gonderen,
                   const std::string& baslangic, const SayfaIslevleri& islevler);
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kopru/adres.hpp"
 
@@ -109,6 +111,70 @@ TEST(AdresKurallari, TarayiciGibiCozulur) {
     EXPECT_EQ(disAdresMi(d.baslangic, d.adres), d.dis) << d.baslangic << " → " << d.adres;
     EXPECT_EQ(uygulamaSayfasiMi(d.adres, d.baslangic), d.kendi) << d.baslangic << " ← " << d.adres;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The bridge's sender decision: in which view and from which top document a page message is
+// answered. Only the product's own origins count (another loopback port or another name for
+// the same machine is another site); another site's pop-up gets nothing, whatever it shows.
+TEST(KopruGondereni, GorunumVeAdresTablosu) {
+  const std::vector<std::string> yerel = {"http://127.0.0.1:47811"};
+  const std::vector<std::string> bulut = {"https://kasa.brenza.com.tr", "http://127.0.0.1:9000"};
+  struct Durum {
+    const std::vector<std::string>* siteler;
+    const char* gonderen;
+    bool ana, acilir;  // the window's view, a pop-up of the product's own pages
+  };
+  const Durum tablo[] = {
+      {&yerel, "http://127.0.0.1:47811/satis.php?x=1", true, true},
+      {&yerel, "http://127.0.0.1:47811", true, true},
+      {&yerel, "http://127.0.0.1:9000/ayar.php", false, false},
+      {&yerel, "http://127.0.0.1:47812/", false, false},
+      {&yerel, "http://localhost:47811/", false, false},
+      {&yerel, "http://[::1]:47811/", false, false},
+      {&yerel, "https://127.0.0.1:47811/", false, false},
+      {&yerel, "http://2130706433:47811/", true, true},
+      {&yerel, "http://127.0.0.1.evil.com:47811/", false, false},
+      {&yerel, "https://ornek.com.tr/", false, false},
+      {&yerel, "about:blank", false, false},
+      {&yerel, "about:srcdoc", false, false},
+      {&yerel, "data:text/html,<script>top.x=1</script>", false, false},
+      {&yerel, "blob:http://127.0.0.1:47811/9f2a", false, false},
+      {&yerel, "file:///etc/passwd", false, false},
+      {&yerel, "", false, false},
+      {&bulut, "https://KASA.Brenza.com.tr/satis", true, true},
+      {&bulut, "https://kasa.brenza.com.tr:443/", true, true},
+      {&bulut, "http://kasa.brenza.com.tr/", false, false},
+      {&bulut, "https://kasa.brenza.com.tr:8443/", false, false},
+      {&bulut, "https://odeme.brenza.com.tr/", false, false},
+      {&bulut, "http://127.0.0.1:9000/giris", true, true},
+      {&bulut, "http://127.0.0.1:9001/giris", false, false},
+  };
+  for (const Durum& d : tablo) {
+    SCOPED_TRACE(d.gonderen);
+    EXPECT_EQ(kopruGondereniMi(d.gonderen, *d.siteler, KopruGorunumu::Ana), d.ana);
+    EXPECT_EQ(kopruGondereniMi(d.gonderen, *d.siteler, KopruGorunumu::Acilir), d.acilir);
+    EXPECT_FALSE(kopruGondereniMi(d.gonderen, *d.siteler, KopruGorunumu::YabanciAcilir));
+  }
+  EXPECT_FALSE(kopruGondereniMi("http://127.0.0.1:47811/", {}, KopruGorunumu::Ana));
+}
+
+TEST(AdresKokeni, TarayicininYazdigiGibi) {
+  const std::pair<const char*, const char*> tablo[] = {
+      {"http://127.0.0.1:47811/satis?x#y", "http://127.0.0.1:47811"},
+      {"HTTPS://Kasa.Brenza.COM.tr:443/giris", "https://kasa.brenza.com.tr"},
+      {"http://kasa.brenza.com.tr:80", "http://kasa.brenza.com.tr"},
+      {"http://[::1]:8080/", "http://[::1]:8080"},
+      {"http://0x7f.1:5000/", "http://127.0.0.1:5000"},
+      {"mailto:destek@ornek.com.tr", ""},
+      {"about:blank", ""},
+      {"/goreli", ""},
+      {"http:///", ""},
+  };
+  for (const auto& [adres, koken] : tablo) EXPECT_EQ(adresKokeni(adres), koken) << adres;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gomulu.hpp"
 #include "kopru/kopru.hpp"
@@ -45,6 +46,56 @@ TEST(KopruBetigi, UrunTanimiVeKokAdres) {
     EXPECT_EQ(betik.substr(betik.find(";\n") + 2), std::string(kopruJs()));
   }
   ortamAyarla("VORLEK_BULUT_ADRES", eski);
+}
+
+}  // namespace
+
+namespace {
+
+// The sites whose top documents get the bridge: the start address's origin, and for a cloud
+// product's own window all of the product's addresses.
+TEST(KopruBetigi, KendiSiteleri) {
+  Urun yerel = urun();
+  Urun bulut = yerel;
+  bulut.Kip = "bulut";
+  bulut.BulutAdres = "https://kasa.brenza.com.tr/";
+  struct Durum {
+    const Urun* u;
+    std::optional<std::string> ortam;
+    const char* baslangic;
+    std::vector<std::string> siteler;
+  };
+  const Durum tablo[] = {
+      {&yerel, std::nullopt, "http://127.0.0.1:47811/", {"http://127.0.0.1:47811"}},
+      {&yerel, "http://127.0.0.1:9000/", "http://127.0.0.1:47811/", {"http://127.0.0.1:47811"}},
+      {&bulut, std::nullopt, "https://kasa.brenza.com.tr/giris", {"https://kasa.brenza.com.tr"}},
+      {&bulut,
+       "http://127.0.0.1:9000/kasa?x=1",
+       "http://127.0.0.1:9000/kasa?x=1",
+       {"http://127.0.0.1:9000", "https://kasa.brenza.com.tr"}},
+      // The setup screen of a cloud product keeps to its own loopback server.
+      {&bulut, std::nullopt, "http://127.0.0.1:51234/?t=abc", {"http://127.0.0.1:51234"}},
+      {&yerel, std::nullopt, "about:blank", {}},
+  };
+  auto eski = ortamDegiskeni("VORLEK_BULUT_ADRES");
+  for (const Durum& d : tablo) {
+    ortamAyarla("VORLEK_BULUT_ADRES", d.ortam);
+    EXPECT_EQ(kopruSiteleri(d.baslangic, *d.u), d.siteler) << d.baslangic;
+  }
+  ortamAyarla("VORLEK_BULUT_ADRES", eski);
+}
+
+// The window's script wraps the bridge in its check, with the window's sites in it.
+TEST(KopruBetigi, PencereninBetigiSiteDenetimiyleSarilir) {
+  const std::string betik = kopruBetigiUret("http://127.0.0.1:47811/satis");
+  EXPECT_EQ(betik.rfind("(function () {\n", 0), 0u);
+  EXPECT_NE(betik.find(R"(var siteler = ["http://127.0.0.1:47811"];)"), std::string::npos);
+  const std::size_t govde = betik.find(kopruBetigiUret());
+  ASSERT_NE(govde, std::string::npos);
+  EXPECT_LT(betik.find("window.top !== window"), govde);
+  EXPECT_LT(betik.find("window.opener.location.href"), govde);
+  EXPECT_EQ(betik.substr(govde + kopruBetigiUret().size()), "\n})();\n");
+  EXPECT_NE(kopruBetigiUret("about:blank").find("var siteler = [];"), std::string::npos);
 }
 
 }  // namespace

@@ -290,7 +290,11 @@ TEST_F(SayfaIletisiTesti, BaskaSitelerinSayfalariYanitAlmaz) {
   };
   const Durum tablo[] = {
       {"http://127.0.0.1:47811/", "http://127.0.0.1:47811/index.php", true},
-      {"http://127.0.0.1:47811/", "http://localhost:47811/", true},
+      // Another name or another port of the same machine is another site: a frame of another
+      // site can send the window's page there.
+      {"http://127.0.0.1:47811/", "http://localhost:47811/", false},
+      {"http://127.0.0.1:47811/", "http://127.0.0.1:47812/ayar.php", false},
+      {"http://127.0.0.1:47811/", "http://127.0.0.1:9000/", false},
       {"https://kasa.brenza.com.tr/giris", "https://KASA.brenza.com.tr/satis", true},
       {"https://kasa.brenza.com.tr/giris", "https://odeme.baskasi.com/", false},
       {"https://kasa.brenza.com.tr/giris", "https://kasa.brenza.com.tr:8443/", false},
@@ -312,6 +316,10 @@ TEST_F(SayfaIletisiTesti, BaskaSitelerinSayfalariYanitAlmaz) {
   yakala_.temizle();
   sayfaIletisi(R"({"t":"seri.ac","n":1,"port":"COM3"})", "https://ornek.com.tr/", kBaslangic,
                islevler_);
+  // Nor does a page of another local server write a setting.
+  sayfaIletisi(R"({"t":"ayar.yaz","n":2,"tamEkranBaslat":true})", "http://127.0.0.1:47812/",
+               kBaslangic, islevler_);
+  EXPECT_EQ(durumOku().TamEkrBaslat, std::nullopt);
   std::lock_guard<std::mutex> k(kilit_);
   EXPECT_TRUE(acilislar_.empty());
   EXPECT_TRUE(yakala_.al().empty());
