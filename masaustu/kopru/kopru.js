@@ -507,10 +507,11 @@
     }
     var tam = dolu - dolu % oge;
     geriKoy(okuyucu._akis, hedef.slice(tam, dolu));
+    var ofset = gorunum.byteOffset;  // a view reads 0 once its buffer has moved
     var yeni = aktar(gorunum.buffer);
     var deger = gorunum instanceof DataView
-        ? new DataView(yeni, gorunum.byteOffset, tam)
-        : new gorunum.constructor(yeni, gorunum.byteOffset, tam / oge);
+        ? new DataView(yeni, ofset, tam)
+        : new gorunum.constructor(yeni, ofset, tam / oge);
     return {value: deger, done: bitti};
   }
 

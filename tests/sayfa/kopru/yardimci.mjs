@@ -85,7 +85,8 @@ function sahteWebView(otomatik) {
 }
 
 // Opens a page of `sunucu` at `yol` in a fresh context with the stand-in channel and the
-// bridge script installed for every document. `saat` installs Playwright's fake clock.
+// bridge script installed for every document. `saat` installs Playwright's fake clock;
+// `oncesi` is a function run in every document before the bridge script.
 export async function sayfaAc(tarayici, sunucu, yol = '/', secenek = {}) {
   const baglam = await tarayici.newContext({viewport: secenek.boyut || {width: 1200, height: 760}});
   const sayfa = await baglam.newPage();
@@ -106,6 +107,7 @@ export async function sayfaAc(tarayici, sunucu, yol = '/', secenek = {}) {
   } else {
     await sayfa.addInitScript(sahteWebView, secenek.otomatik || {});
   }
+  if (secenek.oncesi) await sayfa.addInitScript(secenek.oncesi);
   const betik = secenek.betik || kopruBetigi(secenek.urun, secenek.bulutAdres);
   await sayfa.addInitScript({content: betik});
   sayfa.kopruBetigi = betik;
