@@ -267,7 +267,8 @@ bool sihirbazAc(const std::string& kip) {
   ayar.Profil = "sihirbaz";
   ayar.Genislik = 1100;
   ayar.Yukseklik = 760;
-  if (Hata h = uygulamaPenceresi(ayar)) {
+  PencereSonu bitis;
+  if (Hata h = uygulamaPenceresi(ayar, &bitis)) {
     mesajKutusu(u.Ad, h.metin());
     return false;
   }
@@ -275,7 +276,7 @@ bool sihirbazAc(const std::string& kip) {
   // The embedded window comes back when the user closes it, and a window closed by the
   // session's end leaves nobody to finish the screen: neither is a browser that handed the
   // page on, for which the screen would go on serving.
-  if (oturumSonuGeldi() || sonPencereYerlesikti()) return false;
+  if (bitis.OturumSonu || bitis.Yerlesik) return false;
   if (std::chrono::steady_clock::now() - acilis > std::chrono::seconds(8)) return false;
   // The window came back at once (a browser that handed the page to one already running):
   // the screen goes on serving until it is started, or until it is ended after an update.

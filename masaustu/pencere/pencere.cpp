@@ -105,10 +105,7 @@ void kalintiyiSay() {
 namespace {
 std::atomic<bool> oturumBitiyor{false};
 std::atomic<bool> yanSurec{false};
-std::atomic<bool> sonYerlesik{false};
 }  // namespace
-
-bool sonPencereYerlesikti() { return sonYerlesik; }
 
 void yanSurecKipi(bool acik) { yanSurec = acik; }
 
@@ -116,8 +113,6 @@ void oturumSonuBildir() {
   oturumBitiyor = true;
   calisiyorIsaretiniSil();
 }
-
-bool oturumSonuGeldi() { return oturumBitiyor; }
 
 void calisiyorIsaretiniSil() {
   isaretBizim = false;
@@ -143,16 +138,23 @@ void pencereIslevleriniDegistir(PencereIslevi yerlesik, PencereIslevi tarayici) 
   tarayiciYerine = std::move(tarayici);
 }
 
-Hata uygulamaPenceresi(const PencereAyar& ayar) {
+Hata uygulamaPenceresi(const PencereAyar& ayar, PencereSonu* son) {
+  PencereSonu yok;
+  if (!son) son = &yok;
+  *son = {};
   const std::string calisiyor = yol(veriKlasoru(), kCalisiyor);
   const std::string cokme = yol(veriKlasoru(), kCokme);
   const std::string kapali = yol(veriKlasoru(), kKapali);
 
-  sonYerlesik = false;
   const bool isaretler = !yanSurec;
   // A marker that yerlesikBaslat wrote is this run's own: counted already, and on disk.
   const bool onceden = isaretBizim.exchange(false);
   if (isaretler && !onceden) kalintiyiSay();
+  // The session's end is read once the window has returned, whichever window it was.
+  struct OturumuBildir {
+    PencereSonu* son;
+    ~OturumuBildir() { son->OturumSonu = oturumBitiyor; }
+  } oturumuBildir{son};
   if (dosyaVar(kapali)) return tarayiciPenceresiIslevi(ayar);
   const auto tarayici = ortamDegiskeni("VORLEK_TARAYICI");
   if (tarayici && *tarayici == "1") return tarayiciPenceresiIslevi(ayar);
@@ -169,7 +171,7 @@ Hata uygulamaPenceresi(const PencereAyar& ayar) {
     if (!sonuc) dosyaSil(cokme);
   }
   const bool bilesenYoksa = sonuc && sonuc.kod() == kHataBilesenYok;
-  sonYerlesik = !bilesenYoksa;
+  son->Yerlesik = !bilesenYoksa;
   if (bilesenYoksa) {
     gunluk("yerleşik pencere açılamadı, Edge uygulama kipine geçiliyor");
     return tarayiciPenceresiIslevi(ayar);

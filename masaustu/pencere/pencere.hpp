@@ -12,9 +12,15 @@
 // Returns the one error value by which the embedded window says that it cannot start.
 const Hata& bilesenYok();
 
+// How a window run ended, for the caller that opened it.
+struct PencereSonu {
+  bool Yerlesik = false;    // the embedded window ran (it returns when the user closes it)
+  bool OturumSonu = false;  // the user's session is ending: nobody waits for a window now
+};
+
 // Opens the window for `ayar` (embedded, or the browser fallback) and returns when it has
-// closed. Runs on the thread that entered main.
-Hata uygulamaPenceresi(const PencereAyar& ayar);
+// closed; fills `son` (when given) with how it ended. Runs on the thread that entered main.
+Hata uygulamaPenceresi(const PencereAyar& ayar, PencereSonu* son = nullptr);
 // Asks the open application window, of whichever kind, to close; returns at once.
 void pencereKapat();
 // Brings the open embedded window to the front; does nothing without one.
@@ -25,8 +31,6 @@ void bildirimGoster(const std::string& baslik, const std::string& govde);
 void okunmamisGoster(long long n);
 // Asks the system to open `adres` with the default program; returns at once.
 void disAc(const std::string& adres);
-// Ends the browser of the fallback window, if one runs.
-void tarayiciKapat();
 
 // Returns what page messages of an embedded window may ask of it: `tamEkran` (the toggle,
 // queued to the window's UI thread), pencereKapat, disAc, bildirimGoster and okunmamisGoster.
@@ -64,17 +68,12 @@ void calisiyorIsaretiniSil();
 // the till is open) leave the crash markers to that process: they neither count, write nor
 // delete them, and only honour the off marker. Off by default.
 void yanSurecKipi(bool acik);
-// Returns whether the last uygulamaPenceresi of this process showed the embedded window (which
-// returns when the user closes it), rather than handing the address to a browser.
-bool sonPencereYerlesikti();
 
 // ---- The end of the user's session ----
 
 // The session ends (SIGTERM on Linux): the running marker goes, the window is being closed,
-// and from now on nothing waits for the user any more.
+// and from now on nothing waits for the user any more (PencereSonu::OturumSonu).
 void oturumSonuBildir();
-// Returns whether the session is ending.
-bool oturumSonuGeldi();
 
 // ---- The window menu's "Servis paneli…" and "Hakkında" ----
 

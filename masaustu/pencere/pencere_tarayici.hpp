@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "kopru/pencere_ayar.hpp"
 #include "platform/hata.hpp"
-#include "pencere/pencere.hpp"
 #include "platform/platform.hpp"
 
 // Shows `ayar.Adres` in a browser application window and returns when the browser process
@@ -15,6 +15,9 @@
 // of its processes already running: then the window lasts while a browser holds the window's
 // profile, or until tarayiciKapat. Uses Adres, Profil, TamEkr and Kiosk.
 Hata tarayiciPenceresi(const PencereAyar& ayar);
+
+// Ends the browser of the fallback window, if one runs; returns at once.
+void tarayiciKapat();
 
 // Returns the browser profile folder of the window profile `profil` in the data folder.
 std::string tarayiciProfili(const std::string& profil);

@@ -1,7 +1,7 @@
 // The Windows edition's embedded window: the record of one run and the pieces that its files
 // share: the WebView2 host (pencere_windows), the native window (yerel_pencere_windows), the
 // system menu (menu_windows), full screen (tam_ekran_gecisi_windows), pop-ups
-// (acilir_windows) and the tray (tepsi_windows). Windows files only.
+// (acilir_windows) and the tray (pencere_tepsisi_windows). Windows files only.
 #pragma once
 
 #include <windows.h>
@@ -107,7 +107,7 @@ struct yerlesikPencere {
   // when it is closed.
   void hakkindaGoster();
 
-  // The tray (tepsi_windows).
+  // The tray (pencere_tepsisi_windows).
   notifyIconData tepsiVeri();
   void tepsiEkle();
   void tepsiKaldir();

@@ -1,4 +1,5 @@
-// Tray icon and balloon notifications of the embedded window (tepsi_linux / tepsi_windows).
+// Tray icon and balloon notifications of the embedded window on Linux (tepsi_linux); the
+// Windows window keeps its tray in its own record (pencere_tepsisi_windows).
 // Everything here runs on the UI thread.
 #pragma once
 
