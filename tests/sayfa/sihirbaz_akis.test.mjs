@@ -191,6 +191,8 @@ test("service panel: tabs, logs as text, checks, backup, full screen and import"
     assert.equal(await sayfa.locator("#adimlar").isVisible(), false);
     assert.equal(await sayfa.locator("#adimlar li.etkin, #adimlar li.bitti").count(), 0);
     assert.equal(await sayfa.locator("#bolme-durum").isVisible(), true);
+    // The summary is filled in once the state's answer has come.
+    await sayfa.waitForFunction(() => /^Firma\s/.test(document.querySelector("#bolme-durum [data-ozet]")?.innerText ?? ""));
     assert.match(await sayfa.locator("#bolme-durum [data-ozet]").innerText(),
                  /^Firma\s+Örnek Market\s[\s\S]*Kasa kipi \(kilitli\)\s+Kapalı/);
     // The data's state: the company, the database's size and no backups yet.
