@@ -154,7 +154,13 @@ function oturumYonlendir(string $yol): void
     $vt = istekVeritabani();
     switch ($yol) {
         case '/api/giris':
-            $kullanici = girisYap($vt, $istek['eposta'] ?? null, $istek['parola'] ?? null);
+            try {
+                $kullanici = girisYap($vt, $istek['eposta'] ?? null, $istek['parola'] ?? null);
+            } catch (GirisBeklemede $e) {
+                header('Retry-After: ' . $e->saniye);
+                jsonYanit(['ok' => false, 'mesaj' => $e->getMessage(), 'bekle' => $e->saniye], 429);
+                return;
+            }
             if ($kullanici === null) {
                 jsonYanit(['ok' => false, 'mesaj' => GIRIS_HATALI], 401);
                 return;

@@ -1,7 +1,20 @@
 <?php
 // Command channel of the desktop launcher: one compact JSON request on standard input, the
 // command word as the last argument, the reply object as the last line of standard output.
-// Whatever else happens (a warning, a fatal error), the last line is a JSON reply.
+// Whatever else happens (a warning, a fatal error), the last line is a JSON reply; every reply
+// holds "ok" and "mesaj" (a Turkish text to show as it is).
+//
+// Commands (request fields; reply fields besides "ok" and "mesaj"):
+//   kur              {"firma", "ad", "eposta", "parola", "telefon", "urun", "kip"}
+//                    sets the company and its manager up once; "alan" names a refused field
+//   yedek            {"hedef": full path of the copy} -> "hedef", "boyut"
+//   vt-denetle       {} -> "urun_sayisi", "satis_sayisi" ("bulgular" when damaged)
+//   parola-degistir  {"parola", "eposta" (only needed when there are several managers)}
+//                    sets a new password for the manager; the manager's sessions end and the
+//                    waits after wrong sign-in attempts are lifted -> "eposta"; "alan" on refusal
+//   firma-degistir   {"firma"} corrects the company's name (receipts, pages, config.php)
+//                    -> "firma"; "alan" on refusal
+// An unknown command word gets "ok" false and "bilinmeyen_komut" true.
 declare(strict_types=1);
 
 require_once dirname(__DIR__) . '/lib/oturum.php';
@@ -41,6 +54,38 @@ function metinAlan(array $istek, string $ad, bool $kirp = true): string
     return $kirp ? trim($deger) : $deger;
 }
 
+// The first of the texts that is not valid UTF-8, as a refusal of its field; null when all are.
+function utf8Hatasi(array $alanlar): ?array
+{
+    foreach ($alanlar as $alan => $deger) {
+        if (!preg_match('//u', $deger)) {
+            return ['alan' => $alan, 'mesaj' => 'Bilgiler geçerli UTF-8 metin olmalı.'];
+        }
+    }
+    return null;
+}
+
+function firmaAdiHatasi(string $firma): ?array
+{
+    if ($firma === '' || harfSayisi($firma) > 120) {
+        return ['alan' => 'firma', 'mesaj' => $firma === '' ? 'Firma adı gerekli.'
+            : 'Firma adı en çok 120 karakter olabilir.'];
+    }
+    return null;
+}
+
+function parolaHatasi(string $parola): ?array
+{
+    $uzunluk = harfSayisi($parola);
+    if ($uzunluk < 8) {
+        return ['alan' => 'parola', 'mesaj' => 'Parola en az 8 karakter olmalı.'];
+    }
+    if ($uzunluk > 128) {
+        return ['alan' => 'parola', 'mesaj' => 'Parola en çok 128 karakter olabilir.'];
+    }
+    return null;
+}
+
 function kurDogrula(array $istek): ?array
 {
     $firma = metinAlan($istek, 'firma');
@@ -48,15 +93,10 @@ function kurDogrula(array $istek): ?array
     $eposta = metinAlan($istek, 'eposta');
     $parola = metinAlan($istek, 'parola', false);
     $telefon = metinAlan($istek, 'telefon');
-    foreach (['firma' => $firma, 'ad' => $ad, 'eposta' => $eposta, 'telefon' => $telefon,
-        'parola' => $parola] as $alan => $deger) {
-        if (!preg_match('//u', $deger)) {
-            return ['alan' => $alan, 'mesaj' => 'Bilgiler geçerli UTF-8 metin olmalı.'];
-        }
-    }
-    if ($firma === '' || harfSayisi($firma) > 120) {
-        return ['alan' => 'firma', 'mesaj' => $firma === '' ? 'Firma adı gerekli.'
-            : 'Firma adı en çok 120 karakter olabilir.'];
+    $hata = utf8Hatasi(['firma' => $firma, 'ad' => $ad, 'eposta' => $eposta, 'telefon' => $telefon,
+        'parola' => $parola]) ?? firmaAdiHatasi($firma);
+    if ($hata !== null) {
+        return $hata;
     }
     if ($ad === '' || harfSayisi($ad) > 80) {
         return ['alan' => 'ad', 'mesaj' => $ad === '' ? 'Yönetici adı gerekli.'
@@ -68,12 +108,9 @@ function kurDogrula(array $istek): ?array
     if (strlen($eposta) > 254 || filter_var($eposta, FILTER_VALIDATE_EMAIL, FILTER_FLAG_EMAIL_UNICODE) === false) {
         return ['alan' => 'eposta', 'mesaj' => 'E-posta adresi geçerli değil (ör. ad@firma.com.tr).'];
     }
-    $uzunluk = harfSayisi($parola);
-    if ($uzunluk < 8) {
-        return ['alan' => 'parola', 'mesaj' => 'Parola en az 8 karakter olmalı.'];
-    }
-    if ($uzunluk > 128) {
-        return ['alan' => 'parola', 'mesaj' => 'Parola en çok 128 karakter olabilir.'];
+    $hata = parolaHatasi($parola);
+    if ($hata !== null) {
+        return $hata;
     }
     if ($telefon !== '') {
         $rakam = preg_replace('/\D/', '', $telefon);
@@ -104,11 +141,7 @@ function komutKur(array $istek): array
         return ['ok' => false, 'mesaj' => 'Veri klasörü oluşturulamadı: ' . $depo];
     }
     // One set-up at a time: a second run waits here and then finds the company set up.
-    $kilit = @fopen($depo . DIRECTORY_SEPARATOR . 'kurulum.kilit', 'c');
-    if ($kilit === false || !flock($kilit, LOCK_EX)) {
-        return ['ok' => false, 'mesaj' => 'Kurulum kilidi alınamadı.'];
-    }
-    try {
+    return kurulumKilidiyle(static function () use ($config, $firma, $telefon, $urun, $ad, $eposta, $parola, $istek) {
         if (is_file($config)) {
             return ['ok' => false, 'mesaj' => 'Firma kurulumu zaten yapılmış; yeniden kurulum yapılmadı.'];
         }
@@ -140,17 +173,126 @@ function komutKur(array $istek): array
             'masaustu_surum' => masaustuSurumu(),
             'donanim' => ortamDegeri('TULVIK_DONANIM'),
         ];
-        $icerik = "<?php\n// Firma ayarları; kurulumda yazıldı.\nreturn " . var_export($ayar, true) . ";\n";
-        if (!dosyaYazAtomik($config, $icerik)) {
+        if (!dosyaYazAtomik($config, configMetni($ayar))) {
             gunluk('kurulum: config yazılamadı: %s', $config);
             return ['ok' => false, 'mesaj' => 'Ayar dosyası yazılamadı: ' . $config];
         }
         gunluk('firma kuruldu: %s, yönetici %s', $firma, $eposta);
         return ['ok' => true, 'mesaj' => 'Firma kuruldu: ' . $firma, 'firma' => $firma];
+    });
+}
+
+// The text of config.php holding the company settings $ayar.
+function configMetni(array $ayar): string
+{
+    return "<?php\n// Firma ayarları; kurulumda yazıldı.\nreturn " . var_export($ayar, true) . ";\n";
+}
+
+// Runs $is while holding the set-up lock of the storage folder, so that a set-up and the
+// corrections of its data never interleave; returns its reply.
+function kurulumKilidiyle(callable $is): array
+{
+    $kilit = @fopen(depoKlasoru() . DIRECTORY_SEPARATOR . 'kurulum.kilit', 'c');
+    if ($kilit === false || !flock($kilit, LOCK_EX)) {
+        if ($kilit !== false) {
+            fclose($kilit);
+        }
+        return ['ok' => false, 'mesaj' => 'Kurulum kilidi alınamadı.'];
+    }
+    try {
+        return $is();
     } finally {
         flock($kilit, LOCK_UN);
         fclose($kilit);
     }
+}
+
+// The database of a set-up company, or the refusal to answer when there is none.
+function kuruluVeritabani(): PDO|array
+{
+    if (configOku() === null || !is_file(vtDosyasi())) {
+        return ['ok' => false, 'mesaj' => 'Firma kurulumu henüz yapılmamış; önce kurulumu tamamlayın.'];
+    }
+    $vt = vtAc(false);
+    semaHazirla($vt);
+    return $vt;
+}
+
+function komutParolaDegistir(array $istek): array
+{
+    $parola = metinAlan($istek, 'parola', false);
+    $eposta = metinAlan($istek, 'eposta');
+    $hata = utf8Hatasi(['parola' => $parola, 'eposta' => $eposta]) ?? parolaHatasi($parola);
+    if ($hata !== null) {
+        return ['ok' => false] + $hata;
+    }
+    $vt = kuruluVeritabani();
+    if (is_array($vt)) {
+        return $vt;
+    }
+    $sorgu = $vt->prepare("SELECT id, eposta FROM kullanici WHERE rol = 'yonetici'"
+        . ($eposta !== '' ? ' AND eposta = ?' : '') . ' ORDER BY id');
+    $sorgu->execute($eposta !== '' ? [$eposta] : []);
+    $yoneticiler = $sorgu->fetchAll();
+    if ($yoneticiler === []) {
+        return ['ok' => false, 'alan' => $eposta !== '' ? 'eposta' : 'parola',
+            'mesaj' => $eposta !== '' ? 'Bu e-posta adresiyle bir yönetici yok: ' . $eposta : 'Yönetici bulunamadı.'];
+    }
+    if (count($yoneticiler) > 1) {
+        return ['ok' => false, 'alan' => 'eposta',
+            'mesaj' => 'Birden çok yönetici var; parolası değişecek yöneticinin e-posta adresini verin.'];
+    }
+    $yonetici = $yoneticiler[0];
+    $ozet = parolaOzeti($parola);
+    islemIcinde($vt, static function (PDO $vt) use ($ozet, $yonetici) {
+        $vt->prepare('UPDATE kullanici SET parola_ozet = ? WHERE id = ?')->execute([$ozet, $yonetici['id']]);
+        girisBeklemeleriniKaldir($vt, (string) $yonetici['eposta']);
+    });
+    gunluk('yönetici parolası değiştirildi: %s', $yonetici['eposta']);
+    return ['ok' => true, 'mesaj' => 'Yönetici parolası değiştirildi: ' . $yonetici['eposta'],
+        'eposta' => (string) $yonetici['eposta']];
+}
+
+function komutFirmaDegistir(array $istek): array
+{
+    $firma = metinAlan($istek, 'firma');
+    $hata = utf8Hatasi(['firma' => $firma]) ?? firmaAdiHatasi($firma);
+    if ($hata !== null) {
+        return ['ok' => false] + $hata;
+    }
+    return kurulumKilidiyle(static function () use ($firma) {
+        $vt = kuruluVeritabani();
+        if (is_array($vt)) {
+            return $vt;
+        }
+        $yol = configDosyasi();
+        $ayar = configOku();
+        $onceki = @file_get_contents($yol);
+        if ($ayar === null || $onceki === false) {
+            return ['ok' => false, 'mesaj' => 'Ayar dosyası okunamadı: ' . $yol];
+        }
+        $eski = (string) ($ayar['firma'] ?? '');
+        $ayar['firma'] = $firma;
+        $icerik = configMetni($ayar);
+        // The database row and config.php change together: the file is written inside the
+        // row's transaction, and put back when the transaction cannot be committed.
+        try {
+            islemIcinde($vt, static function (PDO $vt) use ($firma, $yol, $icerik) {
+                $vt->prepare('UPDATE firma SET ad = ? WHERE id = 1')->execute([$firma]);
+                if (!dosyaYazAtomik($yol, $icerik)) {
+                    throw new RuntimeException('ayar dosyası yazılamadı');
+                }
+            });
+        } catch (Throwable $e) {
+            if (@file_get_contents($yol) !== $onceki) {
+                dosyaYazAtomik($yol, $onceki);
+            }
+            gunluk('firma adı değiştirilemedi: %s', $e->getMessage());
+            return ['ok' => false, 'mesaj' => 'Firma adı değiştirilemedi: ' . vtHataMetni($e)];
+        }
+        gunluk('firma adı değiştirildi: %s -> %s', $eski, $firma);
+        return ['ok' => true, 'mesaj' => 'Firma adı değiştirildi: ' . $firma, 'firma' => $firma];
+    });
 }
 
 function yolAyni(string $a, string $b): bool
@@ -303,7 +445,9 @@ function calistir(array $argv): array
         'kur' => komutKur($istek),
         'yedek' => komutYedek($istek),
         'vt-denetle' => komutVtDenetle(),
-        default => ['ok' => false, 'mesaj' => 'Bilinmeyen komut: ' . gunlukDegeri($komut)],
+        'parola-degistir' => komutParolaDegistir($istek),
+        'firma-degistir' => komutFirmaDegistir($istek),
+        default => ['ok' => false, 'bilinmeyen_komut' => true, 'mesaj' => 'Bilinmeyen komut: ' . gunlukDegeri($komut)],
     };
 }
 

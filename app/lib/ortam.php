@@ -6,9 +6,17 @@ declare(strict_types=1);
 
 const TULVIK_VT_ADI = 'tulvik.sqlite';
 
-if (ini_get('date.timezone') === '' || ini_get('date.timezone') === false) {
-    date_default_timezone_set('Europe/Istanbul');
+// The till's day, its receipt numbers and times are Turkish time. PHP's default zone is UTC (a
+// missing or unknown setting gives UTC too), which no shop in Turkey chooses: only another real
+// zone set in php.ini is kept.
+function saatDilimiHazirla(): void
+{
+    $utc = ['utc', 'etc/utc', 'universal', 'etc/universal', 'zulu', 'etc/zulu', 'uct', 'etc/uct'];
+    if (in_array(strtolower(date_default_timezone_get()), $utc, true)) {
+        date_default_timezone_set('Europe/Istanbul');
+    }
 }
+saatDilimiHazirla();
 
 function ortamDegeri(string $ad): string
 {

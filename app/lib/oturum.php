@@ -12,6 +12,23 @@ const GIRIS_EPOSTA_SINIRI = 254;
 const GIRIS_PAROLA_SINIRI = 4096;
 const GIRIS_HATALI = 'E-posta ya da parola yanlış.';
 
+// Wrong sign-in attempts: from the fifth in a row for an account or from a client on, each one
+// makes the next attempt wait, twice as long each time, up to 15 minutes; the right password
+// is refused too while the wait runs. A count with no wrong attempt for an hour starts again.
+const GIRIS_SERBEST_DENEME = 4;
+const GIRIS_ILK_BEKLEME_SN = 30;
+const GIRIS_EN_UZUN_BEKLEME_SN = 900;
+const GIRIS_UNUTMA_SN = 3600;
+
+// A sign-in refused because of the wait after wrong attempts; `saniye` is what is left of it.
+final class GirisBeklemede extends RuntimeException
+{
+    public function __construct(public readonly int $saniye)
+    {
+        parent::__construct('Çok fazla hatalı deneme; ' . $saniye . ' saniye sonra yeniden deneyin');
+    }
+}
+
 // Verified against when no user has the given e-mail, so that an unknown address takes as long
 // to refuse as a wrong password (the time would otherwise tell which of the two was wrong).
 const GIRIS_SAHTE_OZET =
@@ -170,9 +187,76 @@ function oturumKilitle(PDO $vt): bool
     return true;
 }
 
+// The keys under which the wrong attempts of a sign-in are counted: the account (the e-mail as
+// typed, hashed: it may be a password typed into the wrong field) and the client's address.
+function girisAnahtarlari(string $eposta): array
+{
+    return ['hesap:' . hash('sha256', strtolower($eposta)),
+        'istemci:' . hash('sha256', (string) ($_SERVER['REMOTE_ADDR'] ?? 'yerel'))];
+}
+
+// The wait that the $hata-th wrong attempt in a row puts before the next one, in seconds.
+function girisBeklemeSuresi(int $hata): int
+{
+    if ($hata <= GIRIS_SERBEST_DENEME) {
+        return 0;
+    }
+    $kat = min($hata - GIRIS_SERBEST_DENEME - 1, 20);
+    return min(GIRIS_EN_UZUN_BEKLEME_SN, GIRIS_ILK_BEKLEME_SN * (2 ** $kat));
+}
+
+// Counts a sign-in attempt as wrong before its password is checked, so that attempts sent at
+// once cannot all pass before the first one is counted (a right password takes the count back).
+// Throws GirisBeklemede while an earlier wait runs; otherwise returns the counts it made, per key.
+function girisDenemesiSay(PDO $vt, array $anahtarlar): array
+{
+    return islemIcinde($vt, static function (PDO $vt) use ($anahtarlar) {
+        $simdi = microtime(true);
+        $oku = $vt->prepare('SELECT hata, son, bitis FROM giris_deneme WHERE anahtar = ?');
+        $satirlar = [];
+        $kalan = 0.0;
+        foreach ($anahtarlar as $anahtar) {
+            $oku->execute([$anahtar]);
+            $satir = $oku->fetch() ?: ['hata' => 0, 'son' => 0.0, 'bitis' => 0.0];
+            $satirlar[$anahtar] = $satir;
+            $kalan = max($kalan, (float) $satir['bitis'] - $simdi);
+        }
+        if ($kalan > 0) {
+            throw new GirisBeklemede((int) ceil($kalan));
+        }
+        $yaz = $vt->prepare('INSERT INTO giris_deneme (anahtar, hata, son, bitis) VALUES (?, ?, ?, ?)'
+            . ' ON CONFLICT (anahtar) DO UPDATE SET hata = excluded.hata, son = excluded.son, bitis = excluded.bitis');
+        $sayilar = [];
+        foreach ($satirlar as $anahtar => $satir) {
+            $hata = $simdi - (float) $satir['son'] > GIRIS_UNUTMA_SN ? 1 : (int) $satir['hata'] + 1;
+            $yaz->execute([$anahtar, $hata, $simdi, $simdi + girisBeklemeSuresi($hata)]);
+            $sayilar[$anahtar] = $hata;
+        }
+        return $sayilar;
+    });
+}
+
+// Forgets the wrong attempts counted under $anahtarlar.
+function girisDenemeleriniSil(PDO $vt, array $anahtarlar): void
+{
+    $sil = $vt->prepare('DELETE FROM giris_deneme WHERE anahtar = ?');
+    foreach ($anahtarlar as $anahtar) {
+        $sil->execute([$anahtar]);
+    }
+}
+
+// Lifts the wait after wrong attempts of the account $eposta and of every client (a new
+// password set by the shop's owner on this computer).
+function girisBeklemeleriniKaldir(PDO $vt, string $eposta): void
+{
+    girisDenemeleriniSil($vt, [girisAnahtarlari($eposta)[0]]);
+    $vt->exec("DELETE FROM giris_deneme WHERE anahtar LIKE 'istemci:%'");
+}
+
 // Checks an e-mail and password against the stored users. On success the password's hash is
 // renewed when PHP's algorithm or its costs have changed since it was made, a session with a
-// new id is started, and the user is returned; otherwise null.
+// new id is started, and the user is returned; otherwise null. Throws GirisBeklemede while the
+// account or the client waits after wrong attempts, and when this wrong attempt starts a wait.
 function girisYap(PDO $vt, mixed $eposta, mixed $parola): ?array
 {
     $eposta = is_string($eposta) ? trim($eposta) : '';
@@ -181,6 +265,8 @@ function girisYap(PDO $vt, mixed $eposta, mixed $parola): ?array
         || strlen($parola) > GIRIS_PAROLA_SINIRI) {
         return null;
     }
+    $anahtarlar = girisAnahtarlari($eposta);
+    $sayilar = girisDenemesiSay($vt, $anahtarlar);
     $kullanici = kullaniciBul($vt, 'eposta', $eposta);
     $ozet = $kullanici['parola_ozet'] ?? GIRIS_SAHTE_OZET;
     // The set-up screen stores the password trimmed; a password with blanks around it that was
@@ -193,13 +279,18 @@ function girisYap(PDO $vt, mixed $eposta, mixed $parola): ?array
     if ($kullanici === null || !$dogru) {
         // What was typed as an unknown e-mail is not logged: it may be the password, typed
         // into the wrong field.
-        if ($kullanici === null) {
-            gunluk('hatalı giriş denemesi: tanınmayan e-posta');
-        } else {
-            gunluk('hatalı giriş denemesi: %s', $kullanici['eposta']);
+        $kim = $kullanici === null ? 'tanınmayan e-posta' : (string) $kullanici['eposta'];
+        gunluk('hatalı giriş denemesi: %s', $kim);
+        [$hesap, $istemci] = array_values($sayilar);
+        $bekle = girisBeklemeSuresi(max($hesap, $istemci));
+        if ($bekle > 0) {
+            gunluk('giriş %d saniye bekletiliyor: %s (hesapta %d, bu istemciden %d hatalı deneme)',
+                $bekle, $kim, $hesap, $istemci);
+            throw new GirisBeklemede($bekle);
         }
         return null;
     }
+    girisDenemeleriniSil($vt, $anahtarlar);
     if (password_needs_rehash($ozet, parolaAlgoritmasi())) {
         $kullanici['parola_ozet'] = parolaOzeti($parola);
         $vt->prepare('UPDATE kullanici SET parola_ozet = ? WHERE id = ?')

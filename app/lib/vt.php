@@ -6,7 +6,7 @@ declare(strict_types=1);
 
 require_once __DIR__ . '/ortam.php';
 
-const VT_SURUM = 2;
+const VT_SURUM = 3;
 const VT_BEKLEME_MS = 8000;
 
 final class VtYok extends RuntimeException
@@ -101,6 +101,12 @@ function semaHazirla(PDO $vt): void
         },
         2 => static function (PDO $vt): void {
             $vt->exec('CREATE TABLE IF NOT EXISTS ayar (anahtar TEXT PRIMARY KEY, deger TEXT NOT NULL)');
+        },
+        // Wrong sign-in attempts per account and per client (oturum.php): their count, the
+        // time of the latest and until when the next attempt waits, in Unix seconds.
+        3 => static function (PDO $vt): void {
+            $vt->exec('CREATE TABLE IF NOT EXISTS giris_deneme (anahtar TEXT PRIMARY KEY,'
+                . ' hata INTEGER NOT NULL, son REAL NOT NULL, bitis REAL NOT NULL)');
         },
     ];
 

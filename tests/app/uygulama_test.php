@@ -261,6 +261,8 @@ test('komut', 'malformed requests and unknown commands get a JSON refusal on the
         $y = komut($o, $kelime, $girdi);
         esit(false, $y['ok'], "$ad: ok");
         icerir($y['mesaj'], $parca, "$ad: mesaj");
+        // The launcher tells a command this application lacks from one that failed.
+        esit($parca === 'Bilinmeyen komut', $y['bilinmeyen_komut'] ?? false, "$ad: bilinmeyen_komut");
     }
     dogrula(!file_exists($o->config), 'hiçbir durumda kurulum yapılmamalı');
 });
@@ -355,6 +357,87 @@ test('komut', 'vt-denetle tells a sound database from a missing, damaged or fore
     }
 });
 
+test('komut', 'parola-degistir sets a new manager password that signs in, and refuses what it cannot use', function () {
+    $o = new Ortam();
+    $y = komut($o, 'parola-degistir', ['parola' => 'Yeni-Parola-2027']);
+    esit(false, $y['ok'], 'kurulum yokken');
+    icerir($y['mesaj'], 'kurulumu henüz yapılmamış', 'kurulum yokken mesaj');
+    dogrula(!file_exists($o->vt()), 'kurulum yokken veritabanı oluşmamalı');
+
+    kurulu($o);
+    $onceki = (string) pdo($o->vt())->query('SELECT parola_ozet FROM kullanici')->fetchColumn();
+    $retler = [
+        'parola yok' => [[], 'parola', 'en az 8'],
+        'parola kısa' => [['parola' => 'kısa-1'], 'parola', 'en az 8'],
+        'parola çok uzun' => [['parola' => str_repeat('p', 129)], 'parola', 'en çok 128'],
+        'parola metin değil' => [['parola' => 12345678], 'parola', 'en az 8'],
+        'bilinmeyen yönetici' => [['parola' => 'Yeni-Parola-2027', 'eposta' => 'yok@denizgida.com.tr'], 'eposta', 'yönetici yok'],
+    ];
+    foreach ($retler as $ad => [$istek, $alan, $parca]) {
+        $y = komut($o, 'parola-degistir', $istek);
+        esit([false, $alan], [$y['ok'], $y['alan'] ?? null], $ad);
+        icerir($y['mesaj'], $parca, "$ad: mesaj");
+    }
+    esit($onceki, (string) pdo($o->vt())->query('SELECT parola_ozet FROM kullanici')->fetchColumn(),
+        'reddedilenler parolayı değiştirmemeli');
+
+    $yeni = 'Yeni-Parola-2027';
+    $y = komut($o, 'parola-degistir', ['parola' => $yeni]);
+    esit([true, 'ayse@denizgida.com.tr'], [$y['ok'], $y['eposta'] ?? null], 'parola değişti: ' . $y['mesaj']);
+    $ozet = (string) pdo($o->vt())->query('SELECT parola_ozet FROM kullanici')->fetchColumn();
+    dogrula(password_verify($yeni, $ozet) && !password_verify(gecerliKur()['parola'], $ozet), 'yeni parola geçerli, eskisi değil');
+    icerir(gunlukMetni($o), 'yönetici parolası değiştirildi: ayse@denizgida.com.tr', 'günlük');
+    foreach (['yanıt' => $y['_cikti'], 'günlük' => gunlukMetni($o)] as $ad => $metin) {
+        dogrula(!str_contains($metin, $yeni) && !str_contains($metin, $ozet), "parola $ad içinde olmamalı");
+    }
+
+    // With two managers the command must be told whose password it sets.
+    pdo($o->vt())->exec("INSERT INTO kullanici (ad, eposta, parola_ozet, rol, olusturma)"
+        . " VALUES ('Can', 'can@denizgida.com.tr', 'x', 'yonetici', '2027-01-01 10:00:00')");
+    $y = komut($o, 'parola-degistir', ['parola' => 'Ucuncu-Parola-1']);
+    esit([false, 'eposta'], [$y['ok'], $y['alan'] ?? null], 'iki yönetici, e-posta yok');
+    $y = komut($o, 'parola-degistir', ['parola' => 'Ucuncu-Parola-1', 'eposta' => 'CAN@denizgida.com.tr']);
+    esit([true, 'can@denizgida.com.tr'], [$y['ok'], $y['eposta'] ?? null], 'e-postası verilen yönetici');
+    $ozet = (string) pdo($o->vt())->query("SELECT parola_ozet FROM kullanici WHERE eposta = 'ayse@denizgida.com.tr'")->fetchColumn();
+    dogrula(password_verify($yeni, $ozet), 'öbür yöneticinin parolası değişmemeli');
+});
+
+test('komut', 'firma-degistir corrects the company name in the database and config.php, keeping the rest', function () {
+    $o = new Ortam();
+    $y = komut($o, 'firma-degistir', ['firma' => 'Deniz Gıda A.Ş.']);
+    esit(false, $y['ok'], 'kurulum yokken');
+    dogrula(!file_exists($o->config), 'kurulum yokken config.php yazılmamalı');
+
+    kurulu($o);
+    $onceki = include $o->config;
+    $retler = [
+        'boş' => [['firma' => '  '], 'Firma adı gerekli'],
+        'yok' => [[], 'Firma adı gerekli'],
+        'çok uzun' => [['firma' => str_repeat('ş', 121)], 'en çok 120'],
+    ];
+    foreach ($retler as $ad => [$istek, $parca]) {
+        $y = komut($o, 'firma-degistir', $istek);
+        esit([false, 'firma'], [$y['ok'], $y['alan'] ?? null], $ad);
+        icerir($y['mesaj'], $parca, "$ad: mesaj");
+    }
+    esit($onceki, include $o->config, 'reddedilenler config.php dosyasını değiştirmemeli');
+
+    $yeni = "Deniz Gıda <Ticaret> & O'Neil";
+    $y = komut($o, 'firma-degistir', ['firma' => "  $yeni "]);
+    esit([true, $yeni], [$y['ok'], $y['firma'] ?? null], 'firma adı değişti: ' . $y['mesaj']);
+    $ayar = include $o->config;
+    esit(array_merge($onceki, ['firma' => $yeni]), $ayar, 'config.php: yalnız firma adı değişmeli');
+    esit($yeni, pdo($o->vt())->query('SELECT ad FROM firma')->fetchColumn(), 'firma satırı');
+    esit([], glob($o->kok . '/*.tmp'), 'geçici dosya kalmamalı');
+    icerir(gunlukMetni($o), "firma adı değiştirildi: Deniz Gıda Ltd. Şti. -> $yeni", 'günlük');
+
+    // The receipt and the till show the corrected name.
+    $s = new Sunucu($o);
+    $s->girisYapilmis();
+    [, , $sayfa] = $s->istek('GET', '/fis?deneme=1');
+    icerir($sayfa, 'Deniz Gıda &lt;Ticaret&gt; &amp; O&#039;Neil', 'deneme fişinde yeni ad');
+});
+
 // ---- router on PHP's built-in server --------------------------------------------------------
 
 final class Sunucu
@@ -366,11 +449,12 @@ final class Sunucu
     // The Set-Cookie lines of the last reply.
     public array $sonCerezSatirlari = [];
 
-    public function __construct(Ortam $o)
+    // $ek: more PHP options after the launcher's own (php.ini settings given with -d).
+    public function __construct(Ortam $o, array $ek = [])
     {
         global $APP;
         $kayit = $o->kok . '/sunucu.txt';
-        $this->surec = proc_open(array_merge($o->phpSecenekleri(), ['-S', '127.0.0.1:0', 'tulvik-router.php']),
+        $this->surec = proc_open(array_merge($o->phpSecenekleri(), $ek, ['-S', '127.0.0.1:0', 'tulvik-router.php']),
             [0 => ['file', '/dev/null', 'r'], 1 => ['file', $kayit, 'w'], 2 => ['file', $kayit, 'a']],
             $borular, $APP, $o->degiskenler());
         dogrula(is_resource($this->surec), 'sunucu başlatılamadı');
@@ -931,6 +1015,114 @@ test('sunucu', 'a session with no request for a day is thrown away, whatever PHP
             dogrula(!is_file($yol), 'eski oturum dosyası silinmeli');
         }
     }
+});
+
+test('sunucu', 'receipt times are Turkish time unless php.ini names another real zone', function () {
+    $o = new Ortam();
+    kurulu($o);
+    $durumlar = [
+        // An empty setting is PHP's own default, whatever the machine's php.ini says.
+        'PHP\'s default' => [['-d', 'date.timezone='], 'Europe/Istanbul'],
+        'UTC set' => [['-d', 'date.timezone=UTC'], 'Europe/Istanbul'],
+        'Etc/UTC set' => [['-d', 'date.timezone=Etc/UTC'], 'Europe/Istanbul'],
+        'an unknown zone' => [['-d', 'date.timezone=Yok/Boyle'], 'Europe/Istanbul'],
+        'Europe/Berlin chosen' => [['-d', 'date.timezone=Europe/Berlin'], 'Europe/Berlin'],
+    ];
+    foreach ($durumlar as $ad => [$ek, $bolge]) {
+        $s = new Sunucu($o, $ek);
+        $s->girisYapilmis();
+        [$durum, $fis] = $s->json('POST', '/api/satis', ['odeme' => 'kart', 'kalemler' => [['urun' => 1, 'miktar' => 1]]]);
+        esit(201, $durum, "$ad: satış " . json_encode($fis, JSON_UNESCAPED_UNICODE));
+        $simdi = new DateTimeImmutable('now', new DateTimeZone($bolge));
+        $fark = abs($simdi->getTimestamp() - (new DateTimeImmutable($fis['tarih'], new DateTimeZone($bolge)))->getTimestamp());
+        dogrula($fark < 600, "$ad: fiş saati {$fis['tarih']}, $bolge saati " . $simdi->format('Y-m-d H:i:s'));
+        esit($simdi->format('Ymd'), substr($fis['fis_no'], 0, 8), "$ad: fiş numarasının günü");
+        $s = null;
+    }
+});
+
+// Makes the running waits after wrong sign-ins end now; with $unut the counts are an hour old too.
+function beklemeyiBitir(Ortam $o, bool $unut = false): void
+{
+    pdo($o->vt())->exec('UPDATE giris_deneme SET bitis = 0' . ($unut ? ', son = son - 3601' : ''));
+}
+
+test('sunucu', 'wrong passwords make the next sign-in wait, doubling from the fifth to 15 minutes, across a restart', function () {
+    $o = new Ortam();
+    kurulu($o);
+    $s = new Sunucu($o);
+    $kur = gecerliKur();
+    for ($i = 1; $i <= 4; $i++) {
+        [$durum, $v] = $s->giris(null, "Yanlis-Parola-$i");
+        esit([401, 'E-posta ya da parola yanlış.'], [$durum, $v['mesaj']], "$i. yanlış parola");
+    }
+    // From the fifth on each wrong password is answered with the wait it starts; the next
+    // attempt, the right password too, waits for it.
+    $beklemeler = [5 => 30, 6 => 60, 7 => 120, 8 => 240, 9 => 480, 10 => 900, 11 => 900];
+    foreach ($beklemeler as $i => $saniye) {
+        [$durum, $v] = $s->giris(null, "Yanlis-Parola-$i");
+        esit([429, "Çok fazla hatalı deneme; $saniye saniye sonra yeniden deneyin", $saniye],
+            [$durum, $v['mesaj'], $v['bekle'] ?? null], "$i. yanlış parola");
+        [$durum, $v] = $s->giris();
+        esit([429, false], [$durum, $v['ok']], "$i. yanlıştan sonra doğru parola");
+        dogrula(preg_match('/^Çok fazla hatalı deneme; (\d+) saniye sonra yeniden deneyin$/u', $v['mesaj'], $m) === 1
+            && (int) $m[1] <= $saniye && (int) $m[1] > $saniye - 60, "$i. bekleme mesajı: " . $v['mesaj']);
+        esit([], $s->cerezler, "$i: bekleme sürerken oturum açılmamalı");
+        beklemeyiBitir($o);
+    }
+    [$durum, $b] = $s->istek('POST', '/api/giris', json_encode(['eposta' => $kur['eposta'], 'parola' => 'Yanlis-Parola-12']));
+    esit([429, '900'], [$durum, $b['retry-after'] ?? null], '12. yanlış parola ve Retry-After');
+
+    // The wait is in the database: a restarted server keeps it.
+    $s = null;
+    $s = new Sunucu($o);
+    [$durum] = $s->giris();
+    esit(429, $durum, 'yeniden başlatılan sunucuda doğru parola');
+    $gunluk = gunlukMetni($o);
+    icerir($gunluk, 'giriş 30 saniye bekletiliyor: ayse@denizgida.com.tr (hesapta 5, bu istemciden 5 hatalı deneme)', 'günlük');
+    icerir($gunluk, 'giriş 900 saniye bekletiliyor', 'günlük, en uzun bekleme');
+    foreach (['Yanlis-Parola-5', $kur['parola']] as $parola) {
+        dogrula(!str_contains($gunluk, $parola), "$parola günlükte olmamalı");
+        dogrula(!str_contains(pdo($o->vt())->query('SELECT group_concat(anahtar) FROM giris_deneme')->fetchColumn(), $kur['eposta']),
+            'e-posta bekleme tablosunda açık yazılmamalı');
+    }
+
+    // Once the wait is over the right password signs in and the count starts again.
+    beklemeyiBitir($o);
+    $s->girisYapilmis();
+    esit(0, sayi($o->vt(), 'SELECT COUNT(*) FROM giris_deneme'), 'doğru paroladan sonra sayaç sıfırlanmalı');
+    for ($i = 1; $i <= 4; $i++) {
+        [$durum] = $s->giris(null, "Yanlis-Parola-$i");
+        esit(401, $durum, "sıfırlandıktan sonra $i. yanlış");
+    }
+    // An hour without a wrong attempt forgets the count too.
+    beklemeyiBitir($o, true);
+    [$durum] = $s->giris(null, 'Yanlis-Parola-5');
+    esit(401, $durum, 'bir saat sonra beşinci yanlış bekletmemeli');
+});
+
+test('sunucu', 'unknown e-mails from one client wait as a known one does, and a new password from the command lifts the wait', function () {
+    $o = new Ortam();
+    kurulu($o);
+    $s = new Sunucu($o);
+    // Five different unknown addresses: no account is counted five times, the client is.
+    for ($i = 1; $i <= 5; $i++) {
+        [$durum, $v] = $s->giris("deneme$i@baska.example", 'Herhangi-Parola');
+        esit($i < 5 ? 401 : 429, $durum, "$i. bilinmeyen e-posta: " . $v['mesaj']);
+    }
+    [$durum, $v] = $s->giris();
+    esit([429, 'Çok fazla hatalı deneme; 30 saniye sonra yeniden deneyin'], [$durum, $v['mesaj']],
+        'bu istemciden doğru parola da bekler');
+    icerir(gunlukMetni($o), 'giriş 30 saniye bekletiliyor: tanınmayan e-posta (hesapta 1, bu istemciden 5 hatalı deneme)', 'günlük');
+    dogrula(!str_contains(gunlukMetni($o), 'deneme5@baska.example'), 'bilinmeyen e-posta günlüğe yazılmamalı');
+
+    // The shop's owner sets a new password on the service panel: the wait is lifted at once.
+    $y = komut($o, 'parola-degistir', ['parola' => 'Yeni-Parola-2027']);
+    esit(true, $y['ok'], 'parola-degistir: ' . $y['mesaj']);
+    [$durum] = $s->giris(null, 'Yeni-Parola-2027');
+    esit(200, $durum, 'yeni parolayla giriş');
+    [$durum] = $s->giris();
+    esit(401, $durum, 'eski parola artık geçmemeli');
 });
 
 // ---- runner ---------------------------------------------------------------------------------
