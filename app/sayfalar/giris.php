@@ -10,6 +10,6 @@ require __DIR__ . '/bas.php';
     <?php require __DIR__ . '/giris_formu.php'; ?>
   </div>
 </main>
-<script src="/public/giris.js" defer></script>
+<script type="module" src="/public/giris.js"></script>
 </body>
 </html>

@@ -205,6 +205,6 @@ require __DIR__ . '/bas.php';
 <script id="kasa-verisi" type="application/json"><?= json_encode(['urunler' => $urunler,
     'kullanici' => $kullanici, 'kilit_suresi' => $kilitSuresi],
     JSON_UNESCAPED_UNICODE | JSON_HEX_TAG | JSON_HEX_AMP | JSON_HEX_APOS | JSON_HEX_QUOT) ?></script>
-<script src="/public/kasa.js" defer></script>
+<script type="module" src="/public/kasa.js"></script>
 </body>
 </html>

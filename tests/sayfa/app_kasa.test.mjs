@@ -1,11 +1,11 @@
 // The sample application's till page in Debian's chromium: set-up notice, selling with the
 // basket and the weight dialog, the basket kept across a reload, and the weighing panel fed
-// by a scale through the launcher's page bridge.
+// by a scale through the launcher's page bridge and connected again when the till opens.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { SURE, cikti, kaynak, kasaGiris, kasaJson, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi }
+import { SURE, cikti, kaynak, kasaGiris, kasaJson, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi, okut }
   from './kasa_ortak.mjs';
 
 let klasor;
@@ -112,8 +112,7 @@ test('the basket survives a reload of the page', async () => {
   await sayfa.goto(adres + '/');
   await sayfa.locator('.urun-kart', { hasText: 'Simit' }).click();
   // A scanner's code typed with the focus on a product card lands in search and adds it.
-  await sayfa.keyboard.type('8690000000028');
-  await sayfa.keyboard.press('Enter');
+  await okut(sayfa, '8690000000028');
   await sayfa.reload();
   assert.equal(await sayfa.locator('.kalem').count(), 1);
   assert.match(await sayfa.textContent('.kalem'), /Simit.*2.*30,00 ₺/);
@@ -173,7 +172,9 @@ function kopruBetigi() {
 const sahteKanal = () => {
   window.__gonderilen = [];
   const yanitlar = {
-    'seri.liste': () => [{ ad: 'USB-TERAZI-1', aciklama: 'USB terazi — Tartı A.Ş.' }],
+    // The test unplugs the scale for the next page with the session flag "teraziYok".
+    'seri.liste': () => (sessionStorage.getItem('teraziYok') ? []
+      : [{ ad: 'USB-TERAZI-1', aciklama: 'USB terazi — Tartı A.Ş.' }]),
     'seri.ac': () => 7,
     'seri.kapat': () => null,
   };
@@ -248,12 +249,25 @@ test('the weighing panel reads a scale through the page bridge and fills weighed
   assert.equal(await sayfa.textContent('#terazi-baglan'), 'Teraziye bağlan');
   assert.equal(await sayfa.isDisabled('#terazi-baglan'), false);
 
-  // The till opens nothing by itself when it starts; the chosen port is connected on demand.
+  // When the till opens again it connects the chosen port by itself, asking nothing.
   await sayfa.reload();
-  await sayfa.getByText('Teraziye bağlan” düğmesine basın').waitFor();
-  assert.equal(await sayfa.textContent('#terazi-baglan'), 'Teraziye bağlan');
+  await sayfa.getByText('teraziden ağırlık bekleniyor').waitFor();
+  assert.equal(await sayfa.textContent('#terazi-baglan'), 'Bağlantıyı kes');
   const acilan = () => sayfa.evaluate(() => window.__gonderilen.filter((m) => m.t === 'seri.ac').length);
-  assert.equal(await acilan(), 0);
+  assert.equal(await acilan(), 1);
+  assert.equal(await sayfa.locator('dialog[open]').count(), 0);
+  await sayfa.evaluate(() => window.__teraziGonder('ST,GS,+    0.750kg\r\n'));
+  await sayfa.getByText('Ağırlık sabit').waitFor();
+  // A scale that is not there at start is said on the panel, as on "Teraziye bağlan", and
+  // opens nothing.
+  await sayfa.evaluate(() => sessionStorage.setItem('teraziYok', '1'));
+  await sayfa.reload();
+  await sayfa.locator('#terazi-durum', { hasText: '“USB-TERAZI-1” portu bulunamadı' }).waitFor();
+  assert.deepEqual([await acilan(), await sayfa.textContent('#terazi-rozet')], [0, 'Bağlı değil']);
+  assert.equal(await sayfa.locator('dialog[open]').count(), 0);
+  assert.equal(await sayfa.isDisabled('#terazi-baglan'), false);
+  await sayfa.screenshot({ path: join(cikti, 'app-terazi-yok.png') });
+  await sayfa.evaluate(() => sessionStorage.removeItem('teraziYok'));
   await sayfa.click('#terazi-baglan');
   await sayfa.getByText('teraziden ağırlık bekleniyor').waitFor();
   assert.equal(await acilan(), 1);

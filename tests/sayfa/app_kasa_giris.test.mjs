@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { KASIYER, SURE, cikti, kasaGiris, kasaJson, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi }
+import { KASIYER, SURE, cikti, kasaGiris, kasaJson, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi, okut, php }
   from './kasa_ortak.mjs';
 
 const EKMEK = '8690000000011';
@@ -40,10 +40,6 @@ async function yeniBaglam(en = 1366, boy = 768) {
 }
 
 const kart = (sayfa, ad) => sayfa.locator('.urun-kart', { has: sayfa.locator('.ad', { hasText: ad }) }).first();
-async function okut(sayfa, kod) {
-  await sayfa.keyboard.type(kod);
-  await sayfa.keyboard.press('Enter');
-}
 async function girisYaz(sayfa, eposta, parola) {
   await sayfa.fill('#giris-eposta', eposta);
   await sayfa.fill('#giris-parola', parola);
@@ -204,6 +200,28 @@ test('the idle lock keeps the basket, the open dialog and the amount received, s
   }
   assert.equal(await sayfa.locator('#kilit').isVisible(), false);
   assert.equal(await satisDurumu(sayfa), 422);
+  assert.deepEqual(hatalar, []);
+  await baglam.close();
+});
+
+test('after the fifth wrong password the sign-in form says how long to wait, and the right one waits too', async () => {
+  const { baglam, sayfa, hatalar } = await yeniBaglam();
+  await sayfa.goto(adres + '/');
+  for (let i = 1; i <= 5; i++) {
+    await girisYaz(sayfa, KASIYER.eposta, 'Yanlis-Parola-' + i);
+    const mesaj = i < 5 ? 'E-posta ya da parola yanlış.' : 'Çok fazla hatalı deneme; 30 saniye sonra yeniden deneyin';
+    await sayfa.locator('#giris-hata', { hasText: mesaj }).waitFor();
+    await sayfa.locator('#giris-gir:not([disabled])').waitFor();
+  }
+  await sayfa.screenshot({ path: join(cikti, 'app-giris-bekleme.png') });
+  await girisYaz(sayfa, KASIYER.eposta, KASIYER.parola);
+  await sayfa.locator('#giris-gir:not([disabled])').waitFor();
+  assert.match(await sayfa.textContent('#giris-hata'), /^Çok fazla hatalı deneme; \d+ saniye sonra yeniden deneyin$/);
+  assert.equal(await sayfa.locator('.urun-kart').count(), 0);
+  // The wait ends as if its time had passed; the right password opens the till.
+  php(ortam, ['-r', "(new PDO('sqlite:' . getenv('TULVIK_DEPO') . '/tulvik.sqlite'))->exec('UPDATE giris_deneme SET bitis = 0');"]);
+  await girisYaz(sayfa, KASIYER.eposta, KASIYER.parola);
+  await sayfa.locator('#firma-adi', { hasText: 'Kaya Market' }).waitFor();
   assert.deepEqual(hatalar, []);
   await baglam.close();
 });

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { SURE, cikti, kaynak, kasaGiris, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi,
-  php as phpCalistir } from './kasa_ortak.mjs';
+  okut, php as phpCalistir, tuslar } from './kasa_ortak.mjs';
 
 const KASAR = '2000000000017'; // weighed, 99.999,99 ₺ / kg: the widest price a card must hold
 const YAG = '2000000000024';   // counted, 1.098,00 ₺
@@ -54,10 +54,6 @@ async function yeniSayfa({ en = 1366, boy = 768, betikler = [] } = {}) {
 
 const kart = (sayfa, ad) => sayfa.locator('.urun-kart', { has: sayfa.locator('.ad', { hasText: ad }) }).first();
 // A scanner: the whole code within a few milliseconds, then Enter.
-async function okut(sayfa, kod) {
-  await sayfa.keyboard.type(kod);
-  await sayfa.keyboard.press('Enter');
-}
 async function ayarKaydet(sayfa, degerler) {
   const y = await sayfa.evaluate(async (d) => (await fetch('/api/ayarlar', {
     method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(d),
@@ -152,6 +148,25 @@ test('a scan goes to the basket from any field and closes the weight dialog; typ
   await okut(sayfa, '9999999999994');
   await sayfa.locator('#bildirim.hata', { hasText: '9999999999994' }).waitFor();
   assert.equal(await sayfa.locator('.kalem').count(), 3);
+  assert.deepEqual(hatalar, []);
+  await baglam.close();
+});
+
+test('a scan is told from typing by when its keys were pressed, not by when the page gets them', async () => {
+  const { baglam, sayfa, hatalar } = await yeniSayfa();
+  const durumlar = [
+    // [case, ms between presses, ms between deliveries, sold]
+    ['a scanner on a busy machine', 4, 150, true],
+    ['a person on a quick machine', 150, 0, false],
+  ];
+  for (const [ad, araMs, gecikmeMs, satildi] of durumlar) {
+    const once = await sayfa.locator('.kalem').count();
+    await sayfa.fill('#alinan', '50');
+    await sayfa.focus('#alinan');
+    await tuslar(sayfa, EKMEK, { araMs, gecikmeMs });
+    assert.equal(await sayfa.inputValue('#alinan'), satildi ? '50' : '50' + EKMEK, ad);
+    assert.equal(await sayfa.locator('.kalem').count(), once + (satildi ? 1 : 0), ad);
+  }
   assert.deepEqual(hatalar, []);
   await baglam.close();
 });

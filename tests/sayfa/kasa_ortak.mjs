@@ -91,6 +91,34 @@ export function kasaSunucusu(ortam) {
   });
 }
 
+// Presses the keys of `metin` (digits and letters) and then Enter through the browser's own
+// input, each key stamped `araMs` after the one before it. The page reads a key's time from its
+// stamp, the moment it was pressed, whatever the moment it is delivered: a loaded machine that
+// delivers late changes nothing, and `gecikmeMs` between deliveries shows it.
+const oturumlar = new WeakMap();
+export async function tuslar(sayfa, metin, { araMs, gecikmeMs = 0, enter = true }) {
+  if (!oturumlar.has(sayfa)) oturumlar.set(sayfa, await sayfa.context().newCDPSession(sayfa));
+  const cdp = oturumlar.get(sayfa);
+  const bas = Date.now() / 1000;
+  const tusBas = async (i, tus) => {
+    const an = bas + (i * araMs) / 1000;
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...tus, timestamp: an });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: tus.key, code: tus.code,
+      windowsVirtualKeyCode: tus.windowsVirtualKeyCode, timestamp: an + 0.0005 });
+    if (gecikmeMs) await new Promise((r) => setTimeout(r, gecikmeMs));
+  };
+  for (const [i, h] of [...metin].entries()) {
+    assert.match(h, /^[0-9A-Za-z]$/, 'only digits and letters are pressed this way');
+    const rakam = /\d/.test(h);
+    await tusBas(i, { key: h, text: h, unmodifiedText: h, code: rakam ? 'Digit' + h : 'Key' + h.toUpperCase(),
+      windowsVirtualKeyCode: h.toUpperCase().charCodeAt(0) });
+  }
+  if (enter) await tusBas(metin.length, { key: 'Enter', code: 'Enter', text: '\r', unmodifiedText: '\r', windowsVirtualKeyCode: 13 });
+}
+
+// A barcode scanner: the whole code a few milliseconds a key, then Enter.
+export const okut = (sayfa, kod) => tuslar(sayfa, kod, { araMs: 4 });
+
 export function kasaTarayicisi() {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
