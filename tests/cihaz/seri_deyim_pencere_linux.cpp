@@ -1,0 +1,229 @@
+// Serial code as the Web Serial documentation writes it, in the Linux edition's real window,
+// with a pseudo-terminal behind the port list: the renewed-stream read loop, a cancel and a
+// new reader, a closed writer and a new one, a BYOB reader, and the chunk types of a write.
+// The page (seri_deyimler.html) runs one scenario at a time and reports to a loopback server
+// of the test's own.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cekirdek/ortam.hpp"
+#include "cihaz/seri.hpp"
+#include "cihaz/terazi_hid.hpp"
+#include "kopru/kopru.hpp"
+#include "kurulum/sihirbaz_sunucu.hpp"
+#include "pencere/pencere.hpp"
+#include "platform/platform.hpp"
+#include "test_ortak.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Serves the scenario page and keeps what it reports.
+class DeyimSunucusu : public IstekIsleyici {
+ public:
+  bool govdeGerekir(const SihirbazIstek& istek, int) const override { return istek.Yol == "/olay"; }
+  SihirbazYanit ServeHTTP(const SihirbazIstek& istek, int) override {
+    SihirbazYanit y;
+    if (istek.Yol == "/olay") {
+      nlohmann::json j = nlohmann::json::parse(istek.Govde, nullptr, false);
+      {
+        std::lock_guard<std::mutex> k(kilit_);
+        if (j.is_object()) raporlar_.push_back(j);
+      }
+      degisti_.notify_all();
+      y.Govde = "ok";
+      return y;
+    }
+    std::string sayfa;
+    dosyaOku(kaynakKlasoru() + "/tests/cihaz/seri_deyimler.html", sayfa);
+    y.Basliklar = {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}};
+    y.Govde = sayfa;
+    return y;
+  }
+  // Waits (at most `sure`) for the report of scenario `ad` at step `adim`; an empty object
+  // when none came. A report of the step "hata" ends the wait at once.
+  nlohmann::json bekle(const std::string& ad, const std::string& adim,
+                       std::chrono::milliseconds sure = 30s) {
+    std::unique_lock<std::mutex> k(kilit_);
+    nlohmann::json bulunan = nlohmann::json::object();
+    degisti_.wait_for(k, sure, [&] {
+      for (const auto& r : raporlar_) {
+        if (r.value("ad", "") == ad && (r.value("adim", "") == adim || r.value("adim", "") == "hata")) {
+          bulunan = r;
+          return true;
+        }
+      }
+      return false;
+    });
+    return bulunan;
+  }
+
+ private:
+  std::mutex kilit_;
+  std::condition_variable degisti_;
+  std::vector<nlohmann::json> raporlar_;
+};
+
+class SeriDeyimleri : public VeriKlasoruTesti {
+ protected:
+  void SetUp() override {
+    const auto ekran = ortamDegiskeni("DISPLAY");
+    if (!ekran || ekran->empty()) GTEST_SKIP() << "no display";
+    VeriKlasoruTesti::SetUp();
+    EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+    ASSERT_FALSE(sunucu_.baslat());
+
+    // The port list of this test: one pseudo-terminal in a tty class of its own.
+    ASSERT_EQ(::openpty(&ana_, &yan_, nullptr, nullptr, nullptr), 0);
+    fs::path kok = agac_.yol();
+    fs::create_directories(kok / "devices" / "virtual" / "ttyVD0");
+    fs::create_directories(kok / "class" / "tty" / "ttyVD0");
+    fs::create_directory_symlink(kok / "devices" / "virtual" / "ttyVD0",
+                                 kok / "class" / "tty" / "ttyVD0" / "device");
+    fs::create_directories(kok / "dev");
+    fs::create_symlink(::ttyname(yan_), kok / "dev" / "ttyVD0");
+    seriKokleriDegistir((kok / "class" / "tty").string(), (kok / "dev").string());
+    hidArkaUcDegistir({[] { return std::vector<hidAygit>{}; }, nullptr});
+  }
+  void TearDown() override {
+    hidArkaUcDegistir({});
+    seriKokleriDegistir("", "");
+    sunucu_.kapat();
+    if (ana_ >= 0) ::close(ana_);
+    if (yan_ >= 0) ::close(yan_);
+  }
+
+  void yaz(const std::string& s) {
+    ASSERT_EQ(::write(ana_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
+  // Reads from the other end until `adet` bytes came (waiting at most about 20 s).
+  std::string oku(std::size_t adet) {
+    std::string s;
+    for (int i = 0; i < 200 && s.size() < adet; ++i) {
+      pollfd p{ana_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char b[512];
+      ssize_t n = ::read(ana_, b, sizeof b);
+      if (n > 0) s.append(b, static_cast<std::size_t>(n));
+    }
+    return s;
+  }
+
+  // Opens the page in the embedded window, starts scenario `ad` once the page is there and
+  // runs `adimlar` on a task of its own while the window is open; then closes the window.
+  void calistir(const std::string& ad, const std::function<void()>& adimlar) {
+    std::atomic<bool> bitti{false};
+    std::thread surucu([&] {
+      // The page tells that it runs the scenario; it is asked again until its document has
+      // the bridge and the script.
+      for (int i = 0; i < 100 && isleyici_->bekle("hazir", "hazir", 0ms).empty(); ++i) {
+        betikCalistir("window.deyim && fetch('/olay', {method: 'POST', body: '{\"ad\":\"hazir\",\"adim\":\"hazir\"}'})");
+        isleyici_->bekle("hazir", "hazir", 300ms);
+      }
+      betikCalistir("window.deyim('" + ad + "')");
+      adimlar();
+      bitti = true;
+      pencereKapat();
+    });
+    PencereAyar a;
+    a.Adres = "http://127.0.0.1:" + std::to_string(sunucu_.port()) + "/";
+    a.Profil = "uygulama";
+    Hata h = yerlesikCalistir(a);
+    EXPECT_FALSE(h) << h.metin();
+    if (!bitti) pencereKapat();
+    surucu.join();
+    EXPECT_TRUE(bitti);
+  }
+
+  std::shared_ptr<DeyimSunucusu> isleyici_ = std::make_shared<DeyimSunucusu>();
+  SihirbazSunucu sunucu_{isleyici_};
+  GeciciKlasor agac_;
+  int ana_ = -1, yan_ = -1;
+};
+
+TEST_F(SeriDeyimleri, YenilenenOkumaDongusuIptaldenSonraOkumayiSurdurur) {
+  calistir("dongu", [&] {
+    ASSERT_FALSE(isleyici_->bekle("dongu", "okuyor").empty());
+    yaz("bir\n");
+    // The loop's second reader, made after the cancel.
+    nlohmann::json r = isleyici_->bekle("dongu", "yenilendi");
+    EXPECT_EQ(r.value("okuyucu", 0), 2) << r.dump();
+    yaz("iki\n");
+    r = isleyici_->bekle("dongu", "bitti");
+    EXPECT_EQ(r.value("metin", ""), "bir\niki\n") << r.dump();
+    EXPECT_EQ(r.value("okuyucu", 0), 2) << r.dump();
+    EXPECT_EQ(r.value("kilitli", ""), "TypeError") << r.dump();
+  });
+}
+
+TEST_F(SeriDeyimleri, IptalEdilenOkuyucudanSonraGelenBaytlarYeniOkuyucuya) {
+  calistir("iptal", [&] {
+    ASSERT_FALSE(isleyici_->bekle("iptal", "okuyor").empty());
+    yaz("önce\n");
+    nlohmann::json r = isleyici_->bekle("iptal", "iptal");
+    EXPECT_EQ(r.value("metin", ""), "önce\n") << r.dump();
+    yaz("sonra\n");
+    r = isleyici_->bekle("iptal", "bitti");
+    EXPECT_EQ(r.value("metin", ""), "sonra\n") << r.dump();
+  });
+}
+
+TEST_F(SeriDeyimleri, KapatilanYazicininYerineYenisiVeMetinKodlayici) {
+  calistir("yazici", [&] {
+    const std::string beklenen = "bir;iki;üç;\n";
+    EXPECT_EQ(oku(beklenen.size()), beklenen);
+    nlohmann::json r = isleyici_->bekle("yazici", "bitti");
+    EXPECT_EQ(r.value("adim", ""), "bitti") << r.dump();
+  });
+}
+
+TEST_F(SeriDeyimleri, ByobOkuyucuSayfaninTamponunuDoldurur) {
+  calistir("byob", [&] {
+    ASSERT_FALSE(isleyici_->bekle("byob", "okuyor").empty());
+    std::string baytlar;
+    for (int i = 0; i < 100; ++i) baytlar.push_back(static_cast<char>(i * 7 + 1));
+    // In pieces that do not match the page's reads of 16 bytes.
+    yaz(baytlar.substr(0, 5));
+    yaz(baytlar.substr(5, 40));
+    yaz(baytlar.substr(45));
+    nlohmann::json r = isleyici_->bekle("byob", "bitti");
+    EXPECT_TRUE(r.value("sinif", false)) << r.dump();
+    EXPECT_TRUE(r.value("ornek", false)) << r.dump();
+    std::vector<int> beklenen;
+    for (char c : baytlar) beklenen.push_back(static_cast<unsigned char>(c));
+    EXPECT_EQ(r.value("baytlar", std::vector<int>{}), beklenen) << r.dump();
+    EXPECT_GE(r.value("okuma", 0), 7) << r.dump();
+    std::printf("bayt akışı: %s\n", r.value("baytAkisi", false) ? "var" : "yok");
+  });
+}
+
+TEST_F(SeriDeyimleri, HerBufferSourceBaytlariniGonderirBaskasiTypeError) {
+  calistir("parcalar", [&] {
+    EXPECT_EQ(oku(11), "0123456789\n");
+    nlohmann::json r = isleyici_->bekle("parcalar", "bitti");
+    const std::vector<std::string> beklenen = {"yazıldı", "yazıldı", "yazıldı", "yazıldı",
+                                               "yazıldı", "TypeError", "TypeError", "TypeError",
+                                               "yazıldı"};
+    EXPECT_EQ(r.value("sonuc", std::vector<std::string>{}), beklenen) << r.dump();
+  });
+}
+
+}  // namespace
