@@ -204,6 +204,11 @@ SayfaIslevleri pencereSayfaIslevleri(std::function<void()> tamEkran) {
 
 std::string hakkindaBasligi() { return urun().Ad + " " + SURUM; }
 
+std::string kioskKapatmaIpucu() {
+  return "Kasa kipinde program kapatılamaz. Kasa kipinden çıkmak için “" + urun().Ad +
+         " Servis paneli”ni açıp Bakım bölümünde “Kasa kipini kapat”ı seçin.";
+}
+
 std::string hakkindaMetni() {
   const Urun u = urun();
   return hakkindaBasligi() + " · " + u.Aciklama + "\nVeri klasörü: " + veriKlasoru() +

@@ -83,6 +83,9 @@ std::string hakkindaBasligi();
 // product, its version and description, the data folder and the hardware identifier, one per
 // line ("\n" between them).
 std::string hakkindaMetni();
+// Returns the hint that a refused close of a kiosk window shows: how the shop owner leaves
+// kiosk mode.
+std::string kioskKapatmaIpucu();
 // Starts the launcher's own program with "--servis" (the service panel beside the running
 // product), unless the panel started from here before still runs: then that one stands, and
 // `onceden` (when given) is set. Returns the process id of the panel, or 0 when it could not be

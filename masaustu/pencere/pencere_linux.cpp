@@ -223,6 +223,14 @@ void balon(Pencere* p, const std::string& baslik, const std::string& govde) {
 gboolean silmeIstegi(GtkWidget*, GdkEvent*, gpointer veri) {
   Pencere* p = static_cast<Pencere*>(veri);
   try {
+    // Kiosk mode is a screen that the cashier cannot leave: the window manager's close (Alt+F4)
+    // is refused with a hint for the shop owner. The session's end, the service panel and an
+    // update end the window their own way (kapatKesin), which asks nothing here.
+    if (p->ayar.Kiosk && !p->cikis) {
+      gunluk("kasa kipinde pencereyi kapatma isteği geri çevrildi");
+      balon(p, urun().Ad, kioskKapatmaIpucu());
+      return TRUE;
+    }
     // A product that lives in the tray hides its application window, unless the desktop
     // has no tray to bring it back from.
     if (!urun().Tepside || p->cikis || p->ayar.Profil != "uygulama" || !tepsiVar()) return FALSE;

@@ -10,7 +10,9 @@
 
 #include "kopru/kopru.hpp"
 #include "pencere/pencere_windows.hpp"
+#include "cekirdek/ortam.hpp"
 #include "cekirdek/urun.hpp"
+#include "pencere/pencere.hpp"
 
 static_assert(sizeof(notifyIconData) == 976, "NOTIFYICONDATAW is 976 bytes on x64");
 static_assert(sizeof(notifyIconData) == sizeof(NOTIFYICONDATAW));
@@ -164,6 +166,13 @@ void yerlesikPencere::tepsiKomutu(UINT kimlik) {
 
 void yerlesikPencere::kapatmaIstegi() {
   const Urun u = urun();
+  // Kiosk mode is a screen that the cashier cannot leave: Alt+F4 is refused with a hint for the
+  // shop owner. The session's end, the service panel and an update end the window their own way.
+  if (ayar.Kiosk && !cikis) {
+    gunluk("kasa kipinde pencereyi kapatma isteği geri çevrildi");
+    balon(u.Ad, kioskKapatmaIpucu());
+    return;
+  }
   if (!u.Tepside || cikis || ayar.Profil != "uygulama") {
     DestroyWindow(hwnd.load());
     return;

@@ -500,6 +500,25 @@ class GercekPencere(unittest.TestCase):
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
 
+    def test_a_kiosk_window_refuses_the_users_close_with_a_hint_and_ends_on_the_sessions_end(self):
+        masaustu = os.path.join(self.veri, "masaustu.txt")
+        s = self.baslat(argumanlar=["--kiosk"], masaustu=masaustu)
+        self.assertTrue(self.olay_bekle("ayar:true:true"), self.olaylar())
+        e = dict(self.ortam, DBUS_SESSION_BUS_ADDRESS=bekle(lambda: next(
+            (x[6:] for x in oku(masaustu).splitlines() if x.startswith("adres ")), None)))
+        ipucu = ("BRENZA Kasa|Kasa kipinde program kapatılamaz. Kasa kipinden çıkmak için "
+                 "“BRENZA Kasa Servis paneli”ni açıp Bakım bölümünde “Kasa kipini kapat”ı seçin.")
+        pencere = self.pencere_kimligi("BRENZA")
+        self.assertTrue(pencere)
+        subprocess.run([SAHTE, "kapat", pencere], env=e, timeout=10)
+        self.assertTrue(bekle(lambda: ipucu in oku(masaustu)), oku(masaustu))
+        self.assertIsNone(s.poll())
+        self.assertTrue(self.pencere_kimligi("BRENZA"))
+        self.assertIn("kasa kipinde pencereyi kapatma isteği geri çevrildi", self.gunluk())
+        # The session's end still ends it, and cleanly.
+        os.kill(self.launcher(s), signal.SIGTERM)
+        self.assertEqual(self.bitmesini_bekle(s), 0)
+
     def test_kiosk_prints_without_a_dialog_and_a_desk_window_asks(self):
         # (kiosk, the printer, what happens, the log's reason for a dialog): the printer is GTK's
         # file printer, none at all, or the default printer of a print server of the test's own

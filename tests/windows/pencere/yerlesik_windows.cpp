@@ -861,7 +861,19 @@ TEST_F(YerlesikPencere, KioskStaysFullScreen) {
     const HMENU m = GetSystemMenu(h, FALSE);
     EXPECT_TRUE(GetMenuState(m, kTamEkranKomutu, MF_BYCOMMAND) & MF_GRAYED);
     EXPECT_FALSE(GetMenuState(m, kAyarlarKomutu, MF_BYCOMMAND) & MF_GRAYED);
+    // The user's close (Alt+F4) is refused: the window stays, with a hint for the shop owner.
+    PostMessageW(h, WM_CLOSE, 0, 0);
+    uiDaBekle([] {});
+    EXPECT_TRUE(IsWindow(h));
+    EXPECT_NE(aktifYerlesik(), nullptr);
   }));
+  bool ipucu = false;
+  for (const TepsiCagrisi& c : tepsi()) {
+    if (c.islem == NIM_MODIFY && c.bayrak == NIF_INFO) {
+      ipucu = ipucu || (dar(c.baslik) == urun().Ad && dar(c.bilgi) == kioskKapatmaIpucu());
+    }
+  }
+  EXPECT_TRUE(ipucu);
 }
 
 TEST_F(YerlesikPencere, SystemMenuItemsOnlyForTheApplication) {
