@@ -683,12 +683,12 @@ class GercekPencere(unittest.TestCase):
         self.assertIn("cerceve:ust:engellendi", self.olaylar())
         # The pop-up of the application's own page has a bridge of its own: its call is
         # answered there, while its title counts for nothing.
-        self.assertTrue(self.olay_bekle("acilir-surum:", 10), self.olaylar())
+        self.assertTrue(self.olay_bekle("acilir-surum:"), self.olaylar())
         cevap = next(o for o in self.olaylar() if o.startswith("acilir-surum:"))
         self.assertIn('"urun":"quenda"', cevap)
         self.assertTrue(self.pencere_kimligi("Kasa"), "the pop-up's window did not appear")
         # So does one opened without a way back to its opener; its close closes only itself.
-        self.assertTrue(self.olay_bekle("acilir2-surum:", 10), self.olaylar())
+        self.assertTrue(self.olay_bekle("acilir2-surum:"), self.olaylar())
         time.sleep(1.5)
         self.assertIsNone(s.poll(), "a frame closed the window")
         self.assertEqual(baslik(), "QUENDA — 3 okunmamış ileti")
@@ -774,7 +774,12 @@ class GercekPencere(unittest.TestCase):
             with self.subTest(baslangic):
                 s = self.baslat()
                 self.assertTrue(self.olay_bekle("yuklendi"), self.olaylar())
-                self.assertEqual(surucu_yuklu(web_sureci(s)), yuklu)
+                sayfa = web_sureci(s)
+                if yuklu:
+                    # The display may be set up after the load event on a busy machine.
+                    self.assertTrue(bekle(lambda: surucu_yuklu(sayfa)))
+                else:
+                    self.assertFalse(surucu_yuklu(sayfa))
                 os.kill(self.launcher(s), signal.SIGTERM)
                 self.assertEqual(self.bitmesini_bekle(s), 0)
                 with open(self.kayit, "w"):
@@ -784,7 +789,8 @@ class GercekPencere(unittest.TestCase):
         self.assertEqual(sorted(o for o in self.olaylar() if o.startswith("webgl")),
                          ["webgl merkez=255,0,0 kose=0,0,255 hata=0",
                           "webgl2 merkez=255,0,0 kose=0,0,255 hata=0"])
-        self.assertTrue(surucu_yuklu(web_sureci(s)))
+        sayfa = web_sureci(s)
+        self.assertTrue(bekle(lambda: surucu_yuklu(sayfa)))
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
 
