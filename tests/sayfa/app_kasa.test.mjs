@@ -3,10 +3,10 @@
 // by a scale through the launcher's page bridge and connected again when the till opens.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, rmSync } from 'node:fs';
+import { rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { SURE, cikti, kaynak, kasaGiris, kasaJson, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi, okut }
-  from './kasa_ortak.mjs';
+import { SURE, cikti, kasaGiris, kasaJson, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi, kopruBetigi,
+  okut } from './kasa_ortak.mjs';
 
 let klasor;
 let ortam;
@@ -163,12 +163,6 @@ test('a sale whose reply is lost on the way is recorded once, and a dead server 
 // The page bridge as the launcher installs it: its descriptor and the bridge script, over a
 // stand-in for the web view's message channel that answers as the launcher would, with one
 // USB scale. The test hands the page the scale's bytes as "seri.veri" events.
-function kopruBetigi() {
-  const tanim = { ad: 'TULVIK Masaüstü', baslangic: '', kip: 'yerel', kod: 'tulvik', kok: '', surum: '3.2.0' };
-  return 'window.__vorlekUrun=' + JSON.stringify(tanim) + ';\n' +
-    readFileSync(join(kaynak, 'masaustu', 'kopru', 'kopru.js'), 'utf8');
-}
-
 const sahteKanal = () => {
   window.__gonderilen = [];
   const yanitlar = {

@@ -4,10 +4,10 @@
 // launcher's page bridge.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, rmSync } from 'node:fs';
+import { rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { SURE, cikti, kaynak, kasaGiris, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi,
-  okut, php as phpCalistir, tuslar } from './kasa_ortak.mjs';
+import { SURE, cikti, kasaGiris, kasaKur, kasaOrtami, kasaSunucusu, kasaTarayicisi,
+  kopruBetigi, okut, php as phpCalistir, tuslar } from './kasa_ortak.mjs';
 
 const KASAR = '2000000000017'; // weighed, 99.999,99 ₺ / kg: the widest price a card must hold
 const YAG = '2000000000024';   // counted, 1.098,00 ₺
@@ -281,11 +281,6 @@ test('a sale prints its receipt through a pop-up of the receipt page on 58 and 8
 
 // The launcher's bridge script over a stand-in for the web view's channel with a scale and a
 // receipt printer on two serial ports; what the page writes to the printer is kept.
-function kopruBetigi() {
-  const tanim = { ad: 'TULVIK Masaüstü', baslangic: '', kip: 'yerel', kod: 'tulvik', kok: '', surum: '3.2.0' };
-  return 'window.__vorlekUrun=' + JSON.stringify(tanim) + ';\n' +
-    readFileSync(join(kaynak, 'masaustu', 'kopru', 'kopru.js'), 'utf8');
-}
 const sahteKanal = () => {
   window.__gonderilen = [];
   const anahtarlar = { '/dev/ttyS0': 3, '/dev/ttyUSB0': 4 };

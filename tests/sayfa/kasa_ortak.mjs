@@ -3,7 +3,7 @@
 // chooses, and Debian's chromium.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -118,6 +118,14 @@ export async function tuslar(sayfa, metin, { araMs, gecikmeMs = 0, enter = true 
 
 // A barcode scanner: the whole code a few milliseconds a key, then Enter.
 export const okut = (sayfa, kod) => tuslar(sayfa, kod, { araMs: 4 });
+
+// The page bridge as the launcher installs it in the till's pages: its descriptor of TULVIK
+// and the bridge script.
+export function kopruBetigi() {
+  const tanim = { ad: 'TULVIK Masaüstü', baslangic: '', kip: 'yerel', kod: 'tulvik', kok: '', surum: '3.2.0' };
+  return 'window.__vorlekUrun=' + JSON.stringify(tanim) + ';\n' +
+    readFileSync(join(kaynak, 'masaustu', 'kopru', 'kopru.js'), 'utf8');
+}
 
 export function kasaTarayicisi() {
   return chromium.launch({
