@@ -894,6 +894,18 @@
         coz(giris);
       }
 
+      // Puts a bold line and a small grey one below it into `kutu`, both as plain text.
+      function ikiSatir(kutu, ust, alt) {
+        var a = document.createElement('div');
+        a.textContent = ust;
+        a.style.cssText = 'font-weight:700';
+        var b = document.createElement('div');
+        b.textContent = alt;
+        b.style.cssText = 'color:#64748b;font-size:13px;margin-top:2px';
+        kutu.appendChild(a);
+        kutu.appendChild(b);
+      }
+
       function dugmeYap(giris) {
         var d = document.createElement('button');
         d.type = 'button';
@@ -908,14 +920,7 @@
           d.style.background = '#f8fafc';
           d.style.borderColor = '#e2e8f0';
         });
-        var ad = document.createElement('div');
-        ad.textContent = giris.ad;
-        ad.style.cssText = 'font-weight:700';
-        var aciklama = document.createElement('div');
-        aciklama.textContent = giris.aciklama || '';
-        aciklama.style.cssText = 'color:#64748b;font-size:13px;margin-top:2px';
-        d.appendChild(ad);
-        d.appendChild(aciklama);
+        ikiSatir(d, giris.ad, giris.aciklama || '');
         d.addEventListener('click', function () { bitir(giris); });
         return d;
       }
@@ -929,14 +934,8 @@
           bos.setAttribute('role', 'status');
           bos.style.cssText = 'padding:14px;margin:6px 0;border:1px dashed #cbd5e1;' +
               'border-radius:10px;background:#f8fafc;text-align:center';
-          var b1 = document.createElement('div');
-          b1.textContent = 'Bağlı seri cihaz bulunamadı.';
-          b1.style.cssText = 'font-weight:700';
-          var b2 = document.createElement('div');
-          b2.textContent = 'Cihazı bilgisayara bağlayın; bağlandığında burada görünür.';
-          b2.style.cssText = 'color:#64748b;font-size:13px;margin-top:2px';
-          bos.appendChild(b1);
-          bos.appendChild(b2);
+          ikiSatir(bos, 'Bağlı seri cihaz bulunamadı.',
+                   'Cihazı bilgisayara bağlayın; bağlandığında burada görünür.');
           ogeler = [bos];
         }
         ogeler.forEach(function (e) { kart.insertBefore(e, vazgec); });

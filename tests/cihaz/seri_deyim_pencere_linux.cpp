@@ -3,11 +3,6 @@
 // new reader, a closed writer and a new one, a BYOB reader, and the chunk types of a write.
 // The page (seri_deyimler.html) runs one scenario at a time and reports to a loopback server
 // of the test's own.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,6 +24,7 @@
 #include "kurulum/sihirbaz_sunucu.hpp"
 #include "pencere/pencere.hpp"
 #include "platform/platform.hpp"
+#include "pty_portu.hpp"
 #include "test_ortak.hpp"
 
 namespace fs = std::filesystem;
@@ -92,14 +88,8 @@ class SeriDeyimleri : public VeriKlasoruTesti {
     ASSERT_FALSE(sunucu_.baslat());
 
     // The port list of this test: one pseudo-terminal in a tty class of its own.
-    ASSERT_EQ(::openpty(&ana_, &yan_, nullptr, nullptr, nullptr), 0);
+    ASSERT_FALSE(pty_.yol().empty());
     fs::path kok = agac_.yol();
-    fs::create_directories(kok / "devices" / "virtual" / "ttyVD0");
-    fs::create_directories(kok / "class" / "tty" / "ttyVD0");
-    fs::create_directory_symlink(kok / "devices" / "virtual" / "ttyVD0",
-                                 kok / "class" / "tty" / "ttyVD0" / "device");
-    fs::create_directories(kok / "dev");
-    fs::create_symlink(::ttyname(yan_), kok / "dev" / "ttyVD0");
     seriKokleriDegistir((kok / "class" / "tty").string(), (kok / "dev").string());
     hidArkaUcDegistir({[] { return std::vector<hidAygit>{}; }, nullptr});
   }
@@ -107,25 +97,10 @@ class SeriDeyimleri : public VeriKlasoruTesti {
     hidArkaUcDegistir({});
     seriKokleriDegistir("", "");
     sunucu_.kapat();
-    if (ana_ >= 0) ::close(ana_);
-    if (yan_ >= 0) ::close(yan_);
   }
 
-  void yaz(const std::string& s) {
-    ASSERT_EQ(::write(ana_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
-  }
-  // Reads from the other end until `adet` bytes came (waiting at most about 20 s).
-  std::string oku(std::size_t adet) {
-    std::string s;
-    for (int i = 0; i < 200 && s.size() < adet; ++i) {
-      pollfd p{ana_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char b[512];
-      ssize_t n = ::read(ana_, b, sizeof b);
-      if (n > 0) s.append(b, static_cast<std::size_t>(n));
-    }
-    return s;
-  }
+  void yaz(const std::string& s) { ASSERT_TRUE(pty_.yaz(s)); }
+  std::string oku(std::size_t adet) { return pty_.oku(adet, 20s); }
 
   // Opens the page in the embedded window, starts scenario `ad` once the page is there and
   // runs `adimlar` on a task of its own while the window is open; then closes the window.
@@ -156,7 +131,7 @@ class SeriDeyimleri : public VeriKlasoruTesti {
   std::shared_ptr<DeyimSunucusu> isleyici_ = std::make_shared<DeyimSunucusu>();
   SihirbazSunucu sunucu_{isleyici_};
   GeciciKlasor agac_;
-  int ana_ = -1, yan_ = -1;
+  PtyPortu pty_{agac_.yol(), "ttyVD0"};
 };
 
 TEST_F(SeriDeyimleri, YenilenenOkumaDongusuIptaldenSonraOkumayiSurdurur) {

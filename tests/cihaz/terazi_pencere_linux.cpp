@@ -1,11 +1,6 @@
 // The till of the sample application in the Linux edition's real window: its weighing panel
 // picks a port through navigator.serial and shows the weight that arrives, from a
 // pseudo-terminal behind the port list and from a USB scale's report source.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,6 +19,7 @@
 #include "cekirdek/php_kurulum.hpp"
 #include "cekirdek/php_sunucu.hpp"
 #include "platform/platform.hpp"
+#include "pty_portu.hpp"
 #include "sahte_terazi.hpp"
 #include "cihaz/seri.hpp"
 #include "cihaz/terazi_hid.hpp"
@@ -137,8 +133,6 @@ class TeraziPenceresi : public VeriKlasoruTesti {
   void TearDown() override {
     hidArkaUcDegistir({});
     seriKokleriDegistir("", "");
-    if (ana_ >= 0) ::close(ana_);
-    if (yan_ >= 0) ::close(yan_);
     for (auto* s : {&php_, &kayitci_}) {
       if (*s) {
         (*s)->sonlandir();
@@ -147,28 +141,6 @@ class TeraziPenceresi : public VeriKlasoruTesti {
     }
   }
 
-  // Lists a pseudo-terminal as a port; the test talks on its master side.
-  std::string ptyEkle() {
-    EXPECT_EQ(::openpty(&ana_, &yan_, nullptr, nullptr, nullptr), 0);
-    fs::path kok = agac_.yol();
-    fs::create_directories(kok / "devices" / "virtual" / "ttyVT0");
-    fs::create_directories(kok / "class" / "tty" / "ttyVT0");
-    fs::create_directory_symlink(kok / "devices" / "virtual" / "ttyVT0",
-                                 kok / "class" / "tty" / "ttyVT0" / "device");
-    fs::create_symlink(::ttyname(yan_), kok / "dev" / "ttyVT0");
-    return (kok / "dev" / "ttyVT0").string();
-  }
-  std::string anaOku(std::size_t adet) {
-    std::string s;
-    for (int i = 0; i < 50 && s.size() < adet; ++i) {
-      pollfd p{ana_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char b[256];
-      ssize_t n = ::read(ana_, b, sizeof b);
-      if (n > 0) s.append(b, static_cast<std::size_t>(n));
-    }
-    return s;
-  }
 
   // Opens the till in the embedded window, runs `adimlar` on a task of its own while the
   // window is open, then closes the window.
@@ -225,7 +197,6 @@ class TeraziPenceresi : public VeriKlasoruTesti {
   int port_ = 0, kayitPortu_ = 0;
   std::shared_ptr<Surec> php_, kayitci_;
   PanelDurumu panel_{kayit_};
-  int ana_ = -1, yan_ = -1;
 };
 
 bool icerir(const nlohmann::json& j, const char* alan, const std::string& parca) {
@@ -233,7 +204,8 @@ bool icerir(const nlohmann::json& j, const char* alan, const std::string& parca)
 }
 
 TEST_F(TeraziPenceresi, SeriTeraziSahteUctanAgirlikGosterirVeYazar) {
-  const std::string ad = ptyEkle();
+  PtyPortu pty(agac_.yol(), "ttyVT0");
+  const std::string ad = pty.yol();
   calistir([&] {
     baglan();
     nlohmann::json j = panel_.bekle([](const auto& j) { return icerir(j, "durum", "ağırlık bekleniyor"); });
@@ -241,9 +213,9 @@ TEST_F(TeraziPenceresi, SeriTeraziSahteUctanAgirlikGosterirVeYazar) {
     EXPECT_EQ(j.value("port", ""), "Port: " + ad);
 
     // A weight line, cut in two as a serial line may deliver it.
-    ASSERT_EQ(::write(ana_, "ST,GS,+    1.2", 14), 14);
+    ASSERT_TRUE(pty.yaz("ST,GS,+    1.2"));
     std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(::write(ana_, "50kg\r\n", 6), 6);
+    ASSERT_TRUE(pty.yaz("50kg\r\n"));
     j = panel_.bekle([](const auto& j) { return j.value("deger", "") == "1,250"; });
     EXPECT_EQ(j.value("deger", ""), "1,250") << j.dump();
     EXPECT_TRUE(icerir(j, "durum", "Ağırlık sabit")) << j.dump();
@@ -255,7 +227,7 @@ TEST_F(TeraziPenceresi, SeriTeraziSahteUctanAgirlikGosterirVeYazar) {
       w.releaseLock();
       window.__yazildi = 'evet';
     }).catch((e) => { window.__yazildi = 'hata: ' + e.message; }))JS");
-    EXPECT_EQ(anaOku(3), "T\r\n");
+    EXPECT_EQ(pty.oku(3), "T\r\n");
     j = panel_.bekle([](const auto& j) { return !j.value("yazildi", "").empty(); });
     EXPECT_EQ(j.value("yazildi", ""), "evet");
   });
