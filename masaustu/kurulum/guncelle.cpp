@@ -2,6 +2,7 @@
 // installer's download, verification and start, and the background check of a local start.
 #include "kurulum/guncelle.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string_view>
@@ -86,6 +87,48 @@ std::mutex& uygulamaKilidi() {
   return *m;
 }
 
+// Raised by guncellemeVazgec, read by the download; lowered as an installation begins.
+std::atomic<bool>& vazgecildi() {
+  static Kalici<std::atomic<bool>> v;
+  return *v;
+}
+
+// The file in which the update file says that it took over ("basladi") or why it could not
+// ("hata" and the reason on the next line).
+std::string kurucuDurumDosyasi() { return yol(veriKlasoru(), "guncelleme.durum"); }
+
+// Waits until the started installer has taken over or has ended. An end with a failure
+// before it took over is the installer's error: its reason, or its exit status.
+Hata kurucuyuBekle(const std::shared_ptr<Surec>& surec) {
+  const auto son = std::chrono::steady_clock::now() + guncelleAyar().KurucuSiniri;
+  for (;;) {
+    // The process's end is read before the file, so a file written just before the end counts.
+    const bool bitti = surec->bitti();
+    std::string durum;
+    if (kucukDosyaOku(kurucuDurumDosyasi(), durum) == KucukDosyaSonucu::Okundu &&
+        durum.rfind("basladi", 0) == 0) {
+      return {};
+    }
+    if (bitti) {
+      const int cikis = surec->bekle();
+      if (cikis == 0) return {};  // done already, or an installer that says nothing
+      std::string neden;
+      if (durum.rfind("hata\n", 0) == 0) neden = bosluklariKirp(durum.substr(5));
+      if (neden.empty()) {
+        neden = "Güncelleme dosyası çalıştırılamadı (çıkış kodu " + std::to_string(cikis) + ").";
+      }
+      gunluk("güncelleme başlatılamadı: %s", neden);
+      return Hata(neden);
+    }
+    if (std::chrono::steady_clock::now() >= son) {
+      gunluk("güncelleme dosyası %d saniyedir yanıt vermiyor; çalışıyor sayıldı",
+             std::chrono::duration_cast<std::chrono::seconds>(guncelleAyar().KurucuSiniri).count());
+      return {};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 }  // namespace
 
 GuncelleAyar& guncelleAyar() {
@@ -135,6 +178,8 @@ Hata api(const std::string& yol, const json& govde, json& yanit) {
                      {"User-Agent", servisKullaniciAjani()}};
   istek.Govde = jsonMetni(govde);
   istek.Sinir = ayar.ApiSiniri;
+  // The device's description goes to the service and nowhere else.
+  istek.Yon = Yonlendirme::AyniKaynak;
 
   std::string metin;
   bool fazla = false;
@@ -174,6 +219,7 @@ json guncellemeJson(const GuncellemeBilgisi& b) {
   if (b.Zorunlu) j["zorunlu"] = true;
   if (!b.Mesaj.empty()) j["mesaj"] = b.Mesaj;
   if (!b.Sha256.empty()) j["sha256"] = b.Sha256;
+  if (b.Boyut > 0) j["boyut"] = b.Boyut;
   return j;
 }
 
@@ -203,6 +249,9 @@ Hata guncellemeDenetle(GuncellemeBilgisi& bilgi) {
   bilgi.Mesaj = metinAl(y, "mesaj");
   bilgi.Sha256 = metinAl(y, "sha256");
   bilgi.Zorunlu = dogruMu(y, "zorunlu");
+  if (auto it = y.find("boyut"); it != y.end() && it->is_number_integer() && it->get<long long>() > 0) {
+    bilgi.Boyut = it->get<long long>();
+  }
   const YerelZaman z = yerelZaman();
   const std::string zaman =
       rfc3339(z.Yil, z.Ay, z.Gun, z.Saat, z.Dakika, z.Saniye, z.OfsetDakika);
@@ -240,13 +289,27 @@ json indirmeDurumuJson() {
           {"yuzde", yuzde}};
 }
 
+void guncellemeVazgec() {
+  // Only an installation that runs is stopped: a stop asked for before one would end it.
+  std::unique_lock<std::mutex> bos(uygulamaKilidi(), std::try_to_lock);
+  if (!bos.owns_lock()) vazgecildi() = true;
+}
+
+long long indirmeBoyutSiniri(long long boyut) {
+  if (boyut <= 0) return guncelleAyar().EnBuyukIndirme;
+  // A tenth more and a megabyte: a size the service rounded stays within it.
+  return boyut + boyut / 10 + 1024 * 1024;
+}
+
 Hata guncellemeUygula() {
   std::unique_lock<std::mutex> tek(uygulamaKilidi(), std::try_to_lock);
   if (!tek.owns_lock()) return Hata("Güncelleme zaten indiriliyor.");
+  vazgecildi() = false;
 
   GuncellemeBilgisi b;
   if (Hata h = guncellemeDenetle(b)) return h;
   if (!b.Var) return Hata("Program güncel.");
+  if (vazgecildi()) return Hata("Güncelleme indirmesinden vazgeçildi.");
   // The version names the installer file: a path in it would write outside the data folder.
   if (!surumAdiUygun(b.Surum)) return Hata("Sunucunun bildirdiği sürüm numarası geçersiz.");
 
@@ -260,6 +323,13 @@ Hata guncellemeUygula() {
   istek.Basliklar = {{"Content-Type", "application/json"}};
   istek.Govde = jsonMetni(govde);
   istek.Sinir = guncelleAyar().IndirmeSiniri;
+  // Every hop stays on the service's site: the device's description goes nowhere else, and
+  // the digest of the header comes from the service alone.
+  istek.Yon = Yonlendirme::AyniKaynak;
+  istek.EnDusukHiz = guncelleAyar().EnDusukHiz;
+  istek.HizSuresi = guncelleAyar().HizSuresi;
+  istek.Vazgec = [] { return vazgecildi().load(); };
+  const long long boyutSiniri = indirmeBoyutSiniri(b.Boyut);
 
   const std::string dosyaYolu = kurucuDosyasi(b.Surum);
   const std::size_t okumaSiniri = guncelleAyar().OkumaSiniri;
@@ -274,6 +344,7 @@ Hata guncellemeUygula() {
   Hata yerelHata;
   Sha256 ozet;
   long long alinan = 0;
+  bool fazla = false;  // more than the size limit came, or was announced
 
   auto parca = [&](const HttpYanit& y, std::string_view p) -> bool {
     if (!karar) {
@@ -285,6 +356,11 @@ Hata guncellemeUygula() {
       if (ret.size() + p.size() > okumaSiniri) return false;
       ret.append(p);
       return true;
+    }
+    const long long gelen = alinan + static_cast<long long>(p.size());
+    if (gelen > boyutSiniri || y.Uzunluk.value_or(0) > boyutSiniri) {
+      fazla = true;
+      return false;
     }
     if (!acildi) {
       if (Hata h = dosya.ac(dosyaYolu, 0600)) {
@@ -306,6 +382,22 @@ Hata guncellemeUygula() {
 
   HttpYanit yanit;
   const Hata aktarim = httpGonder(istek, yanit, parca);
+  // Whatever came of a download that stopped for one of these stays no installer.
+  auto durdu = [&](const std::string& metin) {
+    dosyaSil(dosyaYolu);
+    gunluk("%s", "g" + metin.substr(1));  // the log's lines begin in lower case
+    return Hata(metin);
+  };
+  if (fazla) return durdu("Güncelleme indirilemedi: dosya bildirilen boyuttan büyük.");
+  if (aktarim.kod() == kHataVazgecildi) return durdu("Güncelleme indirmesinden vazgeçildi.");
+  if (aktarim.kod() == kHataYavas) {
+    return durdu("Güncelleme indirilemedi: bağlantı çok yavaş (saniyede " +
+                 std::to_string(guncelleAyar().EnDusukHiz / 1024) + " KB altında).");
+  }
+  if (aktarim.kod() == kHataYonlendirme) {
+    return durdu("Güncelleme indirilemedi: sunucu başka bir adrese yönlendirdi" +
+                 (aktarim.metin().empty() ? std::string(".") : " (" + aktarim.metin() + ")."));
+  }
   if (yanit.Durum == 0) return Hata("Güncelleme indirilemedi: bağlantı yok.");
   if (!karar) {
     // A status with neither body nor piece call (the client gave up after the headers).
@@ -339,11 +431,18 @@ Hata guncellemeUygula() {
 
   gunluk("güncelleme indirildi %s %s", b.Surum, hesaplanan);
   if (Hata h = kurucuHazirla(dosyaYolu)) return h;
+  dosyaSil(kurucuDurumDosyasi());  // a word of an earlier installer is not this one's
   std::shared_ptr<Surec> surec;
   if (Hata h = surecBaslat(gizliKomut(dosyaYolu, {"/S", "/GUNCELLEME"}), surec)) return h;
-  // Not waited for; a task of its own only collects its end, so no defunct entry stays.
-  std::thread([surec] { surec->bekle(); }).detach();
-  return {};
+  const Hata baslama = kurucuyuBekle(surec);
+  // Not waited for further; a task of its own only collects its end, so no defunct entry
+  // stays, and logs an end with a failure that the installer itself may not have written.
+  std::thread([surec, bildirildi = static_cast<bool>(baslama)] {
+    if (const int cikis = surec->bekle(); cikis != 0 && !bildirildi) {
+      gunluk("güncelleme dosyası %d çıkış koduyla bitti", cikis);
+    }
+  }).detach();
+  return baslama;
 }
 
 void arkaPlanGuncellemeDenetimi() {

@@ -36,9 +36,10 @@ struct GuncellemeBilgisi {
   bool Zorunlu = false;
   std::string Mesaj;
   std::string Sha256;
+  long long Boyut = 0;  // the installer's size in bytes, 0 when the service gave none
 };
 // Writes the record with the keys "var" (always), "surum", "baslik", "notlar", "zorunlu",
-// "mesaj", "sha256" (each left out when empty or false).
+// "mesaj", "sha256", "boyut" (each left out when empty, false or 0).
 nlohmann::json guncellemeJson(const GuncellemeBilgisi& b);
 
 // Returns a new update request body: the device information with the running version.
@@ -47,8 +48,17 @@ nlohmann::json guncellemeIstegi();
 // check in the state file. On an error `bilgi` is left empty.
 Hata guncellemeDenetle(GuncellemeBilgisi& bilgi);
 // Checks, downloads the newer version's installer into the data folder, verifies its
-// SHA-256 digest and starts it hidden with "/S" "/GUNCELLEME". No error: the installer runs.
+// SHA-256 digest and starts it hidden with "/S" "/GUNCELLEME", then waits until the installer
+// has said that it took over (in "guncelleme.durum") or has ended. No error: the installer
+// runs. Every hop of the download stays on the service's own site; the download stops beyond
+// the announced size (with a margin), below the lowest speed, and on guncellemeVazgec.
 Hata guncellemeUygula();
+// Stops the running download of guncellemeUygula (which returns "Güncelleme indirmesinden
+// vazgeçildi."); nothing when none runs.
+void guncellemeVazgec();
+// Returns the most bytes the download of an installer announced as `boyut` may have: the size
+// with a margin, or GuncelleAyar::EnBuyukIndirme when the service gave none.
+long long indirmeBoyutSiniri(long long boyut);
 // Waits, then checks once in the background and logs a found version; errors stay silent.
 // The body of the background check's task.
 void arkaPlanGuncellemeDenetimi();
@@ -83,5 +93,10 @@ struct GuncelleAyar {
   std::chrono::milliseconds IndirmeSiniri{30 * 60 * 1000};  // the whole download
   std::chrono::milliseconds ArkaPlanGecikmesi{20000};      // before the background check
   std::size_t OkumaSiniri = 4 * 1024 * 1024;               // an API answer's body
+  long long EnBuyukIndirme = 512LL * 1024 * 1024;  // a download whose size is not known
+  long long EnDusukHiz = 1024;                      // bytes a second, on average over …
+  std::chrono::milliseconds HizSuresi{60000};       // … this long, or the download stops
+  // How long a started installer may take to say that it took over ("guncelleme.durum").
+  std::chrono::milliseconds KurucuSiniri{120000};
 };
 GuncelleAyar& guncelleAyar();

@@ -494,6 +494,11 @@ const std::map<std::string, IslemIsleyici, std::less<>>& islemTablosu() {
       {"dosya-sec", dosyaSecIslemi},
       {"guncelle-denetle", guncelleDenetleIslemi},
       {"guncelle-uygula", guncelleUygulaIslemi},
+      {"guncelle-vazgec",
+       [](const json&, IslemOrtami&) {
+         guncellemeVazgec();  // the running "guncelle-uygula" answers with what came of it
+         return json{{"ok", true}};
+       }},
   };
   return tablo;
 }

@@ -56,6 +56,13 @@ Hata calistirilabilirYolu(std::string& sonuc) {
   const ssize_t n = ::readlink("/proc/self/exe", tampon, sizeof tampon - 1);
   if (n < 0) return sistemHatasi(errno);
   tampon[n] = 0;
+  // A program whose file was replaced while it runs (a package upgrade) reads as its old path
+  // with " (deleted)" after it; the path without it names the installed program.
+  static constexpr std::string_view kSilindi = " (deleted)";
+  std::string_view okunan(tampon, static_cast<std::size_t>(n));
+  if (okunan.size() > kSilindi.size() && okunan.substr(okunan.size() - kSilindi.size()) == kSilindi) {
+    tampon[n - kSilindi.size()] = 0;
+  }
   char* gercek = ::realpath(tampon, nullptr);
   if (!gercek) {
     sonuc.clear();  // the program folder becomes "."

@@ -10,6 +10,9 @@
 enum HataKodu : int {
   kHataGenel = 0,
   kHataBilesenYok = -1,  // the embedded window cannot start here; the browser takes over
+  kHataYonlendirme = -2,  // an HTTP redirect led off the request's own site
+  kHataYavas = -3,        // an HTTP exchange ran below its lowest speed
+  kHataVazgecildi = -4,   // the user stopped an HTTP exchange
 };
 
 // Holds no error, or one error with its Turkish text for the user. The text may be empty

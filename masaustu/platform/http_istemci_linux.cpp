@@ -3,6 +3,7 @@
 // on the first request: most starts make none before the window is up.
 #include <curl/curl.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/http_istemci.hpp"
@@ -54,9 +55,38 @@ struct CurlAktarim {
   CURL* c = nullptr;
   HttpYanit* yanit = nullptr;
   const HttpParca* parca = nullptr;
+  const HttpIstek* istek = nullptr;
   bool basladi = false;     // the piece function has seen the headers
   bool durduruldu = false;  // the piece function asked to stop
+  bool yavas = false;       // the lowest speed was not reached
+  bool vazgecildi = false;  // the request's own stop was asked for
+  // The window over which the speed is measured: its start and the bytes by then.
+  std::chrono::steady_clock::time_point pencereBasi = std::chrono::steady_clock::now();
+  curl_off_t pencereBayti = 0;
 };
+
+// libcurl's progress function, called often during the exchange and about once a second
+// while nothing arrives: the request's stop and its lowest speed. Non-zero ends the exchange.
+int curlIlerleme(void* kullanici, curl_off_t, curl_off_t alinan, curl_off_t, curl_off_t) {
+  auto& a = *static_cast<CurlAktarim*>(kullanici);
+  if (a.istek->Vazgec && a.istek->Vazgec()) {
+    a.vazgecildi = true;
+    return 1;
+  }
+  if (a.istek->HizSuresi.count() > 0) {
+    const auto simdi = std::chrono::steady_clock::now();
+    if (simdi - a.pencereBasi >= a.istek->HizSuresi) {
+      const long long gereken = a.istek->EnDusukHiz * a.istek->HizSuresi.count() / 1000;
+      if (alinan - a.pencereBayti < gereken) {
+        a.yavas = true;
+        return 1;
+      }
+      a.pencereBasi = simdi;
+      a.pencereBayti = alinan;
+    }
+  }
+  return 0;
+}
 
 // Returns the Turkish text of a libcurl error.
 std::string curlHataMetni(CURLcode r) {
@@ -155,6 +185,7 @@ Hata curlGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca
   a.c = ci.c;
   a.yanit = &yanit;
   a.parca = &parca;
+  a.istek = &istek;
 
   CURL* c = ci.c;
   cf->easy_setopt(c, CURLOPT_URL, istek.Adres.c_str());
@@ -162,10 +193,16 @@ Hata curlGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca
   cf->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   // Like any browser the client follows redirects (the Visual C++ link is one), but never
   // from https down to plain http.
+  // A request kept to its own site follows none here: httpGonder decides each hop.
   const bool guvenli = istek.Adres.rfind("https://", 0) == 0;
-  cf->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  cf->easy_setopt(c, CURLOPT_FOLLOWLOCATION, istek.Yon == Yonlendirme::Izle ? 1L : 0L);
   cf->easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   cf->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, guvenli ? "https" : "http,https");
+  if (istek.Vazgec || istek.HizSuresi.count() > 0) {
+    cf->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, curlIlerleme);
+    cf->easy_setopt(c, CURLOPT_XFERINFODATA, &a);
+    cf->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  }
   cf->easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(istek.Sinir.count()));
   cf->easy_setopt(c, CURLOPT_USERAGENT, httpAjani().c_str());
   cf->easy_setopt(c, CURLOPT_HEADERFUNCTION, curlBaslik);
@@ -203,6 +240,8 @@ Hata curlGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& parca
   long kod = 0;
   cf->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &kod);
   if (!a.basladi && kod > 0) yanitBasi(a);
+  if (a.vazgecildi) return Hata("HTTP aktarımı durduruldu", kHataVazgecildi);
+  if (a.yavas) return Hata("HTTP aktarımı çok yavaş", kHataYavas);
   if (a.durduruldu) return Hata("HTTP aktarımı durduruldu");
   if (r == CURLE_OPERATION_TIMEDOUT) return Hata("HTTP isteği zaman aşımına uğradı");
   return Hata("HTTP isteği başarısız: " + curlHataMetni(r));

@@ -27,8 +27,16 @@ struct WinHttpTutamac {
   WinHttpTutamac& operator=(const WinHttpTutamac&) = delete;
 };
 
+// The exchange's own ends, beside WinHTTP's errors (in the range of codes applications define).
+constexpr DWORD kYavas = 0xE0000001;
+constexpr DWORD kVazgecildi = 0xE0000002;
+
 Hata httpHatasi(DWORD e) {
   switch (e) {
+    case kYavas:
+      return Hata("HTTP aktarımı çok yavaş", kHataYavas);
+    case kVazgecildi:
+      return Hata("HTTP aktarımı durduruldu", kHataVazgecildi);
     case ERROR_WINHTTP_TIMEOUT:
     case ERROR_TIMEOUT:
     case 10060:  // WSAETIMEDOUT, which some WinHTTP versions pass on from the socket
@@ -143,6 +151,11 @@ Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& pa
                                        nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                        guvenli ? WINHTTP_FLAG_SECURE : 0));
   if (!rq.h) return httpHatasi(GetLastError());
+  // A request kept to its own site follows none here: httpGonder decides each hop.
+  if (istek.Yon == Yonlendirme::AyniKaynak) {
+    DWORD politika = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    WinHttpSetOption(rq.h, WINHTTP_OPTION_REDIRECT_POLICY, &politika, sizeof politika);
+  }
 
   auto akis = std::make_shared<WinHttpAkis>();
   akis->govde = istek.Govde;
@@ -159,9 +172,24 @@ Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& pa
     return httpHatasi(e);
   }
 
+  // The request's stop and its lowest speed, looked at while the operations run: the bytes of
+  // the body so far, and the window over which the speed is measured.
+  long long alinan = 0;
+  auto pencereBasi = std::chrono::steady_clock::now();
+  long long pencereBayti = 0;
+  auto denetim = [&](std::chrono::steady_clock::time_point simdi) -> DWORD {
+    if (istek.Vazgec && istek.Vazgec()) return kVazgecildi;
+    if (istek.HizSuresi.count() <= 0 || simdi - pencereBasi < istek.HizSuresi) return 0;
+    if (alinan - pencereBayti < istek.EnDusukHiz * istek.HizSuresi.count() / 1000) return kYavas;
+    pencereBasi = simdi;
+    pencereBayti = alinan;
+    return 0;
+  };
+  const bool denetimVar = istek.Vazgec || istek.HizSuresi.count() > 0;
+
   // Starts one operation and waits for its completion, at most until the deadline. Returns 0
-  // or the error (ERROR_WINHTTP_TIMEOUT when the deadline came first); `okunan` gets the
-  // bytes of a read.
+  // or the error (ERROR_WINHTTP_TIMEOUT when the deadline came first, kVazgecildi or kYavas
+  // when the request's stop or its lowest speed ended it); `okunan` gets the bytes of a read.
   auto islem = [&](auto&& baslat, DWORD* okunan = nullptr) -> DWORD {
     if (kalan() == 0) return ERROR_WINHTTP_TIMEOUT;
     {
@@ -175,7 +203,19 @@ Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& pa
       return e ? e : ERROR_WINHTTP_INTERNAL_ERROR;
     }
     std::unique_lock<std::mutex> k(akis->m);
-    if (!akis->cv.wait_until(k, son, [&] { return akis->tamam; })) return ERROR_WINHTTP_TIMEOUT;
+    for (;;) {
+      const auto simdi = std::chrono::steady_clock::now();
+      if (akis->tamam) break;
+      if (simdi >= son) return ERROR_WINHTTP_TIMEOUT;
+      if (!denetimVar) {
+        akis->cv.wait_until(k, son, [&] { return akis->tamam; });
+        continue;
+      }
+      if (const DWORD d = denetim(simdi)) return d;
+      // Woken at least four times a second to look at the stop and the speed again.
+      akis->cv.wait_until(k, std::min(son, simdi + std::chrono::milliseconds(250)),
+                          [&] { return akis->tamam; });
+    }
     if (okunan) *okunan = akis->okunan;
     return akis->hata;
   };
@@ -246,7 +286,6 @@ Hata winHttpGonder(const HttpIstek& istek, HttpYanit& yanit, const HttpParca& pa
   }
 
   if (parca && !parca(yanit, std::string_view())) return Hata("HTTP aktarımı durduruldu");
-  long long alinan = 0;
   for (;;) {
     alimSiniri(false);
     DWORD okunan = 0;

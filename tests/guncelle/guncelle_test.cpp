@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "kurulum/guncelle.hpp"
+#include "platform/http_istemci.hpp"
 #include "cekirdek/ortam.hpp"
 #include "platform/platform.hpp"
 #include "sahte_servis.hpp"
@@ -448,6 +449,151 @@ TEST_F(Guncelleme, ProgressFollowsTheDownloadAndASecondIsRefused) {
   EXPECT_FALSE(guncellemeIndirmeDurumu().Calisiyor);
 }
 
+// ---- Every hop on the service's site, and the download's limits ----
+
+TEST(HttpAdresi, RedirectTargetsResolveAndNameTheirSite) {
+  const std::string taban = "http://127.0.0.1:8080/api/surum-indir?x=1";
+  struct {
+    const char* konum;
+    const char* adres;
+    const char* kaynak;
+  } vakalar[] = {
+      {"/dosya/kurucu", "http://127.0.0.1:8080/dosya/kurucu", "http://127.0.0.1:8080"},
+      {"kurucu.run", "http://127.0.0.1:8080/api/kurucu.run", "http://127.0.0.1:8080"},
+      {"?y=2", "http://127.0.0.1:8080/api/surum-indir?y=2", "http://127.0.0.1:8080"},
+      {"//localhost:8080/x", "http://localhost:8080/x", "http://localhost:8080"},
+      {"HTTPS://Ayna.Example.com/k", "HTTPS://Ayna.Example.com/k", "https://ayna.example.com:443"},
+      {"http://[::1]/k", "http://[::1]/k", "http://[::1]:80"},
+      {"http://127.0.0.1:08080/", "http://127.0.0.1:08080/", "http://127.0.0.1:8080"},
+      {"http://127.0.0.1:8080@evil.example/", "http://127.0.0.1:8080@evil.example/", ""},
+      {"http://127.0.0.1:8080\\@evil.example/", "http://127.0.0.1:8080\\@evil.example/", ""},
+      {"ftp://127.0.0.1/", "ftp://127.0.0.1/", ""},
+      {"http://127.0.0.1:99999/", "http://127.0.0.1:99999/", ""},
+  };
+  for (const auto& v : vakalar) {
+    SCOPED_TRACE(v.konum);
+    const std::string adres = adresCozumle(taban, v.konum);
+    EXPECT_EQ(adres, v.adres);
+    EXPECT_EQ(adresKaynagi(adres), v.kaynak);
+  }
+}
+
+TEST_F(Guncelleme, EveryHopOfTheUpdateStaysOnTheServiceSite) {
+  DenemeSite baska;  // another site on loopback, with an installer and a digest of its own
+  const std::string ozet = sha256Hex(kurucu_);
+  auto yonlendir = [](int durum, const std::string& konum) {
+    DenemeYanit y;
+    y.Durum = durum;
+    y.Basliklar = {{"Location", konum}};
+    return y;
+  };
+  DenemeYanit dosya;
+  dosya.Govde = kurucu_;
+  dosya.Basliklar = {{"Content-Type", "application/octet-stream"}, {"X-Content-SHA256", ozet}};
+  baska.koy("/kurucu", dosya);
+  baska.koy("/api/surum", yanit(200, R"({"ok": true, "guncelleme": true, "surum": "3.3.0"})"));
+  servis_.koy("/dosya/kurucu", dosya);
+  const std::string baskaKaynak = adresKaynagi(baska.adres());
+  const int port = std::stoi(servis_.adres().substr(servis_.adres().rfind(':') + 1));
+  const std::string ayniPortBaskaAd = "http://localhost:" + std::to_string(port);
+  struct Vaka {
+    const char* ad;
+    std::optional<DenemeYanit> denetim, indirme;
+    std::optional<std::string> hata;
+  } vakalar[] = {
+      {"a redirect on the site", std::nullopt, yonlendir(302, "/dosya/kurucu"), std::nullopt},
+      {"a 307 to another site with its own digest", std::nullopt,
+       yonlendir(307, baska.adres() + "/kurucu"),
+       "Güncelleme indirilemedi: sunucu başka bir adrese yönlendirdi (" + baskaKaynak + ")."},
+      {"the same port under another name", std::nullopt,
+       yonlendir(308, ayniPortBaskaAd + "/dosya/kurucu"),
+       "Güncelleme indirilemedi: sunucu başka bir adrese yönlendirdi (" +
+           adresKaynagi(ayniPortBaskaAd) + ")."},
+      {"the check sent to another site", yonlendir(307, baska.adres() + "/api/surum"),
+       std::nullopt, "Sunucudan beklenmeyen yanıt (HTTP 307)."},
+  };
+  for (const auto& v : vakalar) {
+    SCOPED_TRACE(v.ad);
+    dosyaSil(kayit_);
+    if (v.denetim) {
+      servis_.denetim(*v.denetim);
+    } else {
+      servis_.surumVar("3.3.0", "");
+    }
+    if (v.indirme) servis_.indirme(*v.indirme);
+    const Hata h = guncellemeUygula();
+    if (!v.hata) {
+      ASSERT_FALSE(h) << h.metin();
+      EXPECT_TRUE(bekle([&] { return kayit() == BASLATILDI; }, 20s)) << kayit();
+      continue;
+    }
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h.metin(), *v.hata);
+    EXPECT_EQ(kurucuDosyalari(), std::vector<std::string>{});
+    EXPECT_EQ(kayit(), "");
+  }
+  // The device's description never went to the other site.
+  EXPECT_EQ(baska.istekler().size(), 0u);
+}
+
+TEST_F(Guncelleme, TheDownloadStopsBeyondItsSizeBelowItsSpeedAndOnVazgec) {
+  const std::string govde(3 * 1024 * 1024, 'x');
+  const std::string ozet = sha256Hex(govde);
+  guncelleAyar().EnDusukHiz = 1024;
+  guncelleAyar().HizSuresi = 1s;
+  enum class Eylem { Yok, Vazgec };
+  struct Vaka {
+    const char* ad;
+    long long boyut;  // announced by the check
+    bool uzunlukYok;
+    int beklemeMs;  // a stall halfway through the body
+    Eylem eylem;
+    std::string hata;
+  } vakalar[] = {
+      {"longer than announced", 1000, false, 0, Eylem::Yok,
+       "Güncelleme indirilemedi: dosya bildirilen boyuttan büyük."},
+      {"longer than announced, no length", 1000, true, 0, Eylem::Yok,
+       "Güncelleme indirilemedi: dosya bildirilen boyuttan büyük."},
+      {"a stall below the lowest speed", 0, false, 15000, Eylem::Yok,
+       "Güncelleme indirilemedi: bağlantı çok yavaş (saniyede 1 KB altında)."},
+      {"Vazgeç while it stalls", 0, false, 15000, Eylem::Vazgec,
+       "Güncelleme indirmesinden vazgeçildi."},
+  };
+  Sihirbaz ekran("jeton", std::make_shared<TekSeferlik>(), "servis");
+  for (const auto& v : vakalar) {
+    SCOPED_TRACE(v.ad);
+    // Vazgeç is looked at while the download runs: the speed alone would never end this one.
+    guncelleAyar().HizSuresi = v.eylem == Eylem::Vazgec ? 60s : 1s;
+    json j = {{"ok", true}, {"guncelleme", true}, {"surum", "3.3.0"}, {"sha256", ozet}};
+    if (v.boyut > 0) j["boyut"] = v.boyut;
+    // A service of its own each time: one that stalls serves nobody else meanwhile.
+    SahteServis servis;
+    sunucuyuAyarla(servis.adres());
+    servis.denetim(j.dump());
+    DenemeYanit y;
+    y.Govde = govde;
+    y.UzunlukYok = v.uzunlukYok;
+    y.BeklemeMs = v.beklemeMs;
+    y.Basliklar = {{"Content-Type", "application/octet-stream"}};
+    servis.indirme(y);
+    json sonuc;
+    std::thread is([&] { sonuc = ekran.islem("guncelle-uygula", json::object()); });
+    if (v.eylem == Eylem::Vazgec) {
+      EXPECT_TRUE(bekle([] {
+        const IndirmeDurumu d = guncellemeIndirmeDurumu();
+        return d.Calisiyor && d.Alinan > 0;
+      }, 15s));
+      EXPECT_EQ(ekran.islem("guncelle-vazgec", json::object()), json({{"ok", true}}));
+    }
+    is.join();
+    EXPECT_EQ(sonuc, json({{"ok", false}, {"mesaj", v.hata}}));
+    EXPECT_EQ(kurucuDosyalari(), std::vector<std::string>{});
+    EXPECT_NE(gunlukMetni().find("g" + v.hata.substr(1) + "\n"), std::string::npos) << gunlukMetni();
+  }
+  EXPECT_EQ(kayit(), "");
+  EXPECT_EQ(indirmeBoyutSiniri(10 * 1024 * 1024), 12 * 1024 * 1024);
+}
+
 // ---- The background check ----
 
 TEST_F(Guncelleme, TheBackgroundCheckLogsAFoundVersionAndNothingElse) {
@@ -483,3 +629,45 @@ TEST_F(Guncelleme, TheBackgroundCheckLogsAFoundVersionAndNothingElse) {
 }
 
 }  // namespace
+
+// ---- The program's own path after an upgrade under it ----
+
+namespace {
+constexpr const char* kYolCocugu = "VORLEK_TEST_YOL_COCUGU";
+}  // namespace
+
+// The child of the test below: waits until its own file has been replaced, then writes the
+// program path it finds.
+TEST(ProgramYoluCocugu, WritesItsPathOnceReplaced) {
+  const auto klasor = ortamDegiskeni(kYolCocugu);
+  if (!klasor) GTEST_SKIP() << "only as the child of ProgramYolu";
+  ASSERT_FALSE(dosyaYaz(yol(*klasor, "hazir"), "1"));
+  ASSERT_TRUE(bekle([&] { return dosyaVar(yol(*klasor, "degisti")); }, 60s));
+  std::string program;
+  ASSERT_FALSE(calistirilabilirYolu(program));
+  ASSERT_FALSE(dosyaYaz(yol(*klasor, "sonuc"), program));
+}
+
+// A package upgrade replaces the program's file while it runs: the running program's path
+// reads with " (deleted)" after it, and the service panel is started from the new file.
+TEST(ProgramYolu, APathReplacedUnderTheRunningProgramNamesTheNewFile) {
+  if (yolAyraci() != '/') GTEST_SKIP() << "the kernel's own link is a Linux matter";
+  GeciciKlasor k;
+  std::string kendisi;
+  ASSERT_FALSE(calistirilabilirYolu(kendisi));
+  const std::string kopya = yol(k.yol(), "orbeno");
+  std::filesystem::copy_file(fsYol(kendisi), fsYol(kopya));
+  Komut komut = gizliKomut(kopya, {"--gtest_filter=ProgramYoluCocugu.*"});
+  komut.EkOrtam = {std::string(kYolCocugu) + "=" + k.yol()};
+  std::shared_ptr<Surec> s;
+  ASSERT_FALSE(surecBaslat(komut, s));
+  ASSERT_TRUE(bekle([&] { return dosyaVar(yol(k.yol(), "hazir")) || s->bitti(); }, 60s));
+  // As dpkg does: the new file is written beside the old one and renamed over it.
+  std::filesystem::copy_file(fsYol(kendisi), fsYol(kopya + ".dpkg-new"));
+  std::filesystem::rename(fsYol(kopya + ".dpkg-new"), fsYol(kopya));
+  ASSERT_FALSE(dosyaYaz(yol(k.yol(), "degisti"), "1"));
+  EXPECT_EQ(s->bekle(), 0);
+  std::string sonuc;
+  ASSERT_TRUE(dosyaOku(yol(k.yol(), "sonuc"), sonuc));
+  EXPECT_EQ(sonuc, kopya);
+}

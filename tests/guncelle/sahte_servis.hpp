@@ -37,6 +37,8 @@ class SahteServis {
     site_.koy("/api/surum-indir", std::move(y));
   }
   void indirme(DenemeYanit y) { site_.koy("/api/surum-indir", std::move(y)); }
+  // Answers any other path of the service.
+  void koy(const std::string& yol, DenemeYanit y) { site_.koy(yol, std::move(y)); }
 
  private:
   DenemeSite site_;
