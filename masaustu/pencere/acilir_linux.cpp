@@ -64,6 +64,8 @@ void acilirGitti(GtkWidget* w, gpointer veri) {
 GtkWidget* acilirYap(WebKitWebView* ana, Pencere* p) {
   GtkWidget* v = webkit_web_view_new_with_related_view(ana);
   p->acilirlar.push_back(WEBKIT_WEB_VIEW(v));
+  // What another site's window opens is that site's too.
+  if (ana != p->gorunum && yabanciAcilirMi(ana)) yabanciAcilirYap(WEBKIT_WEB_VIEW(v));
   g_signal_connect(v, "destroy", G_CALLBACK(acilirGitti), p);
   g_signal_connect(v, "ready-to-show", G_CALLBACK(acilirHazir), p);
   g_signal_connect(v, "close", G_CALLBACK(acilirKapat), nullptr);

@@ -334,6 +334,7 @@ void pencereHazirla(const std::string& profil, const std::function<std::string()
   hazirProfil = profil;
   // A server that answered while the view was made saves the page a first load of its own.
   hazirYuklenen = adres ? adres() : std::string();
+  if (!hazirYuklenen.empty()) kopruKur(hazirGorunum, hazirYuklenen);
   webkit_web_view_load_uri(hazirGorunum,
                            hazirYuklenen.empty() ? "about:blank" : hazirYuklenen.c_str());
 }
@@ -369,6 +370,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   const gulong iletiSinyali =
       g_signal_connect(icerik, "script-message-received::vorlek", G_CALLBACK(iletiGeldi), p);
   if (!yukleniyor) {
+    kopruKur(p->gorunum, ayar.Adres);
     webkit_web_view_load_uri(p->gorunum, ayar.Adres.empty() ? "about:blank" : ayar.Adres.c_str());
   }
 

@@ -20,6 +20,14 @@ namespace gtk_pencere {
 
 // The embedded window of one run. Records are kept to the end of the process (kayitlar): a
 // queued item or a late signal may still reach one after its window has gone.
+// A page message as it waits for its view: the page's text, the sender's address, and whether
+// another site opened the sender's window.
+struct Ileti {
+  std::string metin;
+  std::string gonderen;
+  bool yabanciActi = false;
+};
+
 struct Pencere {
   PencereAyar ayar;
   GtkWidget* pencere = nullptr;
@@ -42,8 +50,8 @@ struct Pencere {
   std::map<std::string, WebKitWebView*> belgeler;
   // Messages of documents whose view is being looked for, in the order they came.
   struct Bekleyen {
-    std::vector<std::pair<std::string, std::string>> iletiler;  // message, sender's address
-    std::size_t kalan = 0;                                      // views yet to answer
+    std::vector<Ileti> iletiler;
+    std::size_t kalan = 0;  // views yet to answer
   };
   std::map<std::string, Bekleyen> bekleyenler;
 };
@@ -57,14 +65,22 @@ GdkPixbuf* ikon();
 
 // ---- Page messages (sayfa_iletileri_linux) ----
 
-// Returns a new content manager with the bridge script and its message handler; the caller
-// owns the reference.
+// Returns a new content manager with the bridge's message handler; the caller owns the
+// reference.
 WebKitUserContentManager* icerikYap();
+// Installs the bridge script and its listener for the window opened at `baslangic` into the
+// content manager of view `v` (in place of any installed before), for the documents to come.
+void kopruKur(WebKitWebView* v, const std::string& baslangic);
+// Marks pop-up view `v` as another site's window: it gets no bridge, whatever it shows.
+void yabanciAcilirYap(WebKitWebView* v);
+// Returns whether pop-up view `v` is another site's window.
+bool yabanciAcilirMi(WebKitWebView* v);
 // Takes a message of a top document of the window `veri` or of one of its pop-ups.
 void iletiGeldi(WebKitUserContentManager*, WebKitJavascriptResult* sonuc, gpointer veri);
 // Returns whether `v` is the window's view or one of its open pop-ups. UI thread.
 bool canli(Pencere* p, WebKitWebView* v);
-// Returns whether `adres` is a page of the site of the start address `baslangic`.
+// Returns whether `adres` is a page of the product's own site for the start address
+// `baslangic` (kopruYanitlarMi).
 bool kendiSitesiMi(const std::string& adres, const std::string& baslangic);
 
 // ---- Full screen and kiosk (tam_ekran_gecisi_linux) ----

@@ -30,10 +30,28 @@ constexpr const char* kAktarici = R"JS((function () {
   var b = new Uint32Array(4);
   crypto.getRandomValues(b);
   var belge = Array.prototype.join.call(b, '-');
+  // Who opened the document's window, read before the page runs: an opener of another origin
+  // (a frame of another site) cannot be read from here.
+  var acan = 'yok';
+  try {
+    if (window.opener) {
+      void window.opener.location.href;
+      acan = 'kendi';
+    }
+  } catch (e) {
+    acan = 'yabanci';
+  }
+  var gelinen = String(document.referrer);
+  function ilet(ileti) {
+    h.postMessage(JSON.stringify({belge: belge, adres: String(location.href), acan: acan,
+                                  gelinen: gelinen, ileti: ileti}));
+  }
   document.addEventListener('vorlek-ileti', function (e) {
-    if (typeof e.detail !== 'string') return;
-    h.postMessage(JSON.stringify({belge: belge, adres: String(location.href), ileti: e.detail}));
+    if (typeof e.detail === 'string') ilet(e.detail);
   });
+  // A window that another site opened says so at once, so that nothing it opens in turn
+  // counts as the application's.
+  if (acan === 'yabanci') ilet('');
   window.__vorlekBelgeMi = function (hedef) { return hedef === belge; };
   window.__vorlekTeslim = function (hedef, metin) {
     if (hedef === belge) document.dispatchEvent(new CustomEvent('vorlek-yanit', {detail: metin}));
@@ -50,11 +68,13 @@ std::vector<WebKitWebView*> gorunumler(Pencere* p) {
   return v;
 }
 
-// Whether view `v` may speak to the launcher from address `adres`: the application's window
-// from any page of the application, a pop-up only from the application's own site.
+// Whether view `v` may speak to the launcher from address `adres`: the window's view and the
+// pop-ups that the application's own pages opened, from pages of the product's own site.
 bool kopruluMu(Pencere* p, WebKitWebView* v, const std::string& adres) {
-  if (!uygulamaSayfasiMi(adres, p->ayar.Adres)) return false;
-  return v == p->gorunum || kendiSitesiMi(adres, p->ayar.Adres);
+  const KopruGorunumu g = v == p->gorunum      ? KopruGorunumu::Ana
+                          : yabanciAcilirMi(v) ? KopruGorunumu::YabanciAcilir
+                                               : KopruGorunumu::Acilir;
+  return kopruYanitlarMi(adres, p->ayar.Adres, g);
 }
 
 // Runs `betik` in the bridge's world of view `v` while it shows a page of the application.
@@ -96,10 +116,13 @@ SayfaIslevleri belgeIslevleri(Pencere* p, WebKitWebView* v, const std::string& b
   return f;
 }
 
-// Hands one message of the document `belge`, shown by view `v`, to the dispatch on a task.
-void belgeIletisi(Pencere* p, WebKitWebView* v, const std::string& belge, std::string ileti,
-                  std::string gonderen) {
-  if (!kopruluMu(p, v, gonderen)) return;
+// Hands one message of the document `belge`, shown by view `v`, to the dispatch on a task. A
+// pop-up whose document another site opened becomes that site's window for good.
+void belgeIletisi(Pencere* p, WebKitWebView* v, const std::string& belge, Ileti i) {
+  std::string ileti = std::move(i.metin);
+  std::string gonderen = std::move(i.gonderen);
+  if (v != p->gorunum && i.yabanciActi) yabanciAcilirYap(v);
+  if (ileti.empty() || !kopruluMu(p, v, gonderen)) return;
   std::thread([f = belgeIslevleri(p, v, belge), ileti = std::move(ileti),
                gonderen = std::move(gonderen), baslangic = p->ayar.Adres] {
     try {
@@ -132,9 +155,7 @@ void yoklamaBitti(GObject* kaynak, GAsyncResult* sonuc, gpointer veri) {
         p->belgeler[y->belge] = y->v;
         auto iletiler = std::move(it->second.iletiler);
         p->bekleyenler.erase(it);
-        for (auto& [ileti, gonderen] : iletiler) {
-          belgeIletisi(p, y->v, y->belge, std::move(ileti), std::move(gonderen));
-        }
+        for (Ileti& i : iletiler) belgeIletisi(p, y->v, y->belge, std::move(i));
       } else if (--it->second.kalan == 0) {
         p->bekleyenler.erase(it);  // no view shows that document (any more): dropped
       }
@@ -147,11 +168,19 @@ void yoklamaBitti(GObject* kaynak, GAsyncResult* sonuc, gpointer veri) {
 }  // namespace
 
 // A content manager for a window's views (its pop-ups share it, as WebKit gives related views
-// one): the bridge script in top documents, its listener in the bridge's world, and the
-// message handler "vorlek" in that world only. The caller owns the returned reference.
+// one), with the message handler "vorlek" in the bridge's world only; kopruKur adds the
+// scripts once the window's address is known. The caller owns the returned reference.
 WebKitUserContentManager* icerikYap() {
   WebKitUserContentManager* icerik = webkit_user_content_manager_new();
-  const std::string betik = kopruBetigiUret();
+  webkit_user_content_manager_register_script_message_handler_in_world(icerik, "vorlek",
+                                                                       kKopruDunyasi);
+  return icerik;
+}
+
+void kopruKur(WebKitWebView* v, const std::string& baslangic) {
+  WebKitUserContentManager* icerik = webkit_web_view_get_user_content_manager(v);
+  webkit_user_content_manager_remove_all_scripts(icerik);
+  const std::string betik = kopruBetigiUret(baslangic);
   WebKitUserScript* s =
       webkit_user_script_new(betik.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -162,9 +191,17 @@ WebKitUserContentManager* icerikYap() {
       kKopruDunyasi, nullptr, nullptr);
   webkit_user_content_manager_add_script(icerik, a);
   webkit_user_script_unref(a);
-  webkit_user_content_manager_register_script_message_handler_in_world(icerik, "vorlek",
-                                                                       kKopruDunyasi);
-  return icerik;
+}
+
+// The mark of a pop-up view that another site opened; it lives and goes with the view.
+constexpr const char* kYabanciAcilir = "vorlek-yabanci-acilir";
+
+void yabanciAcilirYap(WebKitWebView* v) {
+  g_object_set_data(G_OBJECT(v), kYabanciAcilir, GINT_TO_POINTER(1));
+}
+
+bool yabanciAcilirMi(WebKitWebView* v) {
+  return g_object_get_data(G_OBJECT(v), kYabanciAcilir) != nullptr;
 }
 
 bool canli(Pencere* p, WebKitWebView* v) {
@@ -177,10 +214,7 @@ bool canli(Pencere* p, WebKitWebView* v) {
 // every local server is on 127.0.0.1): one that shows anything else gets neither the bridge
 // nor a print without a dialog.
 bool kendiSitesiMi(const std::string& adres, const std::string& baslangic) {
-  const auto a = adresCoz(adres);
-  const auto b = adresCoz(baslangic);
-  return a && b && (a->Sema == "http" || a->Sema == "https") && !a->Konak.empty() &&
-         a->Sema == b->Sema && g_ascii_strcasecmp(a->Konak.c_str(), b->Konak.c_str()) == 0;
+  return kopruYanitlarMi(adres, baslangic, KopruGorunumu::Ana);
 }
 
 // A message from a top document of the window or of one of its pop-ups. The handler lives in
@@ -202,19 +236,23 @@ void iletiGeldi(WebKitUserContentManager*, WebKitJavascriptResult* sonuc, gpoint
     };
     const std::string belge = metin("belge");
     if (belge.empty()) return;
-    std::string ileti = metin("ileti");
-    std::string gonderen = metin("adres");
+    // A pop-up's document was opened by another site when its opener is of another origin,
+    // or, with no opener to read, when it came from a page of another site.
+    const std::string acan = metin("acan");
+    const std::string gelinen = metin("gelinen");
+    Ileti ileti{
+        metin("ileti"), metin("adres"),
+        acan == "yabanci" || (acan != "kendi" && !gelinen.empty() &&
+                              !kopruYanitlarMi(gelinen, p->ayar.Adres, KopruGorunumu::Acilir))};
     auto bilinen = p->belgeler.find(belge);
     if (bilinen != p->belgeler.end()) {
-      if (canli(p, bilinen->second)) {
-        belgeIletisi(p, bilinen->second, belge, std::move(ileti), std::move(gonderen));
-      }
+      if (canli(p, bilinen->second)) belgeIletisi(p, bilinen->second, belge, std::move(ileti));
       return;
     }
     // A document not met before: ask every view's world whether it shows it.
     auto& bekleyen = p->bekleyenler[belge];
     if (bekleyen.iletiler.size() >= kEnCokBekleyen) return;
-    bekleyen.iletiler.emplace_back(std::move(ileti), std::move(gonderen));
+    bekleyen.iletiler.push_back(std::move(ileti));
     if (bekleyen.iletiler.size() > 1) return;  // the look-up is under way
     const std::vector<WebKitWebView*> hepsi = gorunumler(p);
     bekleyen.kalan = hepsi.size();

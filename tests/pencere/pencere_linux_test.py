@@ -700,6 +700,36 @@ class GercekPencere(unittest.TestCase):
         self.assertEqual(subprocess.run([SAHTE, "menu", ad, yol, "Çıkış"], env=e, timeout=10).returncode, 0)
         self.assertEqual(self.bitmesini_bekle(s), 0)
 
+    def test_a_frame_of_another_site_gets_no_bridge_through_the_window_or_a_pop_up(self):
+        # What a frame of another local server tries without a click: sending the window to a
+        # page of its own server (another port is another site), or opening the application's
+        # own page as a pop-up (that site's window, whatever it shows). Neither page finds the
+        # bridge or the product's descriptor, and nothing it asks, through the bridge's own
+        # listener either, is answered or changes a setting.
+        diger = self.ikinci_sunucu()
+        ic = lambda adres: urllib.parse.quote(adres, safe="")
+        durumlar = [
+            ("ust", f"http://127.0.0.1:{diger}/cerceve?ust=" + ic(f"http://127.0.0.1:{diger}/kasa?ic=ust")),
+            ("yacilir", f"http://127.0.0.1:{diger}/cerceve?sayfa=" +
+             ic(f"http://127.0.0.1:{self.port}/kasa?ic=yacilir")),
+        ]
+        for ad, cerceve in durumlar:
+            with self.subTest(ad):
+                self.veri = tempfile.mkdtemp(prefix="veri-", dir=self.gecici)
+                s = self.baslat("?cerceve=" + ic(cerceve))
+                self.assertTrue(self.olay_bekle(ad + "-bitti"), self.olaylar())
+                self.assertIn(ad + "-kopru:yok:yok", self.olaylar())
+                self.assertFalse([o for o in self.olaylar() if o.startswith(ad + "-yanit")], self.olaylar())
+                self.assertNotIn("tam_ekran_baslat", oku(os.path.join(self.veri, "durum.json")))
+                self.assertNotIn("ayar: tam ekranda", self.gunluk())
+                self.assertIsNone(s.poll())
+                if ad == "yacilir":
+                    self.ekran_goruntusu("pencere-yabanci-acilir.png")
+                os.kill(self.launcher(s), signal.SIGTERM)
+                self.bitmesini_bekle(s)
+                with open(self.kayit, "w"):
+                    pass
+
     @unittest.skipUnless(os.path.exists(SAHTE), "needs the stand-in window manager's close")
     def test_pop_ups_that_are_not_the_applications_neither_speak_nor_print_without_a_dialog(self):
         # A second server on another port: another site, on 127.0.0.1 like every local server.
@@ -726,9 +756,9 @@ class GercekPencere(unittest.TestCase):
                 time.sleep(2.0)
                 self.assertFalse(os.path.exists(dosya))
                 self.assertNotIn("varsayılan yazıcıya gönderiliyor", self.gunluk())
-                # The other site's pop-up finds the bridge's script, but nothing answers it.
+                # The other site's pop-up finds neither the bridge's script nor an answer.
                 if durum == "site":
-                    self.assertIn("yabanci-kopru:var", self.olaylar())
+                    self.assertIn("yabanci-kopru:yok", self.olaylar())
                     self.assertFalse([o for o in self.olaylar() if o.startswith("yabanci-surum")], self.olaylar())
                 self.assertIsNone(s.poll())
                 os.kill(self.launcher(s), signal.SIGTERM)
