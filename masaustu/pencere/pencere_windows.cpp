@@ -55,6 +55,13 @@ void yerlesikBeklemeSiniri(std::chrono::milliseconds sinir) { beklemeSiniriMs = 
 
 // ---- The web view ----
 
+bool yerlesikPencere::kendiSayfasinda() {
+  kelime kaynak = 0;
+  if (hrHata(wv->cagir(wv2::WebView_get_Source, &kaynak))) return false;
+  return kopruYanitlarMi(comMetin(reinterpret_cast<wchar_t*>(kaynak)), ayar.Adres,
+                         KopruGorunumu::Ana);
+}
+
 void yerlesikPencere::kur() {
   kelime ayarlar = 0;
   wv->cagir(wv2::WebView_get_Settings, &ayarlar);
@@ -86,7 +93,7 @@ void yerlesikPencere::kur() {
     s->cagir(wv2::Release);
   }
 
-  wv->cagir(wv2::WebView_AddScriptToExecuteOnDocumentCreated, kopruBetigiUret(), 0);
+  wv->cagir(wv2::WebView_AddScriptToExecuteOnDocumentCreated, kopruBetigiUret(ayar.Adres), 0);
 
   yerlesikPencere* p = this;
   static std::int64_t jeton = 0;  // the tokens are never used: no handler is ever removed
@@ -100,12 +107,21 @@ void yerlesikPencere::kur() {
     std::string gonderen = comMetin(reinterpret_cast<wchar_t*>(kaynak));
     std::string json = comMetin(reinterpret_cast<wchar_t*>(metin));
     std::string baslangic = p->ayar.Adres;
+    // Pages of other sites are dropped here, before any task is started for them.
+    if (!kopruYanitlarMi(gonderen, baslangic, KopruGorunumu::Ana)) return 0;
+    SayfaIslevleri f = pencereSayfaIslevleri([p] { p->uiDa([p] { p->tamEkranDegistir(); }); });
+    // Replies and port events reach the page only while the view shows the product's own
+    // site: the document that asked may have given way to another site's meanwhile.
+    f.Yanit = [p](const std::string& olay) {
+      p->uiDa([p, betik = alBetigi(olay)] {
+        if (p->wv && p->kendiSayfasinda()) p->wv->cagir(wv2::WebView_ExecuteScript, betik, 0);
+      });
+    };
     // Every page message is handled on a task of its own.
-    std::thread([p, json = std::move(json), gonderen = std::move(gonderen),
+    std::thread([f = std::move(f), json = std::move(json), gonderen = std::move(gonderen),
                  baslangic = std::move(baslangic)] {
       try {
-        sayfaIletisi(json, gonderen, baslangic,
-                     pencereSayfaIslevleri([p] { p->uiDa([p] { p->tamEkranDegistir(); }); }));
+        sayfaIletisi(json, gonderen, baslangic, f);
       } catch (...) {
       }
     }).detach();

@@ -86,6 +86,8 @@ struct yerlesikPencere {
   void bildir(Hata hata);
   // Configures the new web view: settings, user agent, bridge script, the four handlers.
   void kur();
+  // Returns whether the web view shows a page of the product's own site now. UI thread.
+  bool kendiSayfasinda();
   // Decides a new-window request of the web view (ICoreWebView2NewWindowRequestedEventArgs).
   void yeniPencereIstegi(comNesne* argumanlar);
   // Handles at most one waiting message, or sleeps a fifth of `bekleme`.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -106,6 +107,7 @@ struct Yedek {
   void(__cdecl* yeniPencere)(const char*) = nullptr;
   void(__cdecl* kapatIstegi)() = nullptr;
   void(__cdecl* tus)(unsigned, unsigned) = nullptr;
+  void(__cdecl* belge)(const char*) = nullptr;
 
   std::vector<Cagri> cagrilar() const {
     const int n = kayit(nullptr, 0);
@@ -158,6 +160,7 @@ Yedek& yedek() {
     s.ayar = islev<decltype(s.ayar)>(s.dll, "yedekAyar");
     s.kayit = islev<decltype(s.kayit)>(s.dll, "yedekKayit");
     s.webMesaji = islev<decltype(s.webMesaji)>(s.dll, "yedekWebMesaji");
+    s.belge = islev<decltype(s.belge)>(s.dll, "yedekBelge");
     s.yeniPencere = islev<decltype(s.yeniPencere)>(s.dll, "yedekYeniPencere");
     s.kapatIstegi = islev<decltype(s.kapatIstegi)>(s.dll, "yedekKapatIstegi");
     s.tus = islev<decltype(s.tus)>(s.dll, "yedekTus");
@@ -502,7 +505,7 @@ TEST_F(YerlesikPencere, StartsConfiguresShowsAndNavigatesInOrder) {
       {"ayarlar", 24, "0"},
       {"ayarlar", 21, ""},
       {"ayarlar", 22, ua},
-      {"gorunum", 27, kopruBetigiUret()},
+      {"gorunum", 27, kopruBetigiUret(a.Adres)},
       {"gorunum", 34, ""},
       {"gorunum", 44, ""},
       {"gorunum", 59, ""},
@@ -713,6 +716,53 @@ TEST_F(YerlesikPencere, OnlyTheApplicationsPagesGetReplies) {
   EXPECT_TRUE(yanit);
   EXPECT_FALSE(betikVar(R"("n":5)")) << "another site's message gets no reply";
   EXPECT_EQ(disAcilan(), std::vector<std::string>{"https://vorlek.example/yardim"});
+}
+
+// The bridge's sender decision in the window's view: only the product's own site is answered
+// (another loopback port, another name for the machine, another host, about:blank and data:
+// are other sites), and a reply reaches the page only while the view still shows that site.
+TEST_F(YerlesikPencere, TheBridgeAnswersOnlyTheProductsOwnSite) {
+  struct {
+    const char* kaynak;
+    bool yanit;
+  } const durumlar[] = {
+      {"http://127.0.0.1:47999/satis?x=1", true}, {"http://127.0.0.1:48000/ayar.php", false},
+      {"http://localhost:47999/", false},         {"https://127.0.0.1:47999/", false},
+      {"https://baska.example/", false},          {"about:blank", false},
+      {"data:text/html,<p>x</p>", false},         {"", false},
+  };
+  const PencereAyar a = ayar();
+  EXPECT_FALSE(calistir(a, [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    int n = 10;
+    std::optional<bool> ayarli;  // what the state file holds: only the own page writes it
+    for (const auto& d : durumlar) {
+      SCOPED_TRACE(d.kaynak);
+      const std::string no = std::to_string(++n);
+      mesaj(d.kaynak, std::string(R"({"t":"ayar.yaz","tamEkranBaslat":)") +
+                          (d.yanit ? "false" : "true") + R"(,"n":)" + no + "}");
+      if (d.yanit) ayarli = false;
+      mesaj(d.kaynak, R"({"t":"surum","n":)" + std::to_string(n + 100) + "}");
+      // The own page's call after it: once its reply is there, the other has had its turn.
+      mesaj(a.Adres, R"({"t":"surum","n":)" + std::to_string(n + 200) + "}");
+      ASSERT_TRUE(bekle([&] { return betikVar(R"("n":)" + std::to_string(n + 200) + ","); }, 5s));
+      std::this_thread::sleep_for(100ms);
+      EXPECT_EQ(betikVar(R"("n":)" + std::to_string(n + 100) + ","), d.yanit);
+      EXPECT_EQ(durumOku().TamEkrBaslat, ayarli);
+    }
+    // The page has gone to another site's page meanwhile: the reply to its own call is dropped;
+    // back on the product's page, replies reach it again.
+    yedek().belge("http://127.0.0.1:48000/");
+    mesaj(a.Adres, R"({"t":"surum","n":401})");
+    std::this_thread::sleep_for(300ms);
+    uiDaBekle([] {});
+    EXPECT_FALSE(betikVar(R"("n":401,)"));
+    yedek().belge("http://127.0.0.1:47999/kasa");
+    mesaj(a.Adres, R"({"t":"surum","n":402})");
+    EXPECT_TRUE(bekle([] { return betikVar(R"("n":402,)"); }, 5s));
+  }));
+  EXPECT_NE(kopruBetigiUret(a.Adres).find(R"(var siteler = ["http://127.0.0.1:47999"];)"),
+            std::string::npos);
 }
 
 TEST_F(YerlesikPencere, NewWindowsOfOtherSitesGoToTheSystem) {

@@ -28,6 +28,7 @@ namespace {
 std::mutex kilit;  // guards everything below that tasks other than the UI thread touch
 std::map<std::string, long long> ayarlar;
 std::string kayit;  // records, each ended by '\x1e'; fields split by '\x1f'
+std::wstring belge;  // the address of the document that the web view shows
 int kayitSayisi = 0;
 
 long long ayar(const char* ad) {
@@ -259,7 +260,17 @@ kelime yontem(Nesne* ben, unsigned konum, kelime a, kelime b) {
       }
       if (konum == 5 || konum == 27 || konum == 29) {  // Navigate, AddScript..., ExecuteScript
         kaydet(ad, static_cast<int>(konum), utf8(reinterpret_cast<const wchar_t*>(a)));
+        if (konum == 5 && a) {
+          std::lock_guard<std::mutex> k(kilit);
+          belge = reinterpret_cast<const wchar_t*>(a);
+        }
         return a ? S_OK : E_INVALIDARG;
+      }
+      if (konum == 4) {  // get_Source: the document shown now
+        kaydet(ad, 4, "");
+        std::lock_guard<std::mutex> k(kilit);
+        *reinterpret_cast<kelime*>(a) = reinterpret_cast<kelime>(comKopya(belge));
+        return S_OK;
       }
       if (konum == 34 || konum == 44 || konum == 59) {  // add_ handlers
         kaydet(ad, static_cast<int>(konum), "");
@@ -467,6 +478,12 @@ __declspec(dllexport) void __cdecl yedekWebMesaji(const char* kaynak, const char
   a->metin1 = genis(kaynak);
   a->metin2 = genis(json);
   olayGonder(kIleti, a);
+}
+
+// The page went to `adres` by itself (a link, a frame that set top.location).
+__declspec(dllexport) void __cdecl yedekBelge(const char* adres) {
+  std::lock_guard<std::mutex> k(kilit);
+  belge = genis(adres);
 }
 
 __declspec(dllexport) void __cdecl yedekYeniPencere(const char* adres) {
