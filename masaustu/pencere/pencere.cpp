@@ -1,4 +1,5 @@
 // Window selection, the crash markers, and the state that every window kind shares.
+#include <algorithm>
 #include "pencere/pencere.hpp"
 
 #include <atomic>
@@ -203,6 +204,25 @@ SayfaIslevleri pencereSayfaIslevleri(std::function<void()> tamEkran) {
 }
 
 std::string hakkindaBasligi() { return urun().Ad + " " + SURUM; }
+
+PencereBoyu ilkPencereBoyu(const PencereAyar& ayar, int alanGenislik, int alanYukseklik,
+                           int kenarGenislik, int kenarYukseklik) {
+  PencereBoyu b;
+  b.Genislik = ayar.Genislik != 0 ? ayar.Genislik : 1366;
+  b.Yukseklik = ayar.Genislik != 0 ? ayar.Yukseklik : 820;
+  const auto sigdir = [&b](int& boy, int alan, int kenar) {
+    if (alan <= 0 || boy + kenar <= alan) return;
+    boy = std::max(1, alan - kenar);
+    b.Kuculdu = true;
+  };
+  sigdir(b.Genislik, alanGenislik, kenarGenislik);
+  sigdir(b.Yukseklik, alanYukseklik, kenarYukseklik);
+  return b;
+}
+
+std::string okunmamisBasligi(const std::string& baslik, long long okunmamis) {
+  return okunmamis > 0 ? baslik + " (" + std::to_string(okunmamis) + ")" : baslik;
+}
 
 std::string kioskKapatmaIpucu() {
   return "Kasa kipinde program kapatılamaz. Kasa kipinden çıkmak için “" + urun().Ad +

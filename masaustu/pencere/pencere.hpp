@@ -83,6 +83,20 @@ std::string hakkindaBasligi();
 // product, its version and description, the data folder and the hardware identifier, one per
 // line ("\n" between them).
 std::string hakkindaMetni();
+// The size that a window opens in, in pixels.
+struct PencereBoyu {
+  int Genislik = 0;
+  int Yukseklik = 0;
+  bool Kuculdu = false;  // the asked size did not fit the work area
+};
+// Returns the first size of a window of `ayar` (its own size, else 1366 x 820) that fits a work
+// area of `alanGenislik` x `alanYukseklik` together with a frame of `kenarGenislik` x
+// `kenarYukseklik` around it; an unknown work area (0) takes the asked size.
+PencereBoyu ilkPencereBoyu(const PencereAyar& ayar, int alanGenislik, int alanYukseklik,
+                           int kenarGenislik, int kenarYukseklik);
+// Returns the window title with the unread count: "QUENDA (3)", and `baslik` itself for 0.
+std::string okunmamisBasligi(const std::string& baslik, long long okunmamis);
+
 // Returns the hint that a refused close of a kiosk window shows: how the shop owner leaves
 // kiosk mode.
 std::string kioskKapatmaIpucu();

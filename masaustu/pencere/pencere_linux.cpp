@@ -379,8 +379,19 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   p->pencere = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* w = GTK_WINDOW(p->pencere);
   gtk_window_set_title(w, baslik.c_str());
-  gtk_window_set_default_size(w, ayar.Genislik != 0 ? ayar.Genislik : 1366,
-                              ayar.Genislik != 0 ? ayar.Yukseklik : 820);
+  p->baslik = baslik;
+  {
+    // The first window fits the monitor's work area, with room for a window manager's frame;
+    // one that had to shrink opens maximized, as a window manager then fills the area exactly.
+    GdkRectangle alan{};
+    GdkDisplay* ekran = gdk_display_get_default();
+    GdkMonitor* m = ekran ? gdk_display_get_primary_monitor(ekran) : nullptr;
+    if (!m && ekran && gdk_display_get_n_monitors(ekran) > 0) m = gdk_display_get_monitor(ekran, 0);
+    if (m) gdk_monitor_get_workarea(m, &alan);
+    const PencereBoyu b = ilkPencereBoyu(ayar, alan.width, alan.height, 16, 64);
+    gtk_window_set_default_size(w, b.Genislik, b.Yukseklik);
+    if (b.Kuculdu) gtk_window_maximize(w);
+  }
   if (GdkPixbuf* i = ikon()) gtk_window_set_icon(w, i);
   p->basCubugu = gtk_header_bar_new();
   gtk_header_bar_set_title(GTK_HEADER_BAR(p->basCubugu), baslik.c_str());
@@ -452,6 +463,12 @@ void okunmamisGoster(long long n) {
   Pencere* p = aktif();
   if (!p) return;
   uiDa(p, [p, n] {
+    // The count is in the window's title too, which every desktop shows.
+    if (p->pencere && p->ayar.Profil == "uygulama") {
+      const std::string baslik = okunmamisBasligi(p->baslik, n);
+      gtk_window_set_title(GTK_WINDOW(p->pencere), baslik.c_str());
+      if (p->basCubugu) gtk_header_bar_set_title(GTK_HEADER_BAR(p->basCubugu), baslik.c_str());
+    }
     if (!p->tepside) return;
     std::string metin = urun().Ad;
     if (n > 0) metin += " — " + std::to_string(n) + " okunmamış ileti";

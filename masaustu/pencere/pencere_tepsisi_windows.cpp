@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "kopru/kopru.hpp"
+#include "platform/metin_windows.hpp"
 #include "pencere/pencere_windows.hpp"
 #include "cekirdek/ortam.hpp"
 #include "cekirdek/urun.hpp"
@@ -188,6 +189,11 @@ void yerlesikPencere::kapatmaIstegi() {
 }
 
 void yerlesikPencere::okunmamis(long long n) {
+  // The count is in the window's title too, which the taskbar shows.
+  if (ayar.Profil == "uygulama") {
+    const std::string baslik = ayar.Baslik.empty() ? urun().Ad : ayar.Baslik;
+    SetWindowTextW(hwnd.load(), genis(okunmamisBasligi(baslik, n)).c_str());
+  }
   if (!tepside) return;
   std::string metin = urun().Ad;
   if (n > 0) metin += " — " + std::to_string(n) + " okunmamış ileti";

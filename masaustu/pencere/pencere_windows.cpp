@@ -247,11 +247,16 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
 
   const Urun u = urun();
   const std::string baslik = ayar.Baslik.empty() ? u.Ad : ayar.Baslik;
-  const int genislik = ayar.Genislik != 0 ? ayar.Genislik : 1366;
-  const int yukseklik = ayar.Genislik != 0 ? ayar.Yukseklik : 820;
-  const HWND h =
-      CreateWindowExW(0, kPencereSinifi, w(baslik), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                      genislik, yukseklik, nullptr, nullptr, ornek, nullptr);
+  // The window's restored size fits the primary monitor's work area (its frame is inside the
+  // size here); one that had to shrink starts at the area's corner.
+  RECT alan{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &alan, 0);
+  const PencereBoyu b =
+      ilkPencereBoyu(ayar, alan.right - alan.left, alan.bottom - alan.top, 0, 0);
+  const HWND h = CreateWindowExW(0, kPencereSinifi, w(baslik), WS_OVERLAPPEDWINDOW,
+                                 b.Kuculdu ? alan.left : CW_USEDEFAULT,
+                                 b.Kuculdu ? alan.top : CW_USEDEFAULT, b.Genislik, b.Yukseklik,
+                                 nullptr, nullptr, ornek, nullptr);
   if (!h) {
     temizle();
     return bilesenYok();

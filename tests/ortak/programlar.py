@@ -134,12 +134,12 @@ class OzelEkran:
     """An Xvfb display of its own, and with oturum a session bus of its own too; ortam holds
     the variables that put a program on them. kapat() ends both."""
 
-    def __init__(self, oturum=False):
+    def __init__(self, oturum=False, boyut="1600x1000"):
         no = 150 + os.getpid() % 300
         while os.path.exists(f"/tmp/.X11-unix/X{no}") or os.path.exists(f"/tmp/.X{no}-lock"):
             no += 1
         self.ad = f":{no}"
-        self.xvfb = subprocess.Popen(["Xvfb", self.ad, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+        self.xvfb = subprocess.Popen(["Xvfb", self.ad, "-screen", "0", boyut + "x24", "-nolisten", "tcp"],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not bekle(lambda: os.path.exists(f"/tmp/.X11-unix/X{no}"), 20, 0.05):
             self.xvfb.kill()

@@ -419,6 +419,26 @@ class GercekPencere(unittest.TestCase):
             sunucu.terminate()
             sunucu.wait(10)
 
+    def test_the_first_window_fits_a_small_screen(self):
+        kendi = OzelEkran(boyut="1280x800")
+        try:
+            s = self.baslat(ortam={"DISPLAY": kendi.ad})
+            self.assertTrue(self.olay_bekle("yuklendi"), self.olaylar())
+            e = dict(self.ortam, DISPLAY=kendi.ad)
+            pencere = bekle(lambda: subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "BRENZA"], env=e,
+                capture_output=True, text=True, timeout=10).stdout.split())
+            self.assertTrue(pencere)
+            geometri = subprocess.run(["xdotool", "getwindowgeometry", "--shell", pencere[0]], env=e,
+                                      capture_output=True, text=True, timeout=10).stdout
+            boy = dict(x.split("=") for x in geometri.split())
+            self.assertLessEqual(int(boy["WIDTH"]), 1280, geometri)
+            self.assertLessEqual(int(boy["HEIGHT"]), 800, geometri)
+            os.kill(self.launcher(s), signal.SIGTERM)
+            self.bitmesini_bekle(s)
+        finally:
+            kendi.kapat()
+
     def test_display_going_away_is_no_crash(self):
         # Logging out ends the X server under the window: the launcher ends with it, and that
         # end must not count as a crash of the embedded window.
@@ -623,6 +643,11 @@ class GercekPencere(unittest.TestCase):
         baslik = lambda: subprocess.run([SAHTE, "baslik", ad, yol], env=e, capture_output=True,
                                         text=True, timeout=10).stdout.strip()
         self.assertTrue(bekle(lambda: baslik() == "QUENDA — 3 okunmamış ileti"), baslik())
+        # The window's own title carries the count, for desktops whose tray shows no title.
+        pencere_adi = lambda: subprocess.run(["xdotool", "getwindowname", self.pencere_kimligi("QUENDA")],
+                                             env=self.ortam, capture_output=True, text=True,
+                                             timeout=10).stdout.strip()
+        self.assertTrue(bekle(lambda: pencere_adi() == "QUENDA (3)"), pencere_adi())
 
         # The close button hides the window to the tray, with the hint the first time only
         # (its apostrophe escaped for this markup-reading server).
@@ -676,6 +701,11 @@ class GercekPencere(unittest.TestCase):
         baslik = lambda: subprocess.run([SAHTE, "baslik", ad, yol], env=e, capture_output=True,
                                         text=True, timeout=10).stdout.strip()
         self.assertTrue(bekle(lambda: baslik() == "QUENDA — 3 okunmamış ileti"), baslik())
+        # The window's own title carries the count, for desktops whose tray shows no title.
+        pencere_adi = lambda: subprocess.run(["xdotool", "getwindowname", self.pencere_kimligi("QUENDA")],
+                                             env=self.ortam, capture_output=True, text=True,
+                                             timeout=10).stdout.strip()
+        self.assertTrue(bekle(lambda: pencere_adi() == "QUENDA (3)"), pencere_adi())
 
         # The frame has no bridge, and nothing it tries reaches the launcher.
         self.assertTrue(self.olay_bekle("cerceve:bitti"), self.olaylar())

@@ -252,3 +252,36 @@ TEST(PencereYardimci, WindowsCommandLineQuoting) {
 }
 
 }  // namespace
+
+TEST(PencereBoyutu, TheFirstWindowFitsTheWorkAreaWithItsFrame) {
+  struct {
+    int g, y;           // asked size (0: the default)
+    int alanG, alanY;   // work area (0: unknown)
+    int kenarG, kenarY;
+    int beklenenG, beklenenY;
+    bool kuculdu;
+  } tablo[] = {
+      {0, 0, 1920, 1040, 16, 64, 1366, 820, false},
+      {0, 0, 1280, 800, 16, 64, 1264, 736, true},   // a 1280 x 800 screen
+      {0, 0, 1382, 884, 16, 64, 1366, 820, false},  // just fits
+      {0, 0, 1366, 768, 0, 0, 1366, 768, true},     // the frame inside the size (Windows)
+      {0, 0, 0, 0, 16, 64, 1366, 820, false},       // no monitor known
+      {800, 600, 1024, 768, 16, 64, 800, 600, false},
+      {800, 600, 10, 10, 16, 64, 1, 1, true},
+  };
+  for (const auto& t : tablo) {
+    PencereAyar a;
+    a.Genislik = t.g;
+    a.Yukseklik = t.y;
+    const PencereBoyu b = ilkPencereBoyu(a, t.alanG, t.alanY, t.kenarG, t.kenarY);
+    EXPECT_EQ(b.Genislik, t.beklenenG) << t.alanG << "x" << t.alanY;
+    EXPECT_EQ(b.Yukseklik, t.beklenenY) << t.alanG << "x" << t.alanY;
+    EXPECT_EQ(b.Kuculdu, t.kuculdu) << t.alanG << "x" << t.alanY;
+  }
+}
+
+TEST(PencereBasligi, TheUnreadCountStandsInBrackets) {
+  EXPECT_EQ(okunmamisBasligi("QUENDA", 3), "QUENDA (3)");
+  EXPECT_EQ(okunmamisBasligi("QUENDA", 0), "QUENDA");
+  EXPECT_EQ(okunmamisBasligi("QUENDA", -1), "QUENDA");
+}

@@ -1215,9 +1215,14 @@ TEST_F(YerlesikPencere, UnreadCountAndBalloonsInTheTray) {
   const std::string sayfa = "http://127.0.0.1:47999/";
   EXPECT_FALSE(calistir(ayar(), [&] {
     ASSERT_TRUE(acilmasiniBekle());
-    // Before any icon exists the count changes nothing.
+    // Before any icon exists the count shows in the window's title only.
+    const auto baslik_ = [] {
+      wchar_t b[128] = L"";
+      GetWindowTextW(pencere(), b, 128);
+      return dar(b);
+    };
     mesaj(sayfa, R"({"t":"okunmamis","n":7})");
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(bekle([&] { return baslik_() == urun().Ad + " (7)"; }, 5s)) << baslik_();
     uiDaBekle([] {});
     const std::string baslik(70, 'B');
     mesaj(sayfa, R"({"t":"bildirim","baslik":")" + baslik + R"(","govde":"","n":1})");
@@ -1229,6 +1234,7 @@ TEST_F(YerlesikPencere, UnreadCountAndBalloonsInTheTray) {
     SendMessageW(pencere(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     mesaj(sayfa, R"({"t":"okunmamis","n":0})");
     ASSERT_TRUE(bekle([&] { return tepsi().back().ipucu == genis(urun().Ad); }, 5s));
+    EXPECT_EQ(baslik_(), urun().Ad);
   }));
   const std::vector<TepsiCagrisi> t = tepsi();
   const std::string ad = urun().Ad;
