@@ -217,7 +217,7 @@ TEST_F(SihirbazSunucuTesti, PostRunsTheOperationThePathNames) {
 }
 
 TEST_F(SihirbazSunucuTesti, BodiesThatAreNoObjectGiveNoArguments) {
-  const std::string kapali = "Tam ekran kapatıldı.", acik = "Tam ekran (kiosk) açıldı.";
+  const std::string kapali = "Kasa kipi kapatıldı.", acik = "Kasa kipi açıldı.";
   std::string buyuk =
       "{\"acik\":true,\"dolgu\":\"" + std::string(SIHIRBAZ_GOVDE_SINIRI, 'x') + "\"}";
   const std::pair<std::string, std::string> tablo[] = {
