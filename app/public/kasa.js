@@ -249,9 +249,18 @@ $('arama').addEventListener('input', () => {
 });
 
 // ---- clock -----------------------------------------------------------------------------
+// The clock shows the time of the receipts, the server's zone, also on a computer whose own
+// zone is another (a Linux till left in UTC).
+const saatBicimi = (() => {
+  const secenek = { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' };
+  try {
+    return new Intl.DateTimeFormat('tr-TR', { ...secenek, timeZone: veri.saat_dilimi });
+  } catch (_) {
+    return new Intl.DateTimeFormat('tr-TR', secenek); // a zone this browser does not know
+  }
+})();
 function saatCiz() {
-  const s = new Date();
-  $('saat').textContent = String(s.getHours()).padStart(2, '0') + ':' + String(s.getMinutes()).padStart(2, '0');
+  $('saat').textContent = saatBicimi.format(new Date());
 }
 setInterval(saatCiz, 10000);
 saatCiz();

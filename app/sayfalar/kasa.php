@@ -203,7 +203,7 @@ require __DIR__ . '/bas.php';
 </dialog>
 
 <script id="kasa-verisi" type="application/json"><?= json_encode(['urunler' => $urunler,
-    'kullanici' => $kullanici, 'kilit_suresi' => $kilitSuresi],
+    'kullanici' => $kullanici, 'kilit_suresi' => $kilitSuresi, 'saat_dilimi' => date_default_timezone_get()],
     JSON_UNESCAPED_UNICODE | JSON_HEX_TAG | JSON_HEX_AMP | JSON_HEX_APOS | JSON_HEX_QUOT) ?></script>
 <script type="module" src="/public/kasa.js"></script>
 </body>

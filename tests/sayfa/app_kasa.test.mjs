@@ -107,6 +107,22 @@ test('a sale with counted and weighed goods is totalled in lira and recorded', a
   await baglam.close();
 });
 
+test('the till\'s clock shows the time of its receipts, whatever the zone of the computer', async () => {
+  for (const bolge of ['UTC', 'America/New_York', 'Europe/Istanbul']) {
+    const baglam = await tarayici.newContext({ viewport: { width: 1366, height: 768 }, locale: 'tr-TR', timezoneId: bolge });
+    await kasaGiris(baglam, adres);
+    const sayfa = await baglam.newPage();
+    sayfa.setDefaultTimeout(SURE);
+    await sayfa.clock.install({ time: new Date('2027-01-04T21:30:00Z') });
+    await sayfa.clock.pauseAt(new Date('2027-01-04T21:30:10Z'));
+    await sayfa.goto(adres + '/');
+    await sayfa.locator('#saat', { hasText: '00:30' }).waitFor();
+    await sayfa.clock.runFor('30:00');
+    await sayfa.locator('#saat', { hasText: '01:00' }).waitFor();
+    await baglam.close();
+  }
+});
+
 test('the basket survives a reload of the page', async () => {
   const { baglam, sayfa } = await yeniSayfa();
   await sayfa.goto(adres + '/');
