@@ -10,6 +10,7 @@
   var urunBilgi = window.__vorlekUrun || {};
   var sira = 0;
   var bekleyen = new Map();  // sequence number -> {coz, reddet}
+  var gecKalanlar = new Map();  // sequence number -> what a reply after the time-out still does
   var acikPortlar = new Map();  // launcher port key -> page port object
   var sonOkunmamis = -1;
   var tamEkranAcik = false;
@@ -34,7 +35,8 @@
     }
   }
 
-  function cagir(t, v) {
+  // `gec`, when given, takes a reply that arrives after the call has timed out.
+  function cagir(t, v, gec) {
     var n = ++sira;
     return new Promise(function (coz, reddet) {
       bekleyen.set(n, {coz: coz, reddet: reddet});
@@ -48,6 +50,7 @@
       setTimeout(function () {
         if (!bekleyen.has(n)) return;
         bekleyen.delete(n);
+        if (gec) gecKalanlar.set(n, gec);
         reddet(new DOMException('Yanıt alınamadı', 'NetworkError'));
       }, 15000);
     });
@@ -60,7 +63,14 @@
       return;
     }
     var b = bekleyen.get(m.n);
-    if (!b) return;  // late, or an answer to a message sent without a number
+    if (!b) {  // late, or an answer to a message sent without a number
+      var g = gecKalanlar.get(m.n);
+      if (g) {
+        gecKalanlar.delete(m.n);
+        g(m);
+      }
+      return;
+    }
     bekleyen.delete(m.n);
     if (m.ok === true) {
       b.coz(m.veri);
@@ -663,6 +673,9 @@
         parite: s.parity,
         dur: s.stopBits,
         akis: s.flowControl
+      }, function (gec) {
+        // The page stopped waiting: a port that opened all the same is given back.
+        if (gec.ok === true && gec.veri) cagir('seri.kapat', {k: gec.veri}).catch(function () {});
       });
       if (this._k !== 0) {
         // A second open made while the first was on its way: the launcher gives it back.

@@ -263,6 +263,27 @@ describe('açık port', () => {
     await mesajBekle(sayfa, 'seri.ac', 1);
   });
 
+  test('sayfa beklemeyi bıraktıktan sonra açılan port geri verilir', async () => {
+    const sayfa = await sayfaAc(tarayici, sunucu, '/', {
+      saat: true, otomatik: {'seri.liste': [{ad: 'COM3', aciklama: ''}], 'seri.kapat': true},
+    });
+    await baslat(sayfa, 'a', async () => {
+      window.__p = await navigator.serial.requestPort();
+      await window.__p.open({baudRate: 9600});
+    });
+    const ac = await mesajBekle(sayfa, 'seri.ac');
+    await sayfa.clock.runFor(15000);
+    assert.deepEqual(await sonuc(sayfa, 'a'),
+                     {hata: {ad: 'NetworkError', mesaj: 'Yanıt alınamadı'}});
+    // The launcher's answer comes late: the port it opened is closed again, and so is
+    // nothing that failed or that the page still waits for.
+    await al(sayfa, {n: ac.n, ok: true, veri: 12});
+    await al(sayfa, {n: ac.n, ok: true, veri: 13});
+    await mesajBekle(sayfa, 'seri.kapat');
+    assert.deepEqual((await gonderilenler(sayfa, 'seri.kapat')).map((m) => m.k), [12]);
+    assert.equal(await sayfa.evaluate(() => window.__p.readable), null);
+  });
+
   test('gelen baytlar sırayla bekler, yazılar Base64 ile gider', async () => {
     const sayfa = await acikPort();
     const k = 7;
