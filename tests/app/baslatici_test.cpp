@@ -1,5 +1,6 @@
-// The sample application through the launcher's own command channel: the set-up, backup
-// and check commands of the service screen, with the launcher's environment and options.
+// The sample application through the launcher's own command channel: the set-up, backup,
+// check and correction commands of the service screen, with the launcher's environment and
+// options.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,6 +67,38 @@ TEST_F(UygulamaKomutu, KurYedekVeDenetimBaslaticininKanalindanCalisir) {
       gunlukVar = true;
   }
   EXPECT_TRUE(gunlukVar);
+}
+
+// The service panel's corrections: a new manager password and the company's name, and the
+// answer of a command the application does not know.
+TEST_F(UygulamaKomutu, DuzeltmelerBaslaticininKanalindanCalisir) {
+  ASSERT_TRUE(bilesenHazirMi()) << "php-cli gerekli";
+  nlohmann::json y = sunucu().cli("kur", {{"kip", "masaustu"},
+                                          {"urun", "orbeno"},
+                                          {"firma", "Yıldız Bakal"},
+                                          {"ad", "Can Yıldız"},
+                                          {"eposta", "can@yildiz.tr"},
+                                          {"parola", "Bakkal-2026-Kasa"},
+                                          {"telefon", ""}});
+  ASSERT_TRUE(y.value("ok", false)) << y.dump();
+
+  y = sunucu().cli("firma-degistir", {{"firma", "Yıldız Bakkal"}});
+  EXPECT_TRUE(y.value("ok", false)) << y.dump();
+  EXPECT_EQ(y.value("firma", ""), "Yıldız Bakkal");
+  const std::string config = oku(configDosyasi());
+  EXPECT_NE(config.find("'firma' => 'Yıldız Bakkal'"), std::string::npos) << config;
+  EXPECT_NE(config.find("'urun' => 'orbeno'"), std::string::npos) << config;
+
+  y = sunucu().cli("parola-degistir", {{"parola", "Yeni-Kasa-2027"}});
+  EXPECT_TRUE(y.value("ok", false)) << y.dump();
+  EXPECT_EQ(y.value("eposta", ""), "can@yildiz.tr");
+  y = sunucu().cli("parola-degistir", {{"parola", "kisa"}});
+  EXPECT_FALSE(y.value("ok", true));
+  EXPECT_EQ(y.value("alan", ""), "parola");
+
+  y = sunucu().cli("yok-boyle", nlohmann::json::object());
+  EXPECT_FALSE(y.value("ok", true));
+  EXPECT_TRUE(y.value("bilinmeyen_komut", false)) << y.dump();
 }
 
 }  // namespace
