@@ -156,6 +156,19 @@
     okunmamisDenetle();
   });
 
+  // ---- F5 and Ctrl+R load the page again ----
+  // Only when the page leaves the key alone: a till that takes F5 as a cashier key calls
+  // preventDefault, which is read once every listener has had the event.
+
+  window.addEventListener('keydown', function (e) {
+    var yenile = (e.key === 'F5' && !e.ctrlKey && !e.altKey && !e.metaKey) ||
+        ((e.key === 'r' || e.key === 'R') && e.ctrlKey && !e.altKey && !e.metaKey);
+    if (!yenile || window.top !== window) return;
+    setTimeout(function () {
+      if (!e.defaultPrevented) location.reload();
+    }, 0);
+  });
+
   // ---- Cloud products open on their start page ----
 
   try {

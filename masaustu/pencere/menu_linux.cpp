@@ -42,6 +42,12 @@ void menuHakkinda(GtkMenuItem*, gpointer veri) {
   gtk_widget_destroy(d);
 }
 
+// "Yenile": loads the page again, as F5 does where the page leaves that key alone.
+void menuYenile(GtkMenuItem*, gpointer veri) {
+  Pencere* p = static_cast<Pencere*>(veri);
+  if (p->gorunum) webkit_web_view_reload(p->gorunum);
+}
+
 }  // namespace
 
 // The header-bar menu standing in for the system menu: full screen and the settings.
@@ -57,8 +63,13 @@ void menuKur(Pencere* p) {
   gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(ayar))), GDK_KEY_comma,
                             GDK_CONTROL_MASK);
   g_signal_connect(ayar, "activate", G_CALLBACK(menuAyarlar), p);
+  GtkWidget* yenile = gtk_menu_item_new_with_label("Yenile");
+  gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(yenile))), GDK_KEY_F5,
+                            static_cast<GdkModifierType>(0));
+  g_signal_connect(yenile, "activate", G_CALLBACK(menuYenile), p);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), tam);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), ayar);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), yenile);
   GtkWidget* servis = gtk_menu_item_new_with_label("Servis paneli…");
   g_signal_connect(servis, "activate", G_CALLBACK(menuServis), p);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), servis);

@@ -20,6 +20,7 @@ void yerlesikPencere::sistemMenusuKur() {
   AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(m, MF_STRING, kTamEkranKomutu, w("Tam ekran\tF11"));
   AppendMenuW(m, MF_STRING, kAyarlarKomutu, w("Uygulama ayarları…\tCtrl+,"));
+  AppendMenuW(m, MF_STRING, kYenileKomutu, w("Yenile\tF5"));
   AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(m, MF_STRING, kServisKomutu, w("Servis paneli…"));
   AppendMenuW(m, MF_STRING, kHakkindaKomutu, w("Hakkında"));

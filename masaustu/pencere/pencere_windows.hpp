@@ -35,6 +35,7 @@ inline constexpr UINT kTamEkranKomutu = 0x1010;
 inline constexpr UINT kAyarlarKomutu = 0x1020;
 inline constexpr UINT kServisKomutu = 0x1030;
 inline constexpr UINT kHakkindaKomutu = 0x1040;
+inline constexpr UINT kYenileKomutu = 0x1050;
 // The "Kopyala" button of the "Hakkında" box.
 inline constexpr int kKopyalaDugmesi = 100;
 

@@ -29,6 +29,7 @@ inline constexpr unsigned Controller_get_CoreWebView2 = 25;  // ICoreWebView2**
 inline constexpr unsigned WebView_get_Settings = 3;  // ICoreWebView2Settings**
 inline constexpr unsigned WebView_get_Source = 4;    // LPWSTR*
 inline constexpr unsigned WebView_Navigate = 5;      // LPCWSTR
+inline constexpr unsigned WebView_Reload = 31;       // no arguments
 inline constexpr unsigned WebView_AddScriptToExecuteOnDocumentCreated = 27;  // LPCWSTR, handler*
 inline constexpr unsigned WebView_ExecuteScript = 29;                        // LPCWSTR, handler*
 inline constexpr unsigned WebView_add_WebMessageReceived = 34;               // handler*, token*

@@ -73,6 +73,11 @@ LRESULT CALLBACK wndProc(HWND h, UINT mesaj, WPARAM wp, LPARAM lp) {
           if (onceden) surecPenceresiniOneGetir(static_cast<DWORD>(kimlik));
           return 0;
         }
+        if ((wp & 0xFFF0) == kYenileKomutu) {
+          // A page that failed (a server's error page, say) is loaded again.
+          if (p->wv) p->wv->cagir(wv2::WebView_Reload);
+          return 0;
+        }
         if ((wp & 0xFFF0) == kHakkindaKomutu) {
           p->hakkindaGoster();
           return 0;

@@ -16,6 +16,10 @@ before(async () => {
         '</head><body><a id="mail" href="mailto:destek@ornek.com.tr?subject=Merhaba">' +
         '<span id="ic">Bize yazın</span></a> <a id="web" href="#bolum">Bölüm</a></body></html>',
     '/basliksiz': '<!doctype html><html><body>başlık yok</body></html>',
+    // A page that takes F5 as a key of its own, as the till does.
+    '/kendi-f5': '<!doctype html><html><body><script>addEventListener("keydown", (e) => {' +
+        ' if (e.key === "F5") { e.preventDefault(); document.body.dataset.f5 = "1"; } });' +
+        '</script></body></html>',
   });
 });
 
@@ -211,6 +215,27 @@ describe('bulut ürününde başlangıç sayfası', () => {
     const cerceve = sayfa.frames().find((f) => f !== sayfa.mainFrame());
     assert.equal(new URL(cerceve.url()).pathname, '/site/ic');
     assert.equal(new URL(sayfa.url()).pathname, '/cerceveli');
+  });
+});
+
+describe('yenileme tuşları', () => {
+  test('F5 ve Ctrl+R sayfayı yeniden yükler; tuşu kendisi kullanan sayfa yüklenmez', async () => {
+    for (const tus of ['F5', 'Control+r', 'Control+R']) {
+      const sayfa = await sayfaAc(tarayici, sunucu, '/basliksiz');
+      await sayfa.evaluate(() => { window.__eski = true; });
+      await sayfa.keyboard.press(tus);
+      // A new document has no mark of the old one.
+      assert.ok(await bekle(sayfa, () => window.__eski === undefined && document.readyState === 'complete'),
+                tus);
+      await sayfa.context().close();
+    }
+    const kendi = await sayfaAc(tarayici, sunucu, '/kendi-f5');
+    await kendi.evaluate(() => { window.__eski = true; });
+    await kendi.keyboard.press('F5');
+    assert.ok(await bekle(kendi, () => document.body.dataset.f5 === '1'));
+    await kendi.evaluate(() => new Promise((c) => setTimeout(c, 200)));
+    assert.equal(await kendi.evaluate(() => window.__eski), true);
+    await kendi.context().close();
   });
 });
 

@@ -936,7 +936,7 @@ TEST_F(YerlesikPencere, SystemMenuItemsOnlyForTheApplication) {
       ASSERT_TRUE(acilmasiniBekle());
       const HMENU m = GetSystemMenu(pencere(), FALSE);
       const int n = GetMenuItemCount(m);
-      for (int i = std::max(0, n - 6); i < n; ++i) {
+      for (int i = std::max(0, n - 7); i < n; ++i) {
         wchar_t metin[128] = L"";
         GetMenuStringW(m, static_cast<UINT>(i), metin, 128, MF_BYPOSITION);
         ogeler.push_back(metin);
@@ -948,13 +948,14 @@ TEST_F(YerlesikPencere, SystemMenuItemsOnlyForTheApplication) {
       EXPECT_TRUE(stil() & WS_POPUP);
     }));
     if (uygulama) {
-      ASSERT_EQ(ogeler.size(), 6u);
+      ASSERT_EQ(ogeler.size(), 7u);
       EXPECT_EQ(ogeler[0], L"");
       EXPECT_EQ(dar(ogeler[1]), "Tam ekran\tF11");
       EXPECT_EQ(dar(ogeler[2]), "Uygulama ayarları…\tCtrl+,");
-      EXPECT_EQ(ogeler[3], L"");
-      EXPECT_EQ(ogeler[4], L"Servis paneli\u2026");
-      EXPECT_EQ(ogeler[5], L"Hakk\u0131nda");
+      EXPECT_EQ(dar(ogeler[3]), "Yenile\tF5");
+      EXPECT_EQ(ogeler[4], L"");
+      EXPECT_EQ(ogeler[5], L"Servis paneli\u2026");
+      EXPECT_EQ(ogeler[6], L"Hakk\u0131nda");
       EXPECT_FALSE(durum & MF_GRAYED);
       EXPECT_TRUE(betikVar(R"("olay":"tamekran")"));
     } else {
