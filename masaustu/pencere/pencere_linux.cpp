@@ -130,8 +130,8 @@ namespace {
 // One web context per profile for the life of the process: its website data (local storage
 // with the port permissions, cookies, cache) lives in the data folder's "WebKit-" + profile.
 // WebKit keeps cookies in memory only unless it is given a store: "cerezler.sqlite" there
-// keeps those with an expiry ("Beni hatırla") across starts, as a browser does; each profile
-// has its own, so the setup screen's never mix with the application's.
+// keeps those with an expiry ("Beni hatırla") across starts, as a browser does. The setup
+// screen's window keeps its own apart and for the run only: its server is new at every start.
 WebKitWebContext* baglam(const std::string& profil) {
   static Kalici<std::map<std::string, WebKitWebContext*>> baglamTablosu;
   auto& baglamlar = *baglamTablosu;
@@ -142,10 +142,12 @@ WebKitWebContext* baglam(const std::string& profil) {
   const std::string onbellek = yol(klasor, "onbellek");
   WebKitWebsiteDataManager* veri = webkit_website_data_manager_new(
       "base-data-directory", klasor.c_str(), "base-cache-directory", onbellek.c_str(), nullptr);
-  const std::string cerezler = yol(klasor, "cerezler.sqlite");
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(veri),
-                                               cerezler.c_str(),
-                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  if (profil != "sihirbaz") {
+    const std::string cerezler = yol(klasor, "cerezler.sqlite");
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(veri), cerezler.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  }
   WebKitWebContext* c = webkit_web_context_new_with_website_data_manager(veri);
   g_object_unref(veri);
   g_signal_connect(c, "download-started", G_CALLBACK(indirmeBasladi), nullptr);
