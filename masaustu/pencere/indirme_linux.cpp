@@ -61,11 +61,18 @@ void indirmeBitti(WebKitDownload* d, gpointer) {
   const char* h = static_cast<const char*>(g_object_get_data(G_OBJECT(d), "vorlek-hedef"));
   if (!h) return;
   gunluk("indirme kaydedildi: %s", std::string(h));
-  balonGoster("İndirme tamamlandı",
-              utf16Kes(sonParca(h) + " İndirilenler klasörüne kaydedildi.", 256), {});
+  balonGoster("İndirme tamamlandı", utf16Kes(indirmeBalonu(h, g_get_home_dir()), 256), {});
 }
 
 }  // namespace
+
+std::string indirmeBalonu(const std::string& hedef, const std::string& ev) {
+  // Without a download folder of the desktop's (or with one that is the home folder itself)
+  // the file went to the home folder, and the balloon says so.
+  const std::string klasor = hedef.substr(0, hedef.find_last_of('/'));
+  return sonParca(hedef) + (klasor == ev ? " ev klasörüne (" + klasor + ") kaydedildi."
+                                         : " İndirilenler klasörüne kaydedildi.");
+}
 
 // A free name in `klasor`: "rapor.pdf", then "rapor (1).pdf", "rapor (2).pdf", ...
 std::string bosAd(const std::string& klasor, const std::string& ad) {

@@ -112,6 +112,9 @@ void acilirKapat(WebKitWebView* v, gpointer);
 void indirmeBasladi(WebKitWebContext*, WebKitDownload* d, gpointer);
 // Turns a response that the view cannot show, or an attachment, into a download.
 gboolean karar(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType tur, gpointer);
+// Returns the text of the balloon for a download saved at `hedef`, naming where it went
+// (`ev`: the home folder).
+std::string indirmeBalonu(const std::string& hedef, const std::string& ev);
 // Returns a free path for `ad` in `klasor`: "rapor.pdf", then "rapor (1).pdf", ...
 std::string bosAd(const std::string& klasor, const std::string& ad);
 

@@ -17,6 +17,7 @@
 
 #include "cekirdek/ortam.hpp"
 #include "pencere/pencere.hpp"
+#include "pencere/pencere_linux.hpp"
 #include "platform/platform.hpp"
 #include "test_ortak.hpp"
 #include "platform/sistem_bilgisi.hpp"
@@ -498,3 +499,10 @@ TEST_F(IcPencere, ServicePanelItemStartsTheProgramOnceWhileItRuns) {
 }
 
 }  // namespace
+
+TEST(IndirmeBalonu, NamesTheFolderTheFileWentTo) {
+  EXPECT_EQ(gtk_pencere::indirmeBalonu("/home/ayse/İndirilenler/rapor.pdf", "/home/ayse"),
+            "rapor.pdf İndirilenler klasörüne kaydedildi.");
+  EXPECT_EQ(gtk_pencere::indirmeBalonu("/home/ayse/rapor.pdf", "/home/ayse"),
+            "rapor.pdf ev klasörüne (/home/ayse) kaydedildi.");
+}
