@@ -39,7 +39,7 @@ std::vector<std::string> tarayiciArgumanlari(const std::string& adres,
 std::string windowsKomutSatiri(const std::string& program,
                                const std::vector<std::string>& argumanlar);
 
-// ---- Platform side (pencere_linux / pencere_windows) ----
+// ---- Platform side (pencere_tarayici_linux / pencere_tarayici_windows) ----
 
 // Returns the full path of the first browser candidate that exists, or "".
 std::string tarayiciBul();
@@ -48,5 +48,5 @@ std::string tarayiciBul();
 Hata tarayiciBaslat(const std::string& program, const std::vector<std::string>& argumanlar,
                     std::shared_ptr<Surec>& surec);
 // Returns true while a running browser holds the profile folder `klasor` (the lock that
-// Chromium-based browsers keep there; pencere_tarayici_linux / _windows).
+// Chromium-based browsers keep there).
 bool tarayiciProfiliKullanimda(const std::string& klasor);
