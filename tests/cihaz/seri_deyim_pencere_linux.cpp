@@ -1,6 +1,7 @@
 // Serial code as the Web Serial documentation writes it, in the Linux edition's real window,
 // with a pseudo-terminal behind the port list: the renewed-stream read loop, a cancel and a
-// new reader, a closed writer and a new one, a BYOB reader, and the chunk types of a write.
+// new reader, a TextDecoderStream pipe, a closed writer and a new one, a BYOB reader, and the
+// chunk types of a write.
 // The page (seri_deyimler.html) runs one scenario at a time and reports to a loopback server
 // of the test's own.
 #include <gtest/gtest.h>
@@ -158,6 +159,19 @@ TEST_F(SeriDeyimleri, IptalEdilenOkuyucudanSonraGelenBaytlarYeniOkuyucuya) {
     yaz("sonra\n");
     r = isleyici_->bekle("iptal", "bitti");
     EXPECT_EQ(r.value("metin", ""), "sonra\n") << r.dump();
+  });
+}
+
+TEST_F(SeriDeyimleri, MetinCozucuAkisiIleOkumaVeBelgedekiKapatmaSirasi) {
+  calistir("metin", [&] {
+    ASSERT_FALSE(isleyici_->bekle("metin", "okuyor").empty());
+    // UTF-8 cut inside a letter, as a serial line may deliver it.
+    const std::string s = "çay şeker\nson\n";
+    yaz(s.substr(0, 1));
+    yaz(s.substr(1));
+    nlohmann::json r = isleyici_->bekle("metin", "bitti");
+    EXPECT_EQ(r.value("metin", ""), s) << r.dump();
+    EXPECT_TRUE(r.value("kapali", false)) << r.dump();
   });
 }
 
