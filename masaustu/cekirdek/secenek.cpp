@@ -91,7 +91,8 @@ std::string yardimMetni() {
   s += "  VORLEK_PROGRAM      Program klasörünün yerine kullanılacak klasör.\n";
   s += "  VORLEK_UYGULAMA     Uygulamanın klasörü (yoksa program klasöründeki \"app\").\n";
   s += "  VORLEK_SUNUCU       Güncelleme servisinin adresi.\n";
-  s += "  VORLEK_BULUT_ADRES  Bulut ürünlerinde açılacak adres.\n";
+  s += "  VORLEK_BULUT_ADRES  Bulut ürünlerinde açılacak adres; olduğu gibi açılır, yalnızca\n"
+       "                      yol içermiyorsa ürünün başlangıç sayfası eklenir.\n";
   s += "  VORLEK_TARAYICI     1 ise program kendi penceresi yerine tarayıcıda açılır.\n";
   s += "\nVeri klasörü: " + veri + "\n";
   return s;

@@ -229,15 +229,48 @@ Sonuc isle(const std::string& t, const json& m, const SayfaIslevleri& islevler) 
 
 // ---- Bridge script ----
 
+namespace {
+
+// The cloud address that VORLEK_BULUT_ADRES gives, parsed, when it is absolute.
+std::optional<Adres> ortamBulutAdresi(std::string* metin = nullptr) {
+  auto ortam = ortamDegiskeni("VORLEK_BULUT_ADRES");
+  if (!ortam || ortam->empty()) return std::nullopt;
+  auto a = adresCoz(*ortam);
+  if (!a || a->Sema.empty() || a->Konak.empty()) return std::nullopt;
+  if (metin) *metin = *ortam;
+  return a;
+}
+
+// Returns whether an address names a page of its own: a path other than the root, a query or
+// a fragment.
+bool kendiSayfasi(const Adres& a, const std::string& metin) {
+  return !(a.Yol.empty() || a.Yol == "/") || metin.find_first_of("?#") != std::string::npos;
+}
+
+}  // namespace
+
+std::string bulutAcilisAdresi(const Urun& u) {
+  std::string metin;
+  if (auto a = ortamBulutAdresi(&metin)) {
+    return kendiSayfasi(*a, metin) ? metin : a->Sema + "://" + a->Konak + "/" + u.Baslangic;
+  }
+  if (auto ortam = ortamDegiskeni("VORLEK_BULUT_ADRES"); ortam && !ortam->empty()) return *ortam;
+  return u.BulutAdres + u.Baslangic;
+}
+
 std::string kopruBetigiUret() {
   Urun u = urun();
   std::string kok = u.BulutAdres;
-  if (auto ortam = ortamDegiskeni("VORLEK_BULUT_ADRES"); ortam && !ortam->empty()) {
-    // Only an absolute address has a root; anything else keeps the catalogue's address.
-    auto a = adresCoz(*ortam);
-    if (a && !a->Sema.empty() && !a->Konak.empty()) kok = a->Sema + "://" + a->Konak + "/";
+  std::string baslangic = u.Baslangic;
+  std::string metin;
+  // Only an absolute address has a root; anything else keeps the catalogue's address. An
+  // address that names a page of its own is left there: the root's redirect to the start page
+  // is for the product's own root only.
+  if (auto a = ortamBulutAdresi(&metin)) {
+    kok = a->Sema + "://" + a->Konak + "/";
+    if (kendiSayfasi(*a, metin)) baslangic.clear();
   }
-  json tanim = {{"ad", u.Ad},   {"baslangic", u.Baslangic},
+  json tanim = {{"ad", u.Ad},   {"baslangic", baslangic},
                 {"kip", u.Kip}, {"kod", u.Kod},
                 {"kok", kok},   {"surum", SURUM}};
   return "window.__vorlekUrun=" + jsonMetni(tanim) + ";\n" + std::string(kopruJs());

@@ -14,6 +14,11 @@
 // "window.__vorlekUrun=" + the product descriptor + ";\n" + the fixed bridge script.
 std::string kopruBetigiUret();
 
+// Returns the address that a cloud product `u` opens: VORLEK_BULUT_ADRES when it is set, whole
+// when it names a page of its own (a path, a query), else its root and the product's start
+// path; without it the catalogue's address and start path.
+std::string bulutAcilisAdresi(const Urun& u);
+
 // Returns the script that the embedded window opened at `baslangic` runs at the start of every
 // document: the bridge of kopruBetigiUret() inside a check that lets it run only in a top
 // document of the product's own site (kopruSiteleri) that no page of another site opened.

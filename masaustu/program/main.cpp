@@ -14,6 +14,7 @@
 #include "pencere/mesaj_kutusu.hpp"
 #include "platform/http_istemci.hpp"
 #include "cekirdek/ortam.hpp"
+#include "kopru/kopru.hpp"
 #include "pencere/pencere.hpp"
 #include "cekirdek/php_kurulum.hpp"
 #include "cekirdek/php_sunucu.hpp"
@@ -100,10 +101,9 @@ PencereAyar uygulamaAyari(const std::string& adres) {
 
 void bulutCalistir() {
   const Urun u = urun();
-  std::string adres = u.BulutAdres + u.Baslangic;
+  std::string adres = bulutAcilisAdresi(u);
   const auto ortamAdresi = ortamDegiskeni("VORLEK_BULUT_ADRES");
   const bool ortamVar = ortamAdresi && !ortamAdresi->empty();
-  if (ortamVar) adres = *ortamAdresi;
   if (u.Kod == "quenda") {
     const std::string posta = mailtoArg();
     if (!posta.empty()) adres = quendaYaz(ortamVar ? *ortamAdresi : u.BulutAdres, posta);

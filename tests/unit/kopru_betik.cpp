@@ -85,6 +85,37 @@ TEST(KopruBetigi, KendiSiteleri) {
   ortamAyarla("VORLEK_BULUT_ADRES", eski);
 }
 
+// A cloud product opens VORLEK_BULUT_ADRES whole when it names a page of its own; the start
+// path goes only onto a bare root, and the bridge leaves a page of its own where it is.
+TEST(KopruBetigi, BulutAdresiOlduguGibiAcilir) {
+  Urun bulut = urun();
+  bulut.Kip = "bulut";
+  bulut.BulutAdres = "https://kasa.brenza.com.tr/";
+  bulut.Baslangic = "giris";
+  struct Durum {
+    std::optional<std::string> ortam;
+    const char* acilan;
+    bool yonlenir;  // the descriptor keeps the start path for the root's redirect
+  } tablo[] = {
+      {std::nullopt, "https://kasa.brenza.com.tr/giris", true},
+      {"http://127.0.0.1:9000", "http://127.0.0.1:9000/giris", true},
+      {"http://127.0.0.1:9000/", "http://127.0.0.1:9000/giris", true},
+      {"http://127.0.0.1:9000/kendi/sayfa.html", "http://127.0.0.1:9000/kendi/sayfa.html", false},
+      {"http://127.0.0.1:9000/?sube=2", "http://127.0.0.1:9000/?sube=2", false},
+      {"bir-yol-yalnizca", "bir-yol-yalnizca", true},
+  };
+  auto eski = ortamDegiskeni("VORLEK_BULUT_ADRES");
+  for (const Durum& d : tablo) {
+    ortamAyarla("VORLEK_BULUT_ADRES", d.ortam);
+    EXPECT_EQ(bulutAcilisAdresi(bulut), d.acilan) << d.ortam.value_or("(yok)");
+    // The catalogue's ORBENO has no start path of its own; what matters is whether it is
+    // cleared for an address with a page of its own.
+    const nlohmann::json j = tanim(kopruBetigiUret());
+    EXPECT_EQ(j["baslangic"], d.yonlenir ? urun().Baslangic : "") << d.ortam.value_or("(yok)");
+  }
+  ortamAyarla("VORLEK_BULUT_ADRES", eski);
+}
+
 // The window's script wraps the bridge in its check, with the window's sites in it.
 TEST(KopruBetigi, PencereninBetigiSiteDenetimiyleSarilir) {
   const std::string betik = kopruBetigiUret("http://127.0.0.1:47811/satis");
