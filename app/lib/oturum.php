@@ -212,6 +212,9 @@ function girisDenemesiSay(PDO $vt, array $anahtarlar): array
 {
     return islemIcinde($vt, static function (PDO $vt) use ($anahtarlar) {
         $simdi = microtime(true);
+        // Counts that are forgotten anyway are removed, so addresses typed once do not pile up.
+        $vt->prepare('DELETE FROM giris_deneme WHERE son < ? AND bitis < ?')
+            ->execute([$simdi - GIRIS_UNUTMA_SN, $simdi]);
         $oku = $vt->prepare('SELECT hata, son, bitis FROM giris_deneme WHERE anahtar = ?');
         $satirlar = [];
         $kalan = 0.0;

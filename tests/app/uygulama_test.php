@@ -1095,10 +1095,12 @@ test('sunucu', 'wrong passwords make the next sign-in wait, doubling from the fi
         [$durum] = $s->giris(null, "Yanlis-Parola-$i");
         esit(401, $durum, "sıfırlandıktan sonra $i. yanlış");
     }
-    // An hour without a wrong attempt forgets the count too.
+    // An hour without a wrong attempt forgets the count too, and the forgotten rows go.
     beklemeyiBitir($o, true);
+    pdo($o->vt())->exec("INSERT INTO giris_deneme (anahtar, hata, son, bitis) VALUES ('hesap:eski', 3, 1, 1)");
     [$durum] = $s->giris(null, 'Yanlis-Parola-5');
     esit(401, $durum, 'bir saat sonra beşinci yanlış bekletmemeli');
+    esit(2, sayi($o->vt(), 'SELECT COUNT(*) FROM giris_deneme'), 'yalnız bu denemenin hesap ve istemci satırları');
 });
 
 test('sunucu', 'unknown e-mails from one client wait as a known one does, and a new password from the command lifts the wait', function () {
