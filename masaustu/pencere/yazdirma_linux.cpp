@@ -112,13 +112,14 @@ bool dosyayaYazdir(WebKitPrintOperation* islem, const std::string& hedef,
 // a printer would lose the receipt with nothing on the screen.
 //
 // Only the application's own pages print without a dialog: a blank pop-up (whose writer the
-// window cannot know: a frame of another site can open one) and pages of other sites ask.
+// window cannot know: a frame of another site can open one), pages of other sites and a
+// pop-up that another site opened (that site's window, whatever it shows) ask.
 gboolean yazdir(WebKitWebView* v, WebKitPrintOperation* islem, gpointer veri) {
   Pencere* p = static_cast<Pencere*>(veri);
   if (p->bitti || !p->ayar.Kiosk) return FALSE;
   try {
     const gchar* uri = webkit_web_view_get_uri(v);
-    if (!uri || !kendiSitesiMi(uri, p->ayar.Adres)) {
+    if (!uri || !kendiSitesiMi(uri, p->ayar.Adres) || (v != p->gorunum && yabanciAcilirMi(v))) {
       gunluk("uygulamanın sayfası olmayan bir sayfa yazdırmak istedi, yazdırma penceresi açılıyor");
       return FALSE;
     }

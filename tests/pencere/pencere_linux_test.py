@@ -768,9 +768,13 @@ class GercekPencere(unittest.TestCase):
         yabanci = urllib.parse.quote(f"http://127.0.0.1:{diger}/kasa?ic=yabanci", safe="")
         cerceve = urllib.parse.quote(f"http://127.0.0.1:{diger}/cerceve?acilir=1", safe="")
         # (case, what the kiosk window's page opens, the event that says it asked to print): a
-        # pop-up of another site, and a blank pop-up that a frame of another site writes.
+        # pop-up of another site, a blank pop-up that a frame of another site writes, and the
+        # application's own page that a frame of another site opens (that site's window).
+        kendi = urllib.parse.quote(f"http://127.0.0.1:{self.port}/kasa?ic=yabanci", safe="")
+        acan = urllib.parse.quote(f"http://127.0.0.1:{diger}/cerceve?sayfa={kendi}", safe="")
         durumlar = [("site", "yabanci=" + yabanci, "yabanci-yazdiriliyor"),
-                    ("cerceve", "cerceve=" + cerceve, "cerceve:acilir:yazdiriliyor")]
+                    ("cerceve", "cerceve=" + cerceve, "cerceve:acilir:yazdiriliyor"),
+                    ("acan", "cerceve=" + acan, "yabanci-yazdiriliyor")]
         for durum, sorgu, olay in durumlar:
             with self.subTest(durum):
                 self.veri = tempfile.mkdtemp(prefix="veri-", dir=self.gecici)
@@ -787,7 +791,7 @@ class GercekPencere(unittest.TestCase):
                 self.assertFalse(os.path.exists(dosya))
                 self.assertNotIn("varsayılan yazıcıya gönderiliyor", self.gunluk())
                 # The other site's pop-up finds neither the bridge's script nor an answer.
-                if durum == "site":
+                if durum in ("site", "acan"):
                     self.assertIn("yabanci-kopru:yok", self.olaylar())
                     self.assertFalse([o for o in self.olaylar() if o.startswith("yabanci-surum")], self.olaylar())
                 self.assertIsNone(s.poll())

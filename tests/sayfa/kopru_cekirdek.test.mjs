@@ -3,8 +3,8 @@
 import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 
-import {al, baslat, bekle, gonderilenler, mesajBekle, sayfaAc, sonuc, sonucYok, sunucuBaslat,
-  tarayiciBaslat} from './kopru/yardimci.mjs';
+import {al, baslat, bekle, gonderilenler, kopruBetigi, mesajBekle, sayfaAc, sonuc, sonucYok,
+  sunucuBaslat, tarayiciBaslat} from './kopru/yardimci.mjs';
 
 let tarayici;
 let sunucu;
@@ -282,4 +282,47 @@ describe('ikinci yükleme ve WebKit taşıyıcısı', () => {
                           {hata: {ad: 'NetworkError', mesaj: 'Yanıt alınamadı'}});
          assert.deepEqual(yok.hatalar, []);
        });
+});
+
+describe('pencerenin betiği yalnız ürünün kendi sitesinde', () => {
+  // The script as the window opened at the page server runs it: in that site's top documents
+  // only. A page of another port, another name of the machine, data:, about:blank and frames
+  // find neither the bridge nor the product's descriptor. (Pop-ups are the window tests': here
+  // a pop-up keeps the scripts of its first blank document.)
+  test('başka port, başka ad, veri adresi ve çerçeveler köprüyü görmez', async () => {
+    const diger = await sunucuBaslat();
+    sunucu.sayfalar['/cerceveli'] = '<!doctype html><html><body><iframe src="/ic"></iframe>' +
+        `<iframe src="${diger.adres}/baska"></iframe></body></html>`;
+    const baglam = await tarayici.newContext();
+    await baglam.addInitScript({content: kopruBetigi('orbeno', undefined, sunucu.adres + '/')});
+    const ne = () => ({kopru: !!window.__vorlek, urun: window.__vorlekUrun || null,
+                       sinif: document.documentElement.classList.contains('vorlek-masaustu')});
+    const sayfa = await baglam.newPage();
+    try {
+      const durumlar = [
+        {adres: sunucu.adres + '/cerceveli', kopru: true},
+        {adres: diger.adres + '/', kopru: false},
+        {adres: `http://localhost:${sunucu.port}/`, kopru: false},
+        {adres: 'data:text/html,<p>veri</p>', kopru: false},
+        {adres: 'about:blank', kopru: false},
+      ];
+      for (const d of durumlar) {
+        await sayfa.goto(d.adres);
+        const v = await sayfa.evaluate(ne);
+        assert.equal(v.kopru, d.kopru, d.adres);
+        assert.equal(v.sinif, d.kopru, d.adres);
+        assert.deepEqual(v.urun, d.kopru ? {ad: 'ORBENO', baslangic: '', kip: 'yerel', kod: 'orbeno',
+                                            kok: '', surum: '3.2.0'} : null, d.adres);
+      }
+      // The frames of the application's own page get nothing, its own or another site's.
+      await sayfa.goto(sunucu.adres + '/cerceveli');
+      for (const c of sayfa.frames().filter((f) => f !== sayfa.mainFrame())) {
+        await c.waitForLoadState('load');
+        assert.deepEqual(await c.evaluate(ne), {kopru: false, urun: null, sinif: false}, c.url());
+      }
+    } finally {
+      await baglam.close();
+      await diger.kapat();
+    }
+  });
 });

@@ -13,13 +13,15 @@ export const DERLEME = process.env.VORLEK_DERLEME || path.join(KAYNAK, 'build/li
 export const CIKTI = process.env.VORLEK_TEST_CIKTI || path.join(KAYNAK, 'build/test-ciktilari');
 
 // Returns the bridge script that the launcher of `urun` generates, with `bulutAdres` as
-// VORLEK_BULUT_ADRES (removed when not given).
-export function kopruBetigi(urun = 'orbeno', bulutAdres) {
+// VORLEK_BULUT_ADRES (removed when not given); with `baslangic`, as the window opened at that
+// address runs it, inside its site check.
+export function kopruBetigi(urun = 'orbeno', bulutAdres, baslangic) {
   const ortam = {...process.env};
   delete ortam.VORLEK_BULUT_ADRES;
   if (bulutAdres !== undefined) ortam.VORLEK_BULUT_ADRES = bulutAdres;
   const program = path.join(DERLEME, 'tests/kopru', 'kopru_betigi_' + urun);
-  return execFileSync(program, {env: ortam, encoding: 'utf8'});
+  return execFileSync(program, baslangic === undefined ? [] : [baslangic],
+                      {env: ortam, encoding: 'utf8'});
 }
 
 const VARSAYILAN_SAYFA = '<!doctype html><html lang="tr"><head><meta charset="utf-8">' +
