@@ -1086,7 +1086,7 @@
     stilHazirla();
     bar = document.createElement('div');
     bar.id = 'vorlek-ust';
-    [['ayar', '⚙ Ayarlar'], ['cik', '⤢ Tam ekrandan çık (F11)']].forEach(function (d) {
+    [['ayar', '⚙ Uygulama ayarları'], ['cik', '⤢ Tam ekrandan çık (F11)']].forEach(function (d) {
       var b = document.createElement('button');
       b.type = 'button';
       b.setAttribute('data-eylem', d[0]);

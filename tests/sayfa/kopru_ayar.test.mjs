@@ -204,7 +204,7 @@ describe('tam ekran üst çubuğu', () => {
     await al(sayfa, {olay: 'tamekran', v: true, kiosk: false});
     const ilk = await sayfa.evaluate(ust);
     assert.equal(ilk.acik, false);
-    assert.deepEqual(ilk.dugmeler, ['⚙ Ayarlar', '⤢ Tam ekrandan çık (F11)']);
+    assert.deepEqual(ilk.dugmeler, ['⚙ Uygulama ayarları', '⤢ Tam ekrandan çık (F11)']);
     assert.ok(ilk.alt <= 0, 'gizliyken kenarın üstünde');
 
     await sayfa.mouse.move(600, 300);
@@ -223,7 +223,7 @@ describe('tam ekran üst çubuğu', () => {
     await sayfa.screenshot({path: ciktiYolu('kopru-ust-cubuk.png'), clip: {x: 300, y: 0, width: 600, height: 120}});
     await sayfa.getByRole('button', {name: '⤢ Tam ekrandan çık (F11)'}).click();
     await mesajBekle(sayfa, 'pencere.tamekran');
-    await sayfa.getByRole('button', {name: '⚙ Ayarlar'}).click();
+    await sayfa.getByRole('button', {name: '⚙ Uygulama ayarları'}).click();
     await bekle(sayfa, () => document.getElementById('vorlek-ayar-ort'));
     assert.equal((await sayfa.evaluate(pencereDurumu)).gorunum[0], 'Pencereye dön');
 
