@@ -414,21 +414,21 @@
       return;
     }
     var istek = baytAkisiVar ? c.byobRequest : null;
+    // The buffer lets go of the bytes only once the stream has taken them.
+    var n = bas.length;
     if (istek) {
-      var n = Math.min(istek.view.byteLength, bas.length);
+      n = Math.min(istek.view.byteLength, n);
       istek.view.set(bas.subarray(0, n));
-      if (n < bas.length) {
-        port._tampon[0] = bas.subarray(n);
-      } else {
-        port._tampon.shift();
-      }
-      port._tamponBayt -= n;
       istek.respond(n);
     } else {
-      port._tampon.shift();
-      port._tamponBayt -= bas.length;
-      c.enqueue(bas);
+      c.enqueue(bas);  // a byte stream takes the chunk's buffer: its length reads 0 after
     }
+    if (n < bas.length) {
+      port._tampon[0] = bas.subarray(n);
+    } else {
+      port._tampon.shift();
+    }
+    port._tamponBayt -= n;
   }
 
   // Ends the port's current readable: the next `readable` is a new stream. Without one the
@@ -477,7 +477,7 @@
       try {
         teslimEt(port, o);
       } catch (e) {
-        // The stream has ended meanwhile; the bytes stay for the next one.
+        // The stream has ended meanwhile; the bytes stay in the buffer for the next one.
       }
       coz();
     }
