@@ -34,6 +34,39 @@ void istekYaz(const std::string& ad, const std::string& icerik) {
   }
 }
 
+// An installer's notice that it will close the program ("guncelleme.istek", the seconds
+// left): shown at once, so that a sale in progress can be finished.
+void guncellemeBildir(const std::string& icerik) {
+  const std::string metin = bosluklariKirp(icerik);
+  std::string saniye;
+  for (char c : metin) {
+    if (c < '0' || c > '9' || saniye.size() >= 4) return;  // a number of seconds, or nothing
+    saniye += c;
+  }
+  if (saniye.empty()) return;
+  const Urun u = urun();
+  const std::string yazi =
+      "Güncelleme için " + u.Ad + " " + std::to_string(std::stoi(saniye)) + " saniye içinde kapanacak";
+  gunluk("güncelleme bildirildi: %s", yazi);
+  bildirimGoster(u.Ad, yazi);
+}
+
+// An installer's exit request ("cikis.istek"): the program ends as when the user chose to
+// quit (a tray product too), never as a crash. How it was started is left in "yeniden.arg"
+// for the installer that starts it again.
+void cikisIstegi() {
+  std::string arglar;
+  if (arg("--kiosk")) {
+    arglar = "--kiosk\n";
+  } else if (arg("--pencere")) {
+    arglar = "--pencere\n";
+  }
+  istekYaz("yeniden.arg", arglar);
+  gunluk("kurulum programı çıkış istedi; program kapanıyor");
+  pencereKapat();
+  sihirbazBitir();  // the set-up screen of a first start, which has no window of the product
+}
+
 void istekYoklama() {
   const std::string dosya = yol(veriKlasoru(), "one.istek");
   // A folder by the request's name is no request: the poll below would find it every 0.7 s,
@@ -42,10 +75,24 @@ void istekYoklama() {
     gunluk("one.istek bir klasör, istek değil: %v", yerdekiKlasorMetni(k));
   }
   dosyaSil(dosya);
+  // What an installer asked of an earlier run is no request to this one.
+  const std::string cikis = yol(veriKlasoru(), "cikis.istek");
+  const std::string bildirim = yol(veriKlasoru(), "guncelleme.istek");
+  dosyaSil(cikis);
+  dosyaSil(bildirim);
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     // Deleting it is the test: a folder in its place is never taken for a request.
     if (dosyaSil(dosya)) pencereOne();
+    std::string icerik;
+    if (kucukDosyaOku(bildirim, icerik) == KucukDosyaSonucu::Okundu) {
+      dosyaSil(bildirim);
+      guncellemeBildir(icerik);
+    }
+    if (kucukDosyaOku(cikis, icerik) == KucukDosyaSonucu::Okundu) {
+      dosyaSil(cikis);
+      cikisIstegi();
+    }
   }
 }
 

@@ -107,6 +107,7 @@ Architecture: amd64
 Maintainer: $sorumlu
 Installed-Size: $boyut
 Depends: $bagimlilik
+Recommends: pkexec | policykit-1
 Section: misc
 Priority: optional
 Description: $ad - $aciklama
@@ -129,5 +130,7 @@ sed -e "s|@KOD@|$kod|g" -e "s|@KLASOR@|$klasor|g" -e "s|@SURUM@|$surum|g" -e "s|
   "$linux/guncelle.sh.in" >"$guncel/guncelle.sh"
 chmod 0755 "$guncel/guncelle.sh"
 rm -f "$cikti/$kod/guncelleme-$surum.run"
+# The script starts through the shell: a /tmp mounted noexec, where makeself unpacks, cannot
+# keep it from running.
 makeself --quiet --nox11 --noprogress --nocomp --sha256 --tar-quietly "$guncel" \
-  "$cikti/$kod/guncelleme-$surum.run" "$ad $surum güncellemesi" ./guncelle.sh >/dev/null
+  "$cikti/$kod/guncelleme-$surum.run" "$ad $surum güncellemesi" sh ./guncelle.sh >/dev/null

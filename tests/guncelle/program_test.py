@@ -109,7 +109,7 @@ class GuncellemeProgramda(unittest.TestCase):
         self.servisler.append(s)
         return s
 
-    def baslat(self, ad, sunucu, *argumanlar, ekran=None):
+    def baslat(self, ad, sunucu, *argumanlar, ekran=None, urun="orbeno", ek_ortam=None):
         """Starts orbeno with a data folder, runtime folder and records of its own; in the
         browser stand-in, or with `ekran` (an OzelEkran) in its own embedded window."""
         klasor = os.path.join(self.kok, ad)
@@ -132,7 +132,8 @@ class GuncellemeProgramda(unittest.TestCase):
             "XDG_RUNTIME_DIR": klasor,
             "PATH": self.bin + os.pathsep + os.environ.get("PATH", ""),
         })
-        p = subprocess.Popen([os.path.join(DERLEME, "orbeno"), *argumanlar], env=ortam,
+        ortam.update(ek_ortam or {})
+        p = subprocess.Popen([os.path.join(DERLEME, urun), *argumanlar], env=ortam,
                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                              stderr=subprocess.PIPE)
         self.surecler.append(p)
@@ -241,6 +242,53 @@ class GuncellemeProgramda(unittest.TestCase):
                         oku(p.kurucu_kaydi))
         # Closed by the quit request right away, the window ends the launcher.
         self.assertEqual(p.wait(20), 0)
+
+
+    def test_a_tray_product_told_and_asked_to_quit_by_two_updates_keeps_its_window(self):
+        # The cloud product's page, on loopback.
+        class Sayfa(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *a):
+                pass
+
+            def do_GET(self):
+                veri = b"<!doctype html><title>Posta</title><p>Gelen kutusu</p>"
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(veri)))
+                self.end_headers()
+                self.wfile.write(veri)
+
+        site = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sayfa)
+        threading.Thread(target=site.serve_forever, daemon=True).start()
+        self.addCleanup(site.server_close)
+        self.addCleanup(site.shutdown)
+        ekran = OzelEkran(oturum=True)
+        self.addCleanup(ekran.kapat)
+        ortam = {"VORLEK_BULUT_ADRES": "http://127.0.0.1:%d/" % site.server_address[1]}
+        veri = None
+        for tur in (1, 2):
+            with self.subTest(tur=tur):
+                p = self.baslat("tepsi%d" % tur, "http://127.0.0.1:%d" % kapali_port(), "--kiosk",
+                                ekran=ekran, urun="quenda", ek_ortam=dict(
+                                    ortam, **({"VORLEK_VERI": veri} if veri else {})))
+                veri = veri or p.veri
+                # The log is the same folder's in both rounds: this round's lines are counted.
+                self.assertTrue(bekle(lambda: gunluk(veri).count("yerleşik pencere açıldı") >= tur,
+                                      60), gunluk(veri))
+                # The notice of the installer is shown at once, with the seconds left.
+                with open(os.path.join(veri, "guncelleme.istek"), "w") as f:
+                    f.write("60\n")
+                satir = "güncelleme bildirildi: Güncelleme için QUENDA 60 saniye içinde kapanacak"
+                self.assertTrue(bekle(lambda: gunluk(veri).count(satir) >= tur, 20), gunluk(veri))
+                self.assertIsNone(p.poll())
+                # The exit request ends a tray product as its "Çıkış" does, not as a crash.
+                with open(os.path.join(veri, "cikis.istek"), "w") as f:
+                    f.write("1\n")
+                self.assertEqual(p.wait(30), 0)
+                self.assertEqual(oku(os.path.join(veri, "yeniden.arg")), "--kiosk\n")
+                self.assertFalse(os.path.exists(os.path.join(veri, "yerlesik.calisiyor")))
+        self.assertFalse(os.path.exists(os.path.join(veri, "yerlesik.kapali")))
+        self.assertNotIn("düzgün kapanmadı", gunluk(veri))
 
 
 if __name__ == "__main__":

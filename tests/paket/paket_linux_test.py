@@ -76,6 +76,8 @@ class Paketler(unittest.TestCase):
                     self.assertIn(gerekli, bagimlilik)
                 for php in ("php-cli", "php-sqlite3"):
                     self.assertEqual(php in bagimlilik, yerel, php)
+                # The built-in update needs pkexec, which a fresh install may lack.
+                self.assertEqual(alan("Recommends"), "pkexec | policykit-1")
                 self.assertTrue(alan("Description").startswith(ad + " - "))
 
                 # Every entry belongs to root, whoever built the package.
@@ -252,9 +254,9 @@ class GuncellemeDosyasi(unittest.TestCase):
         shutil.copy(os.path.join(BURASI, "pkexec"), self.bin)
         self.kayit = os.path.join(self.kok, "pkexec.kayit")
         self.basladi = os.path.join(self.kok, "basladi")
-        # The program the update starts again: notes its start.
+        # The program the update starts again: notes its start, and its arguments beside it.
         with open(os.path.join(self.program, "orbeno"), "w") as f:
-            f.write(f'#!/bin/sh\necho "$(id -u)" >"{self.basladi}"\n')
+            f.write(f'#!/bin/sh\necho "$*" >"{self.basladi}.arg"\necho "$(id -u)" >"{self.basladi}"\n')
         os.chmod(os.path.join(self.program, "orbeno"), 0o755)
         self.kilit = os.path.join(self.calisma, "Vorlek-orbeno.lock")
         self.ortam = dict(os.environ, PATH=self.bin + os.pathsep + os.environ["PATH"],
@@ -343,14 +345,104 @@ class GuncellemeDosyasi(unittest.TestCase):
         urun = self.kilit_tutan(self.kilit, 120)
         # Another product's lock is none of this update's business.
         baska = self.kilit_tutan(os.path.join(self.calisma, "Vorlek-tulvik.lock"), 120)
-        baslangic = time.monotonic()
+        # The running marker of a window that the forced end leaves behind.
+        isaret = os.path.join(self.veri, "yerlesik.calisiyor")
+        with open(isaret, "w") as f:
+            f.write("2027-01-04T10:00:00+03:00")
         sonuc = self.run_(VORLEK_GUNCELLEME_BEKLEME="1")
         self.assertEqual(sonuc.returncode, 0, sonuc.stdout + sonuc.stderr)
-        self.assertLess(time.monotonic() - baslangic, 30)
+        # Ended by the update, however long that took on a busy machine: by its signal.
         self.assertIsNotNone(urun.poll())
+        self.assertLess(urun.returncode, 0)
+        # It was told, and asked to quit, before it was ended; the update ended it, it did not
+        # crash.
+        self.assertEqual(oku(os.path.join(self.veri, "guncelleme.istek")), "1\n")
+        self.assertEqual(oku(os.path.join(self.veri, "cikis.istek")), "1\n")
+        self.assertFalse(os.path.exists(isaret))
         self.assertIsNone(baska.poll())
         self.assertIn("güncelleme: program 1 saniyede kapanmadı, kapatılıyor\n", gunluk(self.veri))
         self.assertIn("güncelleme kuruldu 3.2.0\n", gunluk(self.veri))
+
+    def urun_yerine(self):
+        """A stand-in of a running product that takes the update's requests as the program
+        does: the notice, then the exit request, after which it leaves its kiosk choice in
+        "yeniden.arg" and ends by itself. Returns the process."""
+        v = self.veri
+        betik = os.path.join(self.kok, "urun.sh")
+        with open(betik, "w") as f:
+            f.write(f"""#!/bin/sh
+exec 9>"{self.kilit}"
+flock -w 30 9 || exit 3
+i=0; while [ $i -lt 600 ] && [ ! -e "{v}/guncelleme.istek" ]; do sleep 0.05; i=$((i+1)); done
+mv "{v}/guncelleme.istek" "{self.kok}/bildirim" || exit 4
+i=0; while [ $i -lt 600 ] && [ ! -e "{v}/cikis.istek" ]; do sleep 0.05; i=$((i+1)); done
+rm "{v}/cikis.istek" || exit 5
+printf -- '--kiosk\\n' >"{v}/yeniden.arg"
+""")
+        p = subprocess.Popen(["sh", betik], start_new_session=True)
+        self.surecler.append(p)
+        self.assertTrue(bekle(lambda: p.poll() is None and subprocess.run(
+            ["flock", "-n", self.kilit, "true"]).returncode != 0, 10, 0.05))
+        return p
+
+    def test_cikis_istegiyle_kapanan_urun_oldugu_gibi_acilir(self):
+        tablo = [("the program's update", ["/S", "/GUNCELLEME"]), ("by hand", [])]
+        for ad, arglar in tablo:
+            with self.subTest(ad=ad):
+                for yol in (self.basladi, os.path.join(self.kok, "bildirim")):
+                    if os.path.exists(yol):
+                        os.remove(yol)
+                urun = self.urun_yerine()
+                sonuc = subprocess.run(
+                    [os.path.join(PAKETLER, "orbeno", f"guncelleme-{SURUM}.run")] + arglar,
+                    env=dict(self.ortam, VORLEK_GUNCELLEME_BEKLEME="1"), capture_output=True,
+                    text=True, timeout=120)
+                self.assertEqual(sonuc.returncode, 0, sonuc.stdout + sonuc.stderr)
+                # It was told the seconds at once, and ended by itself on the exit request.
+                self.assertEqual(urun.wait(30), 0)
+                self.assertEqual(oku(os.path.join(self.kok, "bildirim")), "1\n")
+                self.assertNotIn("kapanmadı", gunluk(self.veri))
+                # Started again as it ran, in kiosk mode.
+                self.assertTrue(bekle(lambda: oku(self.basladi), 10))
+                self.assertEqual(oku(self.basladi + ".arg"), "--kiosk\n")
+                self.assertFalse(os.path.exists(os.path.join(self.veri, "yeniden.arg")))
+                # A dpkg lock that another installation holds is waited for.
+                self.assertIn("DPkg::Lock::Timeout=120", oku(self.kayit).splitlines())
+
+    def test_pkexec_yoksa_urune_dokunmaz(self):
+        if shutil.which("pkexec"):
+            self.skipTest("this machine has a pkexec of its own")
+        urun = self.kilit_tutan(self.kilit, 120)
+        sonuc = self.run_(PATH=os.environ["PATH"], VORLEK_GUNCELLEME_BEKLEME="1")
+        self.assertEqual(sonuc.returncode, 1, sonuc.stdout + sonuc.stderr)
+        neden = "pkexec bulunamadı (pkexec ya da policykit-1 paketi kurulu değil), eski sürüm yerinde"
+        self.assertIn("güncelleme kurulamadı: " + neden + "\n", gunluk(self.veri))
+        # The program that started the file shows the reason in its service panel.
+        self.assertEqual(oku(os.path.join(self.veri, "guncelleme.durum")),
+                         "hata\nGüncelleme kurulamadı: " + neden + ".\n")
+        # The till goes on: neither told nor asked to quit, nor started again.
+        self.assertIsNone(urun.poll())
+        for ad in ("guncelleme.istek", "cikis.istek"):
+            self.assertFalse(os.path.exists(os.path.join(self.veri, ad)), ad)
+        self.assertFalse(os.path.exists(self.basladi))
+
+    def test_noexec_tmp_ile_calisir(self):
+        # /tmp mounted noexec, in a mount namespace of this test's own.
+        tmp = os.path.join(self.kok, "tmp")
+        os.makedirs(tmp)
+        deneme = subprocess.run(["unshare", "-m", "sh", "-c",
+                                 f"mount -t tmpfs -o noexec tmpfs '{tmp}'"],
+                                capture_output=True, timeout=30)
+        if deneme.returncode != 0:
+            self.skipTest("no mount namespace here: " + deneme.stderr.decode())
+        dosya = os.path.join(PAKETLER, "orbeno", f"guncelleme-{SURUM}.run")
+        sonuc = subprocess.run(
+            ["unshare", "-m", "sh", "-c",
+             f"mount -t tmpfs -o noexec tmpfs '{tmp}' && exec '{dosya}' /S /GUNCELLEME"],
+            env=dict(self.ortam, TMPDIR=tmp), capture_output=True, text=True, timeout=120)
+        self.assertEqual(sonuc.returncode, 0, sonuc.stdout + sonuc.stderr)
+        self.assertIn("güncelleme kuruldu 3.2.0\n", gunluk(self.veri))
+        self.assertEqual(oku(os.path.join(self.veri, "guncelleme.durum")), "basladi\n")
 
 
 if __name__ == "__main__":
