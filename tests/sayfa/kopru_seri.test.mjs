@@ -1,29 +1,18 @@
 // navigator.serial of the bridge in chromium: choosing ports, the permission list, opening,
 // reading, writing, closing and a lost device.
 import assert from 'node:assert/strict';
-import {after, before, describe, test} from 'node:test';
+import {describe, test} from 'node:test';
 
-import {al, baslat, bekle, ciktiYolu, gonderilenler, mesajBekle, sayfaAc, sonuc, sonucYok,
-  sunucuBaslat, tarayiciBaslat} from './kopru/yardimci.mjs';
+import {al, baslat, bekle, ciktiYolu, gonderilenler, mesajBekle, sayfaAcici, sonuc, sonucYok}
+  from './kopru/yardimci.mjs';
 
-let tarayici;
-let sunucu;
+const sayfaAc = sayfaAcici();
 
 const IKI_PORT = [
   {ad: 'COM3', aciklama: 'Bilgisayarın seri portu'},
   {ad: 'USB-TERAZI-1', aciklama: 'USB terazi (HID)'},
   {ad: '<b>COM9</b>', aciklama: '<img src=x onerror="window.__xss=1">'},
 ];
-
-before(async () => {
-  tarayici = await tarayiciBaslat();
-  sunucu = await sunucuBaslat();
-});
-
-after(async () => {
-  await tarayici?.close();
-  await sunucu?.kapat();
-});
 
 function istePort() {
   return navigator.serial.requestPort().then((p) => p.getInfo().vorlekPort);
@@ -37,7 +26,7 @@ describe('port seçimi', () => {
       {liste: [{ad: 'COM3', aciklama: 'x'}], port: 'COM3'},
     ];
     for (const d of durumlar) {
-      const sayfa = await sayfaAc(tarayici, sunucu, '/', {otomatik: {'seri.liste': d.liste}});
+      const sayfa = await sayfaAc('/', {otomatik: {'seri.liste': d.liste}});
       await baslat(sayfa, 'r', istePort);
       if (d.bos) {
         const kart = sayfa.locator('[role=dialog]');
@@ -61,7 +50,7 @@ describe('port seçimi', () => {
   });
 
   test('izin listesi, getPorts ve aynı port nesnesi', async () => {
-    const sayfa = await sayfaAc(tarayici, sunucu, '/', {
+    const sayfa = await sayfaAc('/', {
       otomatik: {'seri.liste': [{ad: 'COM3', aciklama: 'Bilgisayarın seri portu'}]},
     });
     const ilk = await sayfa.evaluate(async () => (await navigator.serial.getPorts()).length);
@@ -102,7 +91,7 @@ describe('port seçimi', () => {
   });
 
   test('birden çok portta seçici: metinler, görünüm, düz metin adlar, Vazgeç', async () => {
-    const sayfa = await sayfaAc(tarayici, sunucu, '/', {otomatik: {'seri.liste': IKI_PORT}});
+    const sayfa = await sayfaAc('/', {otomatik: {'seri.liste': IKI_PORT}});
     await baslat(sayfa, 'r', istePort);
     const kart = sayfa.locator('[role=dialog]');
     await kart.waitFor();
@@ -169,7 +158,7 @@ describe('port seçimi', () => {
 describe('açık port', () => {
   // Opens COM3 in the page as window.__p; the launcher hands out the keys in `anahtarlar`.
   async function acikPort(secenek = {}) {
-    const sayfa = await sayfaAc(tarayici, sunucu, '/', {
+    const sayfa = await sayfaAc('/', {
       otomatik: {
         'seri.liste': [{ad: 'COM3', aciklama: ''}],
         'seri.ac': {$sira: secenek.anahtarlar || [7, 8, 9]},
@@ -205,7 +194,7 @@ describe('açık port', () => {
       {secenek: {baudRate: 9600, bufferSize: 0}, hata: 'Requested buffer size must be greater than zero.'},
       {secenek: {baudRate: 9600, bufferSize: 16777217}, hata: 'Requested buffer size (16777217 bytes) is greater than the maximum allowed (16777216 bytes).'},
     ];
-    const sayfa = await sayfaAc(tarayici, sunucu, '/', {
+    const sayfa = await sayfaAc('/', {
       otomatik: {'seri.liste': [{ad: 'COM3', aciklama: ''}], 'seri.ac': {$sira: [1, 2, 3, 4]},
                  'seri.kapat': true},
     });
@@ -252,7 +241,7 @@ describe('açık port', () => {
   });
 
   test('beklerken yapılan ikinci açma sayfada reddedilmez', async () => {
-    const sayfa = await sayfaAc(tarayici, sunucu, '/', {
+    const sayfa = await sayfaAc('/', {
       otomatik: {'seri.liste': [{ad: 'COM3', aciklama: ''}]},
     });
     await sayfa.evaluate(async () => {
@@ -264,7 +253,7 @@ describe('açık port', () => {
   });
 
   test('sayfa beklemeyi bıraktıktan sonra açılan port geri verilir', async () => {
-    const sayfa = await sayfaAc(tarayici, sunucu, '/', {
+    const sayfa = await sayfaAc('/', {
       saat: true, otomatik: {'seri.liste': [{ad: 'COM3', aciklama: ''}], 'seri.kapat': true},
     });
     await baslat(sayfa, 'a', async () => {

@@ -2,22 +2,11 @@
 // without them (WebKitGTK): the read loops of the interface's documentation, bytes kept
 // between readers, BYOB reads, writers renewed, the chunk types a write takes.
 import assert from 'node:assert/strict';
-import {after, before, describe, test} from 'node:test';
+import {describe, test} from 'node:test';
 
-import {al, gonderilenler, sayfaAc, sunucuBaslat, tarayiciBaslat} from './kopru/yardimci.mjs';
+import {al, gonderilenler, sayfaAcici} from './kopru/yardimci.mjs';
 
-let tarayici;
-let sunucu;
-
-before(async () => {
-  tarayici = await tarayiciBaslat();
-  sunucu = await sunucuBaslat();
-});
-
-after(async () => {
-  await tarayici?.close();
-  await sunucu?.kapat();
-});
+const sayfaAc = sayfaAcici();
 
 // Makes the document a web view without readable byte streams, before the bridge runs.
 function baytAkisiYok() {
@@ -39,7 +28,7 @@ const GORUNUMLER = [
 
 // Opens COM3 as window.__p (key 7) with `secenek` added to the baud rate.
 async function acikPort(gorunum, secenek = {}) {
-  const sayfa = await sayfaAc(tarayici, sunucu, '/', {
+  const sayfa = await sayfaAc('/', {
     oncesi: gorunum.oncesi,
     otomatik: {
       'seri.liste': [{ad: 'COM3', aciklama: ''}],

@@ -1,23 +1,12 @@
 // navigator.serial in chromium beyond reading and writing: control signals, devices coming
 // and going, forgetting a port, USB ids and the chooser's filters.
 import assert from 'node:assert/strict';
-import {after, before, describe, test} from 'node:test';
+import {describe, test} from 'node:test';
 
-import {al, baslat, ciktiYolu, gonderilenler, sayfaAc, sonuc, sonucYok, sunucuBaslat,
-  tarayiciBaslat} from './kopru/yardimci.mjs';
+import {al, baslat, ciktiYolu, gonderilenler, sayfaAcici, sonuc, sonucYok}
+  from './kopru/yardimci.mjs';
 
-let tarayici;
-let sunucu;
-
-before(async () => {
-  tarayici = await tarayiciBaslat();
-  sunucu = await sunucuBaslat();
-});
-
-after(async () => {
-  await tarayici?.close();
-  await sunucu?.kapat();
-});
+const sayfaAc = sayfaAcici();
 
 const LISTE = [
   {ad: 'COM1', aciklama: 'Bilgisayarın seri portu'},
@@ -26,7 +15,7 @@ const LISTE = [
 ];
 
 function sayfa(otomatik = {}) {
-  return sayfaAc(tarayici, sunucu, '/', {
+  return sayfaAc('/', {
     otomatik: {'seri.liste': LISTE, 'seri.ac': {$sira: [7, 8, 9]}, 'seri.kapat': true, ...otomatik},
   });
 }
@@ -229,7 +218,7 @@ describe('süzgeçler ve seçici', () => {
   });
 
   test('boş seçici açık kalır ve takılan cihazı gösterir; uymayan cihaz görünmez', async () => {
-    const s = await sayfaAc(tarayici, sunucu, '/', {otomatik: {'seri.liste': null}});
+    const s = await sayfaAc('/', {otomatik: {'seri.liste': null}});
     await baslat(s, 'r', () => navigator.serial.requestPort({filters: [{usbVendorId: 0x0403}]})
         .then((p) => p.getInfo()));
     const kart = s.locator('[role=dialog]');

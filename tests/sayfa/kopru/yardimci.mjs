@@ -4,6 +4,7 @@ import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import {after, before} from 'node:test';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
@@ -115,6 +116,22 @@ export async function sayfaAc(tarayici, sunucu, yol = '/', secenek = {}) {
   sayfa.kopruBetigi = betik;
   if (yol !== null) await sayfa.goto(sunucu.adres + yol);
   return sayfa;
+}
+
+// Starts chromium and a page server for the whole test file (node:test's before and after)
+// and returns the opener of pages on them, taking `yol` and `secenek` as sayfaAc does.
+export function sayfaAcici(sayfalar) {
+  let tarayici;
+  let sunucu;
+  before(async () => {
+    tarayici = await tarayiciBaslat();
+    sunucu = await sunucuBaslat(sayfalar);
+  });
+  after(async () => {
+    await tarayici?.close();
+    await sunucu?.kapat();
+  });
+  return (yol, secenek) => sayfaAc(tarayici, sunucu, yol, secenek);
 }
 
 // Polls `islev` in the page (every 25 ms, at most `sure` ms) until it returns a truthy value.
