@@ -206,20 +206,35 @@ test('the idle lock keeps the basket, the open dialog and the amount received, s
 
 test('after the fifth wrong password the sign-in form says how long to wait, and the right one waits too', async () => {
   const { baglam, sayfa, hatalar } = await yeniBaglam();
+  await sayfa.clock.install();
   await sayfa.goto(adres + '/');
-  for (let i = 1; i <= 5; i++) {
+  // The page's time moves only when the test moves it.
+  await sayfa.clock.pauseAt(await sayfa.evaluate(() => Date.now() + 1000));
+  for (let i = 1; i <= 4; i++) {
     await girisYaz(sayfa, KASIYER.eposta, 'Yanlis-Parola-' + i);
-    const mesaj = i < 5 ? 'E-posta ya da parola yanlış.' : 'Çok fazla hatalı deneme; 30 saniye sonra yeniden deneyin';
-    await sayfa.locator('#giris-hata', { hasText: mesaj }).waitFor();
+    await sayfa.locator('#giris-hata', { hasText: 'E-posta ya da parola yanlış.' }).waitFor();
     await sayfa.locator('#giris-gir:not([disabled])').waitFor();
   }
+  // The fifth starts the wait: the button waits with the server and the text counts down.
+  await girisYaz(sayfa, KASIYER.eposta, 'Yanlis-Parola-5');
+  await sayfa.locator('#giris-hata', { hasText: 'Çok fazla hatalı deneme; 30 saniye sonra yeniden deneyin' }).waitFor();
+  assert.equal(await sayfa.isDisabled('#giris-gir'), true);
   await sayfa.screenshot({ path: join(cikti, 'app-giris-bekleme.png') });
-  await girisYaz(sayfa, KASIYER.eposta, KASIYER.parola);
+  await sayfa.clock.runFor('00:10');
+  await sayfa.locator('#giris-hata', { hasText: 'Çok fazla hatalı deneme; 20 saniye sonra yeniden deneyin' }).waitFor();
+  await sayfa.clock.runFor('00:21');
   await sayfa.locator('#giris-gir:not([disabled])').waitFor();
+  assert.equal(await sayfa.textContent('#giris-hata'), '');
+  // The page's clock ran ahead of the server's: the server's wait still runs, for the right
+  // password too.
+  await girisYaz(sayfa, KASIYER.eposta, KASIYER.parola);
+  await sayfa.locator('#giris-hata', { hasText: 'Çok fazla hatalı deneme' }).waitFor();
   assert.match(await sayfa.textContent('#giris-hata'), /^Çok fazla hatalı deneme; \d+ saniye sonra yeniden deneyin$/);
   assert.equal(await sayfa.locator('.urun-kart').count(), 0);
   // The wait ends as if its time had passed; the right password opens the till.
   php(ortam, ['-r', "(new PDO('sqlite:' . getenv('TULVIK_DEPO') . '/tulvik.sqlite'))->exec('UPDATE giris_deneme SET bitis = 0');"]);
+  await sayfa.clock.runFor('00:31');
+  await sayfa.locator('#giris-gir:not([disabled])').waitFor();
   await girisYaz(sayfa, KASIYER.eposta, KASIYER.parola);
   await sayfa.locator('#firma-adi', { hasText: 'Kaya Market' }).waitFor();
   assert.deepEqual(hatalar, []);
