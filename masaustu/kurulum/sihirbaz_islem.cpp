@@ -446,6 +446,22 @@ json guncelleUygulaIslemi(const json&, IslemOrtami&) {
   return {{"ok", true}, {"mesaj", "Güncelleme kuruluyor; program yeniden açılacak."}};
 }
 
+// Asks the product's running window to end, as an installer does ("cikis.istek": the user's own
+// quit, which a kiosk window takes too), and waits up to 15 s for it to be gone.
+json programKapat() {
+  if (!baskaOrnekCalisiyor()) return {{"ok", true}, {"mesaj", "Program zaten kapalı."}};
+  if (Hata h = atomikYaz(yol(veriKlasoru(), "cikis.istek"), "1", 0600)) {
+    return basarisiz("Programa kapanma isteği gönderilemedi: " + h.metin());
+  }
+  gunluk("SERVİS programın kapanmasını istedi");
+  for (int i = 0; i < 75; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!baskaOrnekCalisiyor()) return {{"ok", true}, {"mesaj", "Program kapatıldı."}};
+  }
+  return basarisiz("Program 15 saniye içinde kapanmadı; kasada açık bir pencere ya da işlem "
+                   "olabilir.");
+}
+
 // Runs one of the application's own commands that changes what the set-up recorded. An
 // application that does not know the command says so in its own way: "bilinmeyen_komut", or
 // the sample application's older "Bilinmeyen komut" text; the panel then names the limit.
@@ -478,6 +494,7 @@ const std::map<std::string, IslemIsleyici, std::less<>>& islemTablosu() {
       {"kiosk", [](const json& a, IslemOrtami&) { return kiosk(a); }},
       {"durum", [](const json&, IslemOrtami&) { return durumBilgisi(); }},
       {"geri-yukle", [](const json& a, IslemOrtami&) { return geriYukle(a); }},
+      {"program-kapat", [](const json&, IslemOrtami&) { return programKapat(); }},
       {"parola-degistir",
        [](const json& a, IslemOrtami&) {
          return kurulumDegisikligi(

@@ -226,7 +226,8 @@ std::string okunmamisBasligi(const std::string& baslik, long long okunmamis) {
 
 std::string kioskKapatmaIpucu() {
   return "Kasa kipinde program kapatılamaz. Kasa kipinden çıkmak için “" + urun().Ad +
-         " Servis paneli”ni açıp Bakım bölümünde “Kasa kipini kapat”ı seçin.";
+         " Servis paneli”nde Bakım › “Kasa kipini kapat”ı, sonra Durum › “Açık programı kapat”ı "
+         "seçin.";
 }
 
 std::string hakkindaMetni() {

@@ -520,14 +520,15 @@ class GercekPencere(unittest.TestCase):
         os.kill(self.launcher(s), signal.SIGTERM)
         self.bitmesini_bekle(s)
 
-    def test_a_kiosk_window_refuses_the_users_close_with_a_hint_and_ends_on_the_sessions_end(self):
+    def test_a_kiosk_window_refuses_the_users_close_with_a_hint_and_ends_on_an_exit_request(self):
         masaustu = os.path.join(self.veri, "masaustu.txt")
         s = self.baslat(argumanlar=["--kiosk"], masaustu=masaustu)
         self.assertTrue(self.olay_bekle("ayar:true:true"), self.olaylar())
         e = dict(self.ortam, DBUS_SESSION_BUS_ADDRESS=bekle(lambda: next(
             (x[6:] for x in oku(masaustu).splitlines() if x.startswith("adres ")), None)))
         ipucu = ("BRENZA Kasa|Kasa kipinde program kapatılamaz. Kasa kipinden çıkmak için "
-                 "“BRENZA Kasa Servis paneli”ni açıp Bakım bölümünde “Kasa kipini kapat”ı seçin.")
+                 "“BRENZA Kasa Servis paneli”nde Bakım › “Kasa kipini kapat”ı, sonra Durum › "
+                 "“Açık programı kapat”ı seçin.")
         pencere = self.pencere_kimligi("BRENZA")
         self.assertTrue(pencere)
         subprocess.run([SAHTE, "kapat", pencere], env=e, timeout=10)
@@ -535,9 +536,11 @@ class GercekPencere(unittest.TestCase):
         self.assertIsNone(s.poll())
         self.assertTrue(self.pencere_kimligi("BRENZA"))
         self.assertIn("kasa kipinde pencereyi kapatma isteği geri çevrildi", self.gunluk())
-        # The session's end still ends it, and cleanly.
-        os.kill(self.launcher(s), signal.SIGTERM)
+        # The service panel's "Açık programı kapat" (an exit request) still ends it, cleanly.
+        with open(os.path.join(self.veri, "cikis.istek"), "w") as f:
+            f.write("1")
         self.assertEqual(self.bitmesini_bekle(s), 0)
+        self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.calisiyor")))
 
     def test_kiosk_prints_without_a_dialog_and_a_desk_window_asks(self):
         # (kiosk, the printer, what happens, the log's reason for a dialog): the printer is GTK's

@@ -189,6 +189,8 @@ test("service panel: tabs, logs as text, checks, backup, full screen and import"
     await sayfa.locator("#ekran-servis").waitFor();
     // The set-up's step list is not shown in the service panel, where no step is under way.
     assert.equal(await sayfa.locator("#adimlar").isVisible(), false);
+    // No program runs: there is none to close.
+    assert.equal(await sayfa.locator("#program-kapat").isHidden(), true);
     assert.equal(await sayfa.locator("#adimlar li.etkin, #adimlar li.bitti").count(), 0);
     assert.equal(await sayfa.locator("#bolme-durum").isVisible(), true);
     // The summary is filled in once the state's answer has come.

@@ -493,6 +493,11 @@ TEST_F(SihirbazIslemTesti, SetUpCorrectionsGoThroughTheApplicationsCommands) {
 }
 #endif
 
+TEST_F(SihirbazIslemTesti, ClosingTheProgramWhenNoneRunsAsksNothing) {
+  EXPECT_EQ(islem("program-kapat"), (json{{"ok", true}, {"mesaj", "Program zaten kapalı."}}));
+  EXPECT_FALSE(dosyaVar(yol(veriKlasoru(), "cikis.istek")));
+}
+
 TEST_F(SihirbazIslemTesti, UpdatesWithoutTheServiceFailWithItsText) {
   // A loopback port that nobody listens on stands for a machine without network.
   GeciciOrtam v("VORLEK_VERI", veri_.yol()), p("VORLEK_PROGRAM", program_.yol());
