@@ -279,11 +279,10 @@ bool disAdresMi(const std::string& baslangic, const std::string& hedef) {
   return kucuk(h->Konak) != kucuk(b->Konak);
 }
 
-// Pages of other sites that the window reaches get nothing.
+// Pages of other sites that the window reaches get nothing; every local server is on
+// 127.0.0.1, so another port (or another name of the machine) is another site.
 bool uygulamaSayfasiMi(const std::string& gonderen, const std::string& baslangic) {
-  auto g = adresCoz(gonderen);
-  if (!g || (g->Sema != "http" && g->Sema != "https") || g->Konak.empty()) return false;
-  return !disAdresMi(baslangic, gonderen);
+  return kopruGondereniMi(gonderen, {adresKokeni(baslangic)}, KopruGorunumu::Ana);
 }
 
 YeniPencere yeniPencereKarari(const std::string& baslangic, const std::string& adres) {

@@ -24,8 +24,8 @@ std::string konakAdi(const std::string& konak);
 // Returns true when `hedef` is an external web address with respect to `baslangic`.
 bool disAdresMi(const std::string& baslangic, const std::string& hedef);
 
-// Returns true when `gonderen` is an http or https page of the application that the window
-// opened at `baslangic`.
+// Returns true when `gonderen` is an http or https page of the site (scheme, host and port)
+// of the start address `baslangic`.
 bool uygulamaSayfasiMi(const std::string& gonderen, const std::string& baslangic);
 
 // Returns the origin of an http or https address as a page's location gives it: scheme, "://"

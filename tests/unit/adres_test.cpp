@@ -92,7 +92,8 @@ TEST(AdresKurallari, TarayiciGibiCozulur) {
       {yerel, "http://0x7f.1:47811/", false, true},
       {yerel, "http://0177.0.0.1:47811/", false, true},
       {yerel, "http://127.1:47811/", false, true},
-      {yerel, "http://LOCALHOST:47811/", false, true},
+      // Another name of the machine is another site (another program may serve [::1]:47811).
+      {yerel, "http://LOCALHOST:47811/", false, false},
       {yerel, "http://127.0.0.1.evil.com/", true, false},
       {yerel, "http://localhost.evil.com/", true, false},
       {yerel, "http://127.0.0.256/", false, false},
