@@ -6,7 +6,6 @@
 // of the test's own.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -15,7 +14,6 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cekirdek/ortam.hpp"
@@ -23,10 +21,9 @@
 #include "cihaz/terazi_hid.hpp"
 #include "kopru/kopru.hpp"
 #include "kurulum/sihirbaz_sunucu.hpp"
-#include "pencere/pencere.hpp"
+#include "pencere_testi.hpp"
 #include "platform/platform.hpp"
 #include "pty_portu.hpp"
-#include "test_ortak.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -79,13 +76,11 @@ class DeyimSunucusu : public IstekIsleyici {
   std::vector<nlohmann::json> raporlar_;
 };
 
-class SeriDeyimleri : public VeriKlasoruTesti {
+class SeriDeyimleri : public PencereTesti {
  protected:
   void SetUp() override {
-    const auto ekran = ortamDegiskeni("DISPLAY");
-    if (!ekran || ekran->empty()) GTEST_SKIP() << "no display";
-    VeriKlasoruTesti::SetUp();
-    EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+    PencereTesti::SetUp();
+    if (IsSkipped()) return;
     ASSERT_FALSE(sunucu_.baslat());
 
     // The port list of this test: one pseudo-terminal in a tty class of its own.
@@ -106,8 +101,7 @@ class SeriDeyimleri : public VeriKlasoruTesti {
   // Opens the page in the embedded window, starts scenario `ad` once the page is there and
   // runs `adimlar` on a task of its own while the window is open; then closes the window.
   void calistir(const std::string& ad, const std::function<void()>& adimlar) {
-    std::atomic<bool> bitti{false};
-    std::thread surucu([&] {
+    pencerede("http://127.0.0.1:" + std::to_string(sunucu_.port()) + "/", [&] {
       // The page tells that it runs the scenario; it is asked again until its document has
       // the bridge and the script.
       for (int i = 0; i < 100 && isleyici_->bekle("hazir", "hazir", 0ms).empty(); ++i) {
@@ -116,17 +110,7 @@ class SeriDeyimleri : public VeriKlasoruTesti {
       }
       betikCalistir("window.deyim('" + ad + "')");
       adimlar();
-      bitti = true;
-      pencereKapat();
     });
-    PencereAyar a;
-    a.Adres = "http://127.0.0.1:" + std::to_string(sunucu_.port()) + "/";
-    a.Profil = "uygulama";
-    Hata h = yerlesikCalistir(a);
-    EXPECT_FALSE(h) << h.metin();
-    if (!bitti) pencereKapat();
-    surucu.join();
-    EXPECT_TRUE(bitti);
   }
 
   std::shared_ptr<DeyimSunucusu> isleyici_ = std::make_shared<DeyimSunucusu>();

@@ -3,7 +3,6 @@
 // pseudo-terminal behind the port list and from a USB scale's report source.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "kopru/kopru.hpp"
 #include "cekirdek/php_kurulum.hpp"
 #include "cekirdek/php_sunucu.hpp"
+#include "pencere_testi.hpp"
 #include "platform/platform.hpp"
 #include "pty_portu.hpp"
 #include "sahte_terazi.hpp"
@@ -89,14 +89,12 @@ const char* kGirisBetigi = R"JS(
 })();
 )JS";
 
-class TeraziPenceresi : public VeriKlasoruTesti {
+class TeraziPenceresi : public PencereTesti {
  protected:
   void SetUp() override {
-    const auto ekran = ortamDegiskeni("DISPLAY");
-    if (!ekran || ekran->empty()) GTEST_SKIP() << "no display";
+    PencereTesti::SetUp();
+    if (IsSkipped()) return;
     if (!bilesenHazirMi()) GTEST_SKIP() << "php-cli needed";
-    VeriKlasoruTesti::SetUp();
-    EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
     EXPECT_FALSE(klasorOlustur(depoKlasoru()));
     const nlohmann::json kur = {
         {"kip", "masaustu"},     {"urun", "orbeno"},           {"firma", "Yıldız Manav"},
@@ -145,8 +143,7 @@ class TeraziPenceresi : public VeriKlasoruTesti {
   // Opens the till in the embedded window, runs `adimlar` on a task of its own while the
   // window is open, then closes the window.
   void calistir(const std::function<void()>& adimlar) {
-    std::atomic<bool> bitti{false};
-    std::thread surucu([&] {
+    pencerede("http://127.0.0.1:" + std::to_string(port_) + "/", [&] {
       // The page reports its panel once the bridge and the till are there (the script is
       // given again until the till's own document has it).
       auto hazir = [](const nlohmann::json& j) {
@@ -159,17 +156,7 @@ class TeraziPenceresi : public VeriKlasoruTesti {
         betikCalistir(betik);
       }
       adimlar();
-      bitti = true;
-      pencereKapat();
     });
-    PencereAyar a;
-    a.Adres = "http://127.0.0.1:" + std::to_string(port_) + "/";
-    a.Profil = "uygulama";
-    Hata h = yerlesikCalistir(a);
-    EXPECT_FALSE(h) << h.metin();
-    if (!bitti) pencereKapat();
-    surucu.join();
-    EXPECT_TRUE(bitti);
   }
 
   // Chooses the port in the till's settings (the only port is taken without a chooser), saves

@@ -18,6 +18,7 @@
 #include "cekirdek/ortam.hpp"
 #include "pencere/pencere.hpp"
 #include "pencere/pencere_linux.hpp"
+#include "pencere_testi.hpp"
 #include "platform/platform.hpp"
 #include "test_ortak.hpp"
 #include "platform/sistem_bilgisi.hpp"
@@ -70,13 +71,11 @@ struct KlasorTemizligi {
   }
 } klasorTemizligi;
 
-class IcPencere : public VeriKlasoruTesti {
+class IcPencere : public PencereTesti {
  protected:
   void SetUp() override {
-    const auto ekran = ortamDegiskeni("DISPLAY");
-    if (!ekran || ekran->empty()) GTEST_SKIP() << "no display";
-    VeriKlasoruTesti::SetUp();
-    EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+    PencereTesti::SetUp();
+    if (IsSkipped()) return;
     port_ = sistemPortu();
     Komut k = gizliKomut("php", {"-S", "127.0.0.1:" + std::to_string(port_),
                                  kaynakKlasoru() + "/tests/pencere/sunucu.php"});
