@@ -261,18 +261,19 @@ std::string bulutAcilisAdresi(const Urun& u) {
 std::string kopruBetigiUret() {
   Urun u = urun();
   std::string kok = u.BulutAdres;
-  std::string baslangic = u.Baslangic;
   std::string metin;
-  // Only an absolute address has a root; anything else keeps the catalogue's address. An
-  // address that names a page of its own is left there: the root's redirect to the start page
-  // is for the product's own root only.
+  std::string acilis;
+  // Only an absolute address has a root; anything else keeps the catalogue's address. A cloud
+  // address that names a page of its own is opened whole: the root's redirect to the start
+  // page leaves that one page where it is ("acilis").
   if (auto a = ortamBulutAdresi(&metin)) {
     kok = a->Sema + "://" + a->Konak + "/";
-    if (kendiSayfasi(*a, metin)) baslangic.clear();
+    if (u.Kip == "bulut" && kendiSayfasi(*a, metin)) acilis = metin;
   }
-  json tanim = {{"ad", u.Ad},   {"baslangic", baslangic},
+  json tanim = {{"ad", u.Ad},   {"baslangic", u.Baslangic},
                 {"kip", u.Kip}, {"kod", u.Kod},
                 {"kok", kok},   {"surum", SURUM}};
+  if (!acilis.empty()) tanim["acilis"] = acilis;
   return "window.__vorlekUrun=" + jsonMetni(tanim) + ";\n" + std::string(kopruJs());
 }
 

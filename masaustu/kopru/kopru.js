@@ -175,7 +175,9 @@
     if (window.top === window && urunBilgi.kok && urunBilgi.baslangic) {
       var kok = new URL(urunBilgi.kok);
       var yol = location.pathname;
-      if (location.host === kok.host &&
+      // The page that VORLEK_BULUT_ADRES names whole is opened as it is.
+      var acilis = urunBilgi.acilis ? new URL(urunBilgi.acilis, location.href).href : '';
+      if (location.host === kok.host && location.href !== acilis &&
           (yol === '/' || yol === '/index.php' || yol === '/site' || yol.indexOf('/site/') === 0)) {
         location.replace(kok.origin + '/' + urunBilgi.baslangic);
       }

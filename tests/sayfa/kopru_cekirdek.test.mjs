@@ -192,6 +192,20 @@ describe('bulut ürününde başlangıç sayfası', () => {
         new RegExp('"kok":"' + sunucu.adres + '/"'));
   });
 
+  test('adı verilen kendi sayfası olduğu gibi açılır, kök yine yönlenir', async () => {
+    for (const kendi of ['/index.php', '/site/kendi', '/?sube=2']) {
+      const sayfa = await sayfaAc(tarayici, sunucu, null, {urun: 'brenza', bulutAdres: sunucu.adres + kendi});
+      await sayfa.goto(sunucu.adres + kendi, {waitUntil: 'load'});
+      await sayfa.evaluate(() => new Promise((c) => setTimeout(c, 100)));
+      assert.equal(new URL(sayfa.url()).pathname + new URL(sayfa.url()).search, kendi);
+      if (kendi !== '/?sube=2') {
+        await sayfa.goto(sunucu.adres + '/', {waitUntil: 'commit'});
+        await bekle(sayfa, () => location.pathname === '/giris' && document.readyState === 'complete');
+      }
+      await sayfa.context().close();
+    }
+  });
+
   test('başka konakta ve yerel üründe yönlenme olmaz', async () => {
     const durumlar = [
       {urun: 'brenza', bulutAdres: sunucu.adres, adres: `http://localhost:${sunucu.port}/`},

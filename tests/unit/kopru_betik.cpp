@@ -86,7 +86,7 @@ TEST(KopruBetigi, KendiSiteleri) {
 }
 
 // A cloud product opens VORLEK_BULUT_ADRES whole when it names a page of its own; the start
-// path goes only onto a bare root, and the bridge leaves a page of its own where it is.
+// path goes only onto a bare root (the page tests show the bridge leaving that page alone).
 TEST(KopruBetigi, BulutAdresiOlduguGibiAcilir) {
   Urun bulut = urun();
   bulut.Kip = "bulut";
@@ -95,23 +95,20 @@ TEST(KopruBetigi, BulutAdresiOlduguGibiAcilir) {
   struct Durum {
     std::optional<std::string> ortam;
     const char* acilan;
-    bool yonlenir;  // the descriptor keeps the start path for the root's redirect
   } tablo[] = {
-      {std::nullopt, "https://kasa.brenza.com.tr/giris", true},
-      {"http://127.0.0.1:9000", "http://127.0.0.1:9000/giris", true},
-      {"http://127.0.0.1:9000/", "http://127.0.0.1:9000/giris", true},
-      {"http://127.0.0.1:9000/kendi/sayfa.html", "http://127.0.0.1:9000/kendi/sayfa.html", false},
-      {"http://127.0.0.1:9000/?sube=2", "http://127.0.0.1:9000/?sube=2", false},
-      {"bir-yol-yalnizca", "bir-yol-yalnizca", true},
+      {std::nullopt, "https://kasa.brenza.com.tr/giris"},
+      {"http://127.0.0.1:9000", "http://127.0.0.1:9000/giris"},
+      {"http://127.0.0.1:9000/", "http://127.0.0.1:9000/giris"},
+      {"http://127.0.0.1:9000/kendi/sayfa.html", "http://127.0.0.1:9000/kendi/sayfa.html"},
+      {"http://127.0.0.1:9000/?sube=2", "http://127.0.0.1:9000/?sube=2"},
+      {"bir-yol-yalnizca", "bir-yol-yalnizca"},
   };
   auto eski = ortamDegiskeni("VORLEK_BULUT_ADRES");
   for (const Durum& d : tablo) {
     ortamAyarla("VORLEK_BULUT_ADRES", d.ortam);
     EXPECT_EQ(bulutAcilisAdresi(bulut), d.acilan) << d.ortam.value_or("(yok)");
-    // The catalogue's ORBENO has no start path of its own; what matters is whether it is
-    // cleared for an address with a page of its own.
-    const nlohmann::json j = tanim(kopruBetigiUret());
-    EXPECT_EQ(j["baslangic"], d.yonlenir ? urun().Baslangic : "") << d.ortam.value_or("(yok)");
+    // A local product's descriptor names no page of its own: the redirect is the cloud's.
+    EXPECT_FALSE(tanim(kopruBetigiUret()).contains("acilis")) << d.ortam.value_or("(yok)");
   }
   ortamAyarla("VORLEK_BULUT_ADRES", eski);
 }
