@@ -11,8 +11,8 @@
 
 #include "cekirdek/ortam.hpp"
 #include "cekirdek/php_yolu.hpp"
-#include "platform/platform.hpp"
 #include "cekirdek/zip.hpp"
+#include "platform/platform.hpp"
 
 namespace {
 
@@ -331,6 +331,22 @@ void bilesenHazirla(Hazirlik& h) {
 
 // ---- php.ini ----
 
+const std::vector<PhpAyari>& phpAyarlari() {
+  static const std::vector<PhpAyari> ayarlar = {
+      {"memory_limit", "512M"},
+      {"upload_max_filesize", "64M"},
+      {"post_max_size", "64M"},
+      {"max_execution_time", "300"},
+      {"date.timezone", "Europe/Istanbul"},
+      {"default_charset", "UTF-8"},
+      {"display_errors", "Off"},
+      {"log_errors", "On"},
+      {"opcache.enable", "1"},
+      {"opcache.enable_cli", "0"},
+  };
+  return ayarlar;
+}
+
 Hata phpIniYaz(const std::string& klasor) {
   const std::string ext = yol(klasor, "ext");
   auto var = [&](const std::string& ad) { return dosyaVar(yol(ext, "php_" + ad + ".dll")); };
@@ -342,12 +358,7 @@ Hata phpIniYaz(const std::string& klasor) {
                          "sqlite3", "zip", "bcmath", "exif"}) {
     if (var(ad)) satir(std::string("extension=") + ad);
   }
-  for (const char* s : {"memory_limit = 512M", "upload_max_filesize = 64M", "post_max_size = 64M",
-                        "max_execution_time = 300", "date.timezone = Europe/Istanbul",
-                        "default_charset = UTF-8", "display_errors = Off", "log_errors = On",
-                        "opcache.enable = 1", "opcache.enable_cli = 0"}) {
-    satir(s);
-  }
+  for (const PhpAyari& a : phpAyarlari()) satir(a.Ad + " = " + a.Deger);
   if (var("opcache")) satir("zend_extension=opcache");
   return dosyaYaz(yol(klasor, "php.ini"), m, 0644);
 }

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/hata.hpp"
 
@@ -26,6 +27,15 @@ Hazirlik& hazirlik();
 // Runs the component preparation (Visual C++ runtime, PHP, php.ini, verification); the body
 // of the preparation task.
 void bilesenHazirla(Hazirlik& hz = hazirlik());
+// One setting of the launcher's PHP processes: a name of PHP's INI and its value.
+struct PhpAyari {
+  std::string Ad;
+  std::string Deger;
+};
+// Returns the settings of the launcher's php.ini in their order (limits, time zone, character
+// set, errors, opcache): the Windows edition writes them there, the Linux edition, which runs
+// the distribution's PHP, gives them as options (phpAyarArg).
+const std::vector<PhpAyari>& phpAyarlari();
 // Writes "php.ini" into the PHP folder `klasor`.
 Hata phpIniYaz(const std::string& klasor);
 

@@ -22,3 +22,15 @@ std::string phpCalistirilabilirAdi() { return "php"; }
 // application's database takes concurrent requests (WAL, a busy timeout, IMMEDIATE writes).
 // PHP before 7.4 ignores the variable and serves alone.
 std::vector<std::string> sunucuEkOrtami() { return {"PHP_CLI_SERVER_WORKERS=4"}; }
+
+std::vector<std::string> phpAyarArg(bool sunucuIcin) {
+  std::vector<std::string> arg;
+  for (const PhpAyari& a : phpAyarlari()) {
+    // phpArg() already sets how errors are shown and logged.
+    if (a.Ad == "display_errors" || a.Ad == "log_errors") continue;
+    if (!sunucuIcin && a.Ad == "max_execution_time") continue;
+    arg.push_back("-d");
+    arg.push_back(a.Ad + "=" + iniMetni(a.Deger));
+  }
+  return arg;
+}

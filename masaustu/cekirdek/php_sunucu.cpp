@@ -7,8 +7,8 @@
 
 #include "cekirdek/ortam.hpp"
 #include "cekirdek/php_yolu.hpp"
-#include "platform/platform.hpp"
 #include "cekirdek/urun.hpp"
+#include "platform/platform.hpp"
 
 namespace {
 
@@ -18,6 +18,22 @@ std::string routerBetigi() { return yol(uygulamaKlasoru(), "tulvik-router.php");
 std::string komutBetigi() { return yol(uygulamaKlasoru(), "cli", "masaustu.php"); }
 
 std::string adresMetni(int port) { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+
+// An application folder without a file of its contract: PHP would only say "exit status 1",
+// so the screen and the log name the file (`ad`, as the application folder holds it) instead.
+Hata sozlesmeDosyasi(const std::string& yolu, const std::string& ad) {
+  if (dosyaVar(yolu)) return {};
+  gunluk("uygulama klasöründe %s yok: %s", ad, yolu);
+  return Hata("Uygulama klasörü eksik: " + ad + " bulunamadı (" + yolu + ")");
+}
+
+// "5 dakika", "90 saniye": a limit as the user reads it.
+std::string sureMetni(std::chrono::milliseconds s) {
+  const long long sn = std::chrono::duration_cast<std::chrono::seconds>(s).count();
+  if (sn >= 120 && sn % 60 == 0) return std::to_string(sn / 60) + " dakika";
+  if (sn >= 1) return std::to_string(sn) + " saniye";
+  return std::to_string(s.count()) + " milisaniye";
+}
 
 }  // namespace
 
@@ -78,6 +94,7 @@ Hata Sunucu::baslat(bool yeniden, std::string& adres) {
   if (!yeniden || port_ == 0) port_ = sabitPort();
   const std::string php = phpYolu();
   if (php.empty()) return Hata("PHP hazır değil");
+  if (Hata h = sozlesmeDosyasi(routerBetigi(), "tulvik-router.php")) return h;
   // Without the folder PHP only loses its error log; the server itself still runs.
   if (Hata h = klasorOlustur(yol(depoKlasoru(), "logs"))) {
     gunluk("php hata günlüğü klasörü oluşturulamadı: %v", h);
@@ -100,6 +117,7 @@ Hata Sunucu::baslat(bool yeniden, std::string& adres) {
 
   for (int deneme = 0;; ++deneme) {
     std::vector<std::string> arg = phpArg();
+    for (std::string& a : phpAyarArg(true)) arg.push_back(std::move(a));
     arg.push_back("-S");
     arg.push_back("127.0.0.1:" + std::to_string(port_));
     arg.push_back(routerBetigi());
@@ -195,9 +213,23 @@ void Sunucu::durdur() {
   durdurKilitsiz();
 }
 
-nlohmann::json Sunucu::cli(const std::string& komutAdi, const nlohmann::json& istek) {
+std::chrono::milliseconds Sunucu::cliSiniri(const std::string& komut) {
+  using namespace std::chrono;
+  // A backup copies the whole database (a large one on a slow disk); the set-up makes it.
+  if (komut == "yedek") return duration_cast<milliseconds>(minutes(30));
+  if (komut == "kur") return duration_cast<milliseconds>(minutes(3));
+  if (komut == "vt-denetle") return duration_cast<milliseconds>(seconds(90));
+  return duration_cast<milliseconds>(minutes(5));
+}
+
+nlohmann::json Sunucu::cli(const std::string& komutAdi, const nlohmann::json& istek,
+                           std::chrono::milliseconds sinir) {
   const std::string php = phpYolu();
   if (php.empty()) return {{"ok", false}, {"mesaj", "PHP hazır değil."}};
+  if (Hata h = sozlesmeDosyasi(komutBetigi(), yol("cli", "masaustu.php"))) {
+    return {{"ok", false}, {"mesaj", h.metin()}};
+  }
+  if (sinir.count() <= 0) sinir = cliSiniri(komutAdi);
   // nlohmann's objects keep their keys in byte order; dump() writes no blanks. Text that is
   // not valid UTF-8 (typed by a user) is replaced rather than thrown on.
   const std::string girdi =
@@ -205,13 +237,20 @@ nlohmann::json Sunucu::cli(const std::string& komutAdi, const nlohmann::json& is
                       : istek.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 
   std::vector<std::string> arg = phpArg();
+  for (std::string& a : phpAyarArg(false)) arg.push_back(std::move(a));
   arg.push_back(komutBetigi());
   arg.push_back(komutAdi);
   Komut komut = gizliKomut(php, arg);
   komut.Klasor = uygulamaKlasoru();
   komut.EkOrtam = ortam();
   komut.Bagli = true;
-  KomutSonucu s = komutCalistir(komut, girdi);
+  KomutSonucu s = komutCalistir(komut, girdi, sinir);
+  if (s.hata && s.hata.kod() == kHataSureDoldu) {
+    gunluk("uygulama komutu %s %s içinde bitmedi, durduruldu", komutAdi, sureMetni(sinir));
+    return {{"ok", false},
+            {"mesaj", "İşlem süre sınırını aştı: uygulamanın \"" + komutAdi + "\" komutu " +
+                          sureMetni(sinir) + " içinde bitmedi ve durduruldu."}};
+  }
 
   const std::string cikti = bosluklariKirp(s.Cikti);
   const size_t lf = cikti.rfind('\n');

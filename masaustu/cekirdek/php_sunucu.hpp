@@ -2,6 +2,7 @@
 // channel, with the environment and options that every PHP process gets.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -23,8 +24,13 @@ class Sunucu {
   // Stops the server process, if any.
   void durdur();
   // Runs the application's command script with `komut` and `istek`; failures come back as
-  // a reply with "ok" false.
-  nlohmann::json cli(const std::string& komut, const nlohmann::json& istek);
+  // a reply with "ok" false. A run that outlasts `sinir` (cliSiniri of the command when 0) is
+  // ended, and its reply says so.
+  nlohmann::json cli(const std::string& komut, const nlohmann::json& istek,
+                     std::chrono::milliseconds sinir = std::chrono::milliseconds(0));
+  // Returns the time limit of a command run: minutes for a backup or the company's set-up,
+  // a minute and a half for a database check, five minutes for any other command.
+  static std::chrono::milliseconds cliSiniri(const std::string& komut);
 
   // Returns the entries ("AD=deger") that every PHP process gets over the inherited
   // environment; the process starter lets them win over inherited names.
@@ -50,6 +56,12 @@ class Sunucu {
 // this edition: on Linux the number of PHP's workers, so that the page's requests and the
 // watchdog's are served side by side rather than one after another.
 std::vector<std::string> sunucuEkOrtami();
+
+// Returns the options that this edition's PHP processes get after phpArg(): on Linux the
+// settings of the Windows php.ini (phpAyarlari) as "-d" options, the server's (`sunucuIcin`)
+// with the time limit of a request, a command run's without it (PHP's command line ignores
+// php.ini's limit on Windows too; the launcher bounds a command run itself); none on Windows.
+std::vector<std::string> phpAyarArg(bool sunucuIcin);
 
 // Returns `deger` as a double-quoted value of PHP's INI syntax (as "-d name=" takes it), so
 // that PHP reads it back unchanged whatever characters a path holds.

@@ -127,3 +127,6 @@ Hata vcRuntimeDenetle(Hazirlik& hz) {
 
 // PHP's built-in server has no workers on Windows: one process serves.
 std::vector<std::string> sunucuEkOrtami() { return {}; }
+
+// The runtime's own php.ini holds the settings (phpIniYaz).
+std::vector<std::string> phpAyarArg(bool) { return {}; }

@@ -262,7 +262,8 @@ json veritabaniniDegistir(const std::string& kaynak, const Degistirme& d) {
     return basarisiz(std::string(d.Basarisiz) + ", eski hâline döndürüldü: " + h.metin());
   }
   gunluk(d.Gunluk, kaynak, yedek);
-  json y = komutYaniti(sunucu().cli("vt-denetle", json::object()));
+  // The imported database was never checked here, and may be years of another till's sales.
+  json y = komutYaniti(sunucu().cli("vt-denetle", json::object(), std::chrono::minutes(10)));
   const std::string kendi =
       y.contains("mesaj") && y["mesaj"].is_string() ? y["mesaj"].get<std::string>() : std::string();
   y["mesaj"] = d.Tamam + yedek + "\n" + kendi;

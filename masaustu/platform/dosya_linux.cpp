@@ -12,8 +12,8 @@
 
 #include "platform/dosya.hpp"
 #include "platform/metin.hpp"
+#include "platform/ortam_degiskeni.hpp"
 #include "platform/ozet.hpp"
-#include "platform/surec.hpp"
 #include "platform/tutamac_linux.hpp"
 
 namespace {

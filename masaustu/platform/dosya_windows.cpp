@@ -11,8 +11,8 @@
 #include "platform/dosya.hpp"
 #include "platform/metin.hpp"
 #include "platform/metin_windows.hpp"
+#include "platform/ortam_degiskeni.hpp"
 #include "platform/ozet.hpp"
-#include "platform/surec.hpp"
 #include "platform/tutamac_windows.hpp"
 
 namespace {

@@ -13,6 +13,7 @@ enum HataKodu : int {
   kHataYonlendirme = -2,  // an HTTP redirect led off the request's own site
   kHataYavas = -3,        // an HTTP exchange ran below its lowest speed
   kHataVazgecildi = -4,   // the user stopped an HTTP exchange
+  kHataSureDoldu = -5,    // a command ran out of its time limit and was ended
 };
 
 // Holds no error, or one error with its Turkish text for the user. The text may be empty

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/hata.hpp"
+#include "platform/ortam_degiskeni.hpp"
 
 // ---- Command line, output, environment ----
 
@@ -20,10 +21,6 @@ std::vector<std::string> komutSatiri(int argc, char** argv);
 void standartCikti(const std::string& metin);
 // Writes `metin` to standard error, as standartCikti does to standard output.
 void standartHata(const std::string& metin);
-// Returns the environment variable as UTF-8, or nullopt when it is not set.
-std::optional<std::string> ortamDegiskeni(const char* ad);
-// Sets (or with nullopt removes) an environment variable of this process.
-void ortamAyarla(const char* ad, const std::optional<std::string>& deger);
 // Linux: marks a variable that the launcher set in its own environment for its web view's
 // processes, which the child processes started here do not inherit. Called before main, while
 // the process has a single thread.
@@ -80,7 +77,7 @@ Komut gizliKomut(const std::string& program, const std::vector<std::string>& arg
 Hata surecBaslat(const Komut& komut, std::shared_ptr<Surec>& surec);
 
 struct KomutSonucu {
-  Hata hata;          // set when the command could not be started or was cut off
+  Hata hata;  // set when the command could not be started, or was cut off (kHataSureDoldu)
   int Durum = -1;     // exit status
   std::string Cikti;  // standard output (and standard error, see Komut::HataCiktiya)
 };

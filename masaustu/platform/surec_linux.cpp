@@ -22,6 +22,7 @@
 
 #include "platform/dosya.hpp"
 #include "platform/kalici.hpp"
+#include "platform/ortam_degiskeni.hpp"
 #include "platform/surec.hpp"
 #include "platform/tutamac_linux.hpp"
 
@@ -69,20 +70,6 @@ void standartCikti(const std::string& metin) {
 void standartHata(const std::string& metin) {
   std::fwrite(metin.data(), 1, metin.size(), stderr);
   std::fflush(stderr);
-}
-
-std::optional<std::string> ortamDegiskeni(const char* ad) {
-  const char* d = std::getenv(ad);
-  if (!d) return std::nullopt;
-  return std::string(d);
-}
-
-void ortamAyarla(const char* ad, const std::optional<std::string>& deger) {
-  if (deger) {
-    ::setenv(ad, deger->c_str(), 1);
-  } else {
-    ::unsetenv(ad);
-  }
 }
 
 namespace {
@@ -296,7 +283,9 @@ ssize_t boruyaYaz(int fd, const void* veri, size_t boyut) {
 // dies. PR_SET_PDEATHSIG reaches only the child itself, not the children it forks (PHP's
 // workers), which would live on and keep its port. The guard is a process of its own, forked
 // once and never exec'd, that reads the id of the group to end from a pipe whose only writer
-// is the launcher: when the launcher dies, the pipe ends, and the guard ends the group.
+// is the launcher: when the launcher dies, the pipe ends, and the guard ends the group. A guard
+// that ends while the launcher lives (killed from outside) is replaced at once by the task that
+// waits for it, so a kill of the launcher after it still takes the group along.
 class GrupBekcisi {
  public:
   static GrupBekcisi& al() {
@@ -313,6 +302,7 @@ class GrupBekcisi {
       if (yaz_.al() < 0 && !baslat()) return;
       if (boruyaYaz(yaz_.al(), &grup, sizeof grup) == static_cast<ssize_t>(sizeof grup)) return;
       yaz_.kapat();
+      bekci_ = 0;
     }
   }
 
@@ -364,16 +354,29 @@ class GrupBekcisi {
       return false;
     }
     yaz_ = Fd(boru[1]);
-    std::thread([p] {
+    bekci_ = p;
+    std::thread([this, p] {
       int st;
       while (::waitpid(p, &st, 0) < 0 && errno == EINTR) {
       }
+      yerineKoy(p);
     }).detach();
     return true;
   }
 
+  // The guard `p` has ended while the launcher lives: a new one takes over the watched group.
+  void yerineKoy(pid_t p) {
+    std::lock_guard<std::mutex> k(m_);
+    if (bekci_ != p) return;  // already replaced (izle found its pipe closed)
+    yaz_.kapat();
+    bekci_ = 0;
+    if (izlenen_ <= 0 || !baslat()) return;
+    (void)boruyaYaz(yaz_.al(), &izlenen_, sizeof izlenen_);
+  }
+
   std::mutex m_;
   Fd yaz_;
+  pid_t bekci_ = 0;  // the running guard's id
   pid_t izlenen_ = 0;
 };
 
@@ -540,7 +543,7 @@ KomutSonucu komutCalistir(const Komut& komut, const std::string& girdi,
   gYaz.kapat();
   if (kesildi) {
     surec.sonlandir();
-    sonuc.hata = Hata("komut zaman aşımına uğradı");
+    sonuc.hata = Hata("komut zaman aşımına uğradı", kHataSureDoldu);
   }
   sonuc.Durum = surec.bekle();
   return sonuc;

@@ -12,6 +12,7 @@
 
 #include "platform/dosya.hpp"
 #include "platform/metin_windows.hpp"
+#include "platform/ortam_degiskeni.hpp"
 #include "platform/surec.hpp"
 #include "platform/surec_windows.hpp"
 #include "platform/tutamac_windows.hpp"
@@ -69,29 +70,6 @@ void standartYaz(DWORD hangisi, const std::string& metin) {
 void standartCikti(const std::string& metin) { standartYaz(STD_OUTPUT_HANDLE, metin); }
 
 void standartHata(const std::string& metin) { standartYaz(STD_ERROR_HANDLE, metin); }
-
-std::optional<std::string> ortamDegiskeni(const char* ad) {
-  std::wstring w = genis(ad);
-  DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);
-  if (n == 0) {
-    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-    return std::string();
-  }
-  std::wstring deger(n, L'\0');
-  DWORD m = GetEnvironmentVariableW(w.c_str(), deger.data(), n);
-  deger.resize(m);
-  return dar(deger);
-}
-
-void ortamAyarla(const char* ad, const std::optional<std::string>& deger) {
-  std::wstring w = genis(ad);
-  if (deger) {
-    std::wstring d = genis(*deger);
-    SetEnvironmentVariableW(w.c_str(), d.c_str());
-  } else {
-    SetEnvironmentVariableW(w.c_str(), nullptr);
-  }
-}
 
 void bitisteSil(const std::string&) {}
 
@@ -330,7 +308,7 @@ KomutSonucu komutCalistir(const Komut& komut, const std::string& girdi,
   cv.notify_all();
   if (bekci.joinable()) bekci.join();
   yazici.join();
-  if (kesildi) sonuc.hata = Hata("komut zaman aşımına uğradı");
+  if (kesildi) sonuc.hata = Hata("komut zaman aşımına uğradı", kHataSureDoldu);
   return sonuc;
 }
 

@@ -7,15 +7,16 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
-#include "platform/dosya.hpp"
-#include "program/main.hpp"
 #include "cekirdek/ortam.hpp"
 #include "cekirdek/php_sunucu.hpp"
-#include "test_ortak.hpp"
+#include "platform/dosya.hpp"
 #include "platform/yerel_port.hpp"
+#include "program/main.hpp"
+#include "test_ortak.hpp"
 
 // Starts the server, kills its process from outside with `oldur` (given the process id), and
 // checks that a restart serves the same address on the same port from a new process, which
@@ -52,13 +53,23 @@ inline void olenSunucuAyniPortaDoner(const std::function<void(long long)>& oldur
 // Starts and stops the server, lets another program take its port, and checks that every
 // restart fails with the start error and keeps the port.
 inline void alinanPortHerYenidenBaslatmadaBasarisiz() {
+  using namespace std::chrono_literals;
   Sunucu& s = sunucu();
   std::string adres;
-  ASSERT_FALSE(s.baslat(false, adres));
-  const int port = s.port();
-  s.durdur();
-  TestDinleyici baska(port);
-  ASSERT_EQ(baska.port(), port);
+  // The other program must get the very port of the server's start: a port that another test
+  // took in between is given up and the choice made again, a bounded number of times.
+  std::unique_ptr<TestDinleyici> baska;
+  int port = 0;
+  for (int deneme = 0; deneme < 5 && !baska; ++deneme) {
+    ASSERT_FALSE(s.baslat(false, adres));
+    port = s.port();
+    s.durdur();
+    // The stopped server's workers let the port go a moment after their head.
+    (void)bekle([&] { return portDinlenebilir(port); }, 5s);
+    baska = std::make_unique<TestDinleyici>(port);
+    if (baska->port() != port) baska.reset();
+  }
+  ASSERT_TRUE(baska) << "no port of the server's start could be taken by the other program";
   for (int i = 0; i < 2; ++i) {
     Hata h = s.baslat(true, adres);
     ASSERT_TRUE(h);

@@ -17,10 +17,10 @@
 #include "cekirdek/php_kurulum.hpp"
 #include "cekirdek/php_sunucu.hpp"
 #include "cekirdek/php_yolu.hpp"
+#include "cekirdek/urun.hpp"
 #include "platform/platform.hpp"
 #include "sunucu_ortak.hpp"
 #include "test_ortak.hpp"
-#include "cekirdek/urun.hpp"
 
 namespace {
 
@@ -56,6 +56,20 @@ bool biriYasiyor(const std::vector<long long>& pidler) {
   return false;
 }
 
+// Returns the guard of the server's group among the children of `pid`: the child that runs
+// the same program as `pid`, 0 when there is none.
+long long bekcisi(long long pid) {
+  std::error_code ec;
+  const auto kendi = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  for (long long c : cocuklari(pid)) {
+    if (surecYasiyor(c) &&
+        std::filesystem::read_symlink("/proc/" + std::to_string(c) + "/exe", ec) == kendi) {
+      return c;
+    }
+  }
+  return 0;
+}
+
 class SunucuTesti : public VeriKlasoruTesti {
  protected:
   void SetUp() override {
@@ -71,6 +85,7 @@ class SunucuTesti : public VeriKlasoruTesti {
     ASSERT_FALSE(durumYaz(d));
   }
   void portTutuluncaBaskaPortaGecer(bool dinler);
+  void baslaticiOldurulur(bool bekciOnce);
   std::unique_ptr<GeciciOrtam> uygulama_;
 };
 
@@ -104,7 +119,8 @@ fi
 exec PHP "$@"
 )SH";
   for (const auto& [ad, deger] : {std::pair<std::string, std::string>{"PORT", std::to_string(ilk)},
-                                  {"TUTUCU", tutucu}, {"PHP", php},
+                                  {"TUTUCU", tutucu},
+                                  {"PHP", php},
                                   {"DINLER", dinler ? "1" : "0"}}) {
     for (size_t i; (i = betik.find(ad)) != std::string::npos;) betik.replace(i, ad.size(), deger);
   }
@@ -121,12 +137,12 @@ exec PHP "$@"
   EXPECT_NE(yeni, ilk) << gunlukMetni;
   EXPECT_EQ(adres, "http://127.0.0.1:" + std::to_string(yeni) + "/");
   EXPECT_TRUE(getJson(adres + "deneme").is_object());
-  EXPECT_NE(gunlukMetni.find("yerel sunucu port " + std::to_string(ilk) + " kullanımda olduğundan port " +
-                             std::to_string(yeni) + " ile başlatılıyor"),
-            std::string::npos)
+  EXPECT_NE(
+      gunlukMetni.find("yerel sunucu port " + std::to_string(ilk) + " kullanımda olduğundan port " +
+                       std::to_string(yeni) + " ile başlatılıyor"),
+      std::string::npos)
       << gunlukMetni;
 }
-
 
 TEST_F(SunucuTesti, FirstStartOfOrbenoServesOnItsPresetPort) {
   if (!portDinlenebilir(47811)) GTEST_SKIP() << "47811 is taken on this machine";
@@ -350,8 +366,11 @@ TEST_F(SunucuTesti, CocukSureci) {
   std::this_thread::sleep_for(60s);
 }
 
-TEST_F(SunucuTesti, LauncherKilledTakesPhpWithIt) {
+// Starts a launcher (this program as CocukSureci) that runs the server, kills it with SIGKILL
+// (first its guard, with `bekciOnce`) and checks that PHP, its workers and the port are free.
+void SunucuTesti::baslaticiOldurulur(bool bekciOnce) {
   const std::string dosya = yol(veriKlasoru(), "php.pid");
+  (void)dosyaSil(dosya);
   Komut k = gizliKomut("/proc/self/exe", {"--gtest_filter=SunucuTesti.CocukSureci"});
   char kendi[4096];
   const ssize_t n = ::readlink("/proc/self/exe", kendi, sizeof kendi - 1);
@@ -368,11 +387,36 @@ TEST_F(SunucuTesti, LauncherKilledTakesPhpWithIt) {
   EXPECT_TRUE(surecYasiyor(php));
   ASSERT_TRUE(bekle([&] { return !cocuklari(php).empty(); }));
   const std::vector<long long> isciler = cocuklari(php);
+  // The child's data folder (the file's second line) holds the port it serves on.
+  const size_t a = pidMetni.find('\n') + 1;
+  std::string durum;
+  ASSERT_TRUE(dosyaOku(yol(pidMetni.substr(a, pidMetni.find('\n', a) - a), "durum.json"), durum));
+  const int port = nlohmann::json::parse(durum).value("port", 0);
+  ASSERT_GT(port, 0);
+  EXPECT_FALSE(portDinlenebilir(port));
+  if (bekciOnce) {
+    const long long bekci = bekcisi(cocuk->kimlik());
+    ASSERT_NE(bekci, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(bekci), SIGKILL), 0);
+    // The launcher puts a new guard in its place.
+    EXPECT_TRUE(bekle([&] {
+      const long long yeni = bekcisi(cocuk->kimlik());
+      return yeni != 0 && yeni != bekci;
+    }));
+  }
   cocuk->sonlandir();  // SIGKILL: no clean-up code of the launcher runs
   cocuk->bekle();
   EXPECT_TRUE(bekle([&] { return !surecYasiyor(php); }));
   EXPECT_TRUE(bekle([&] { return !biriYasiyor(isciler); }));  // its workers went with it
+  // Nothing keeps the port: the next start of the product finds it free.
+  EXPECT_TRUE(bekle([&] { return portDinlenebilir(port); }));
   cocukKlasorleriniSil(pidMetni);
+}
+
+TEST_F(SunucuTesti, LauncherKilledTakesPhpWithIt) { baslaticiOldurulur(false); }
+
+TEST_F(SunucuTesti, AKilledGuardIsReplacedSoTheLaunchersKillStillFreesThePort) {
+  baslaticiOldurulur(true);
 }
 
 TEST_F(SunucuTesti, ErrorLogPathsReachPhpWholeWhateverTheyHold) {
@@ -424,4 +468,131 @@ TEST_F(SunucuTesti, ASlowButAnsweringServerIsLeftRunning) {
   portAyarla();
   ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
   yavasAmaYanitVerenSunucuyaDokunulmaz();
+}
+
+// The settings that the Windows edition writes into its php.ini reach the distribution's PHP
+// on Linux: the server's and every command run's, whatever the machine's own php.ini says.
+TEST_F(SunucuTesti, ServerAndCommandsRunWithTheSettingsOfTheLaunchersPhpIni) {
+  portAyarla();
+  std::string adres;
+  ASSERT_FALSE(sunucu().baslat(false, adres));
+  const nlohmann::json sunucuIni = getJson(adres)["ini"];
+  const nlohmann::json komutIni = sunucu().cli("yanki", nlohmann::json::object())["ini"];
+  ASSERT_TRUE(sunucuIni.is_object() && komutIni.is_object()) << sunucuIni << komutIni;
+  for (const PhpAyari& a : phpAyarlari()) {
+    SCOPED_TRACE(a.Ad);
+    // How errors are shown and logged comes from phpArg() (the tests above).
+    if (a.Ad == "display_errors" || a.Ad == "log_errors") continue;
+    EXPECT_EQ(sunucuIni.value(a.Ad, ""), a.Deger);
+    // A command run (an import, a backup) has no limit of PHP's own, as on Windows.
+    EXPECT_EQ(komutIni.value(a.Ad, ""), a.Ad == "max_execution_time" ? "0" : a.Deger);
+  }
+}
+
+// A sale's receipt carries the time of Turkey, not of the machine's zone: the till's clock,
+// its daily receipt numbers and "today's" sales follow it.
+TEST_F(SunucuTesti, AReceiptsTimeIsTurkeysWhateverTheMachinesZone) {
+  GeciciOrtam tz("TZ", std::string("UTC"));
+  GeciciOrtam gercek("VORLEK_UYGULAMA", kaynakKlasoru() + "/app");
+  const nlohmann::json kur = sunucu().cli("kur", {{"kip", "masaustu"},
+                                                  {"urun", "orbeno"},
+                                                  {"firma", "Saat Ticaret"},
+                                                  {"ad", "Ayşe Yılmaz"},
+                                                  {"eposta", "ayse@saat.com.tr"},
+                                                  {"parola", "gizli-parola-1"},
+                                                  {"telefon", "0212 555 12 34"}});
+  ASSERT_EQ(kur["ok"], true) << kur.dump();
+  portAyarla();
+  std::string adres;
+  ASSERT_FALSE(sunucu().baslat(false, adres));
+
+  auto istek = [&](const std::string& yontem, const std::string& yolu, const nlohmann::json& govde,
+                   const std::string& cerez, HttpYanit& y) {
+    HttpIstek i;
+    i.Yontem = yontem;
+    i.Adres = adres + yolu;
+    i.Sinir = 20s;
+    if (!govde.is_null()) {
+      i.Govde = govde.dump();
+      i.Basliklar.push_back({"Content-Type", "application/json"});
+    }
+    if (!cerez.empty()) i.Basliklar.push_back({"Cookie", cerez});
+    return httpGonder(i, y);
+  };
+  HttpYanit giris;
+  ASSERT_FALSE(istek("POST", "api/giris",
+                     {{"eposta", "ayse@saat.com.tr"}, {"parola", "gizli-parola-1"}}, "", giris));
+  ASSERT_EQ(giris.Durum, 200) << giris.Govde;
+  const std::string cerez =
+      giris.baslik("Set-Cookie").substr(0, giris.baslik("Set-Cookie").find(';'));
+  ASSERT_FALSE(cerez.empty());
+  HttpYanit urunler;
+  ASSERT_FALSE(istek("GET", "api/urunler", nullptr, cerez, urunler));
+  const nlohmann::json liste = nlohmann::json::parse(urunler.Govde, nullptr, false);
+  ASSERT_TRUE(liste.contains("urunler") && !liste["urunler"].empty()) << urunler.Govde;
+
+  // Turkey's time before and after the sale, from the system's zone database.
+  auto turkiyeSaati = [] {
+    Komut k = gizliKomut("date", {"+%Y-%m-%d %H:%M:%S"});
+    k.EkOrtam = {"TZ=Europe/Istanbul"};
+    return bosluklariKirp(komutCalistir(k).Cikti);
+  };
+  const std::string once = turkiyeSaati();
+  HttpYanit satis;
+  ASSERT_FALSE(istek(
+      "POST", "api/satis",
+      {{"kalemler", {{{"urun", liste["urunler"][0]["id"]}, {"miktar", 1}}}}, {"odeme", "kart"}},
+      cerez, satis));
+  const std::string sonra = turkiyeSaati();
+  ASSERT_EQ(satis.Durum, 201) << satis.Govde;
+  const nlohmann::json fis = nlohmann::json::parse(satis.Govde, nullptr, false);
+  const std::string tarih = fis.value("tarih", "");
+  ASSERT_EQ(once.size(), 19u);
+  EXPECT_LE(once, tarih) << "UTC here: " << komutCikti("date", {"+%Y-%m-%d %H:%M:%S"});
+  EXPECT_GE(sonra, tarih);
+  // The day's receipt number is Turkey's day.
+  EXPECT_EQ(fis.value("fis_no", "").substr(0, 8),
+            tarih.substr(0, 4) + tarih.substr(5, 2) + tarih.substr(8, 2));
+}
+
+// A command that hangs is ended at its limit, with a Turkish reply that says so and a log line.
+TEST_F(SunucuTesti, AHangingCommandIsEndedAtItsLimit) {
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+  const nlohmann::json y = sunucu().cli("takil", nlohmann::json::object(), 500ms);
+  EXPECT_EQ(y["ok"], false);
+  EXPECT_EQ(y.value("mesaj", ""),
+            "İşlem süre sınırını aştı: uygulamanın \"takil\" komutu 500 milisaniye içinde bitmedi "
+            "ve durduruldu.");
+  // The script is gone when the reply comes (on a busy machine it may not have reached its
+  // hang before the limit).
+  std::string pid;
+  if (dosyaOku(yol(depoKlasoru(), "takilan.pid"), pid)) EXPECT_FALSE(surecYasiyor(std::stoll(pid)));
+  EXPECT_NE(gunlukMetni().find("uygulama komutu takil 500 milisaniye içinde bitmedi, durduruldu"),
+            std::string::npos);
+  // Each command has a limit that fits it.
+  EXPECT_GE(Sunucu::cliSiniri("yedek"), 10min);
+  EXPECT_LE(Sunucu::cliSiniri("vt-denetle"), 2min);
+}
+
+// An application folder that lacks a file of its contract names that file, on the screen (the
+// reply, the start's error) and in the log.
+TEST_F(SunucuTesti, AnApplicationFolderWithoutItsScriptsSaysWhichFileIsMissing) {
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+  const std::string bos = yol(veriKlasoru(), "eksik-uygulama");
+  ASSERT_FALSE(klasorOlustur(bos));
+  GeciciOrtam eksik("VORLEK_UYGULAMA", bos);
+  const nlohmann::json y = sunucu().cli("kur", nlohmann::json::object());
+  EXPECT_EQ(y["ok"], false);
+  const std::string komut = yol(bos, "cli", "masaustu.php");
+  EXPECT_EQ(y.value("mesaj", ""),
+            "Uygulama klasörü eksik: cli/masaustu.php bulunamadı (" + komut + ")");
+  portAyarla();
+  std::string adres;
+  const Hata h = sunucu().baslat(false, adres);
+  const std::string router = yol(bos, "tulvik-router.php");
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), "Uygulama klasörü eksik: tulvik-router.php bulunamadı (" + router + ")");
+  const std::string g = gunlukMetni();
+  EXPECT_NE(g.find("uygulama klasöründe cli/masaustu.php yok: " + komut), std::string::npos) << g;
+  EXPECT_NE(g.find("uygulama klasöründe tulvik-router.php yok: " + router), std::string::npos) << g;
 }

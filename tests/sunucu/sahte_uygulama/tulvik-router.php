@@ -25,4 +25,5 @@ header('Content-Type: application/json');
 // The server that answers is one process or a group of them (PHP's workers): "grup" names the
 // group's head, the process that the launcher started.
 echo json_encode(['urun' => getenv('TULVIK_URUN'), 'yol' => $_SERVER['REQUEST_URI'], 'pid' => getmypid(),
-    'grup' => function_exists('posix_getpgid') ? posix_getpgid(0) : getmypid(), 'gordu' => $gordu]);
+    'grup' => function_exists('posix_getpgid') ? posix_getpgid(0) : getmypid(), 'gordu' => $gordu,
+    'ini' => ini_get_all(null, false)]);

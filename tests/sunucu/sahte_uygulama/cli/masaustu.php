@@ -41,7 +41,13 @@ switch ($komut) {
             'surum' => getenv('TULVIK_MASAUSTU_SURUM'),
             'display_errors' => ini_get('display_errors'),
             'error_log' => ini_get('error_log'),
+            'ini' => ini_get_all(null, false),
         ]);
+        break;
+    case 'takil':
+        // Hangs, as a script stuck on a lock would, after telling its process id.
+        file_put_contents(getenv('TULVIK_DEPO') . '/takilan.pid', getmypid());
+        sleep(120);
         break;
     default:
         echo "bilinmeyen komut\n";
