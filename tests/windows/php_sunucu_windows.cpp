@@ -30,7 +30,10 @@ class WindowsSunucu : public VeriKlasoruTesti {
     std::filesystem::copy_file(fsYol(yerelYol(VORLEK_PHP_YERINE)), fsYol(php), ec);
     ASSERT_FALSE(ec) << ec.message();
     uygulama_ = yol(programKlasoru(), "app");
-    ASSERT_FALSE(klasorOlustur(uygulama_));
+    ASSERT_FALSE(klasorOlustur(yol(uygulama_, "cli")));
+    // The two scripts of the application's contract, which the stand-in does not read.
+    ASSERT_FALSE(dosyaYaz(yol(uygulama_, "tulvik-router.php"), "<?php\n"));
+    ASSERT_FALSE(dosyaYaz(yol(uygulama_, "cli", "masaustu.php"), "<?php\n"));
     Durum d;
     d.Port = bosPort();
     ASSERT_FALSE(durumYaz(d));
