@@ -81,6 +81,16 @@ bool hostUygun(const SihirbazIstek& istek, int port) {
 
 }  // namespace
 
+std::string sihirbazSablonu() {
+  std::string s(sihirbazHtml());
+  for (const auto& [yer, icerik] : {std::pair<std::string_view, std::string_view>{"{{STIL}}", sihirbazCss()},
+                                    {"{{BETIK}}", sihirbazJs()}}) {
+    const std::size_t i = s.find(yer);
+    if (i != std::string::npos) s.replace(i, yer.size(), icerik);
+  }
+  return s;
+}
+
 std::string sayfaDoldur(std::string_view sablon, const std::string& jeton, const std::string& kip) {
   const Urun u = urun();
   const bool kasa = u.Kod != "tulvik";
@@ -183,7 +193,7 @@ SihirbazYanit Sihirbaz::ServeHTTP(const SihirbazIstek& istek, int dinleyici) {
     y.Basliklar = {
         {"Content-Type", "text/html; charset=utf-8"},
         {"Content-Security-Policy", "default-src 'self' 'unsafe-inline'; img-src 'self' data:"}};
-    y.Govde = sayfaDoldur(sihirbazHtml(), jeton_, servis ? "servis" : kip_);
+    y.Govde = sayfaDoldur(sihirbazSablonu(), jeton_, servis ? "servis" : kip_);
   } else if (islemIstegiMi(istek, dinleyici)) {
     json yanit;
     try {

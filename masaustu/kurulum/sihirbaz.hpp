@@ -70,6 +70,9 @@ class Sihirbaz : public IstekIsleyici {
   std::string kip_;
 };
 
+// Returns the page's template: sihirbaz.html with its style sheet and script (sihirbaz.css,
+// sihirbaz.js) in the places of "{{STIL}}" and "{{BETIK}}".
+std::string sihirbazSablonu();
 // Returns the page template with its seven placeholders filled in one pass.
 std::string sayfaDoldur(std::string_view sablon, const std::string& jeton, const std::string& kip);
 // Returns the operation name of a request path: the path without its leading and trailing "/".

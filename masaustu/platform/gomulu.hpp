@@ -5,4 +5,6 @@
 
 std::string_view kopruJs();
 std::string_view sihirbazHtml();
+std::string_view sihirbazCss();
+std::string_view sihirbazJs();
 std::string_view ikonPng();

@@ -143,7 +143,7 @@ TEST_F(SihirbazSunucuTesti, GetServesThePageForEveryPathButTheIcon) {
     EXPECT_EQ(y.baslik("content-type"), "text/html; charset=utf-8");
     EXPECT_EQ(y.baslik("content-security-policy"),
               "default-src 'self' 'unsafe-inline'; img-src 'self' data:");
-    EXPECT_EQ(y.Govde, sayfaDoldur(sihirbazHtml(), isleyici_->jeton(), kip)) << yol;
+    EXPECT_EQ(y.Govde, sayfaDoldur(sihirbazSablonu(), isleyici_->jeton(), kip)) << yol;
     EXPECT_NE(y.Govde.find("<title>" + urun().Ad + " · Kurulum ve Servis</title>"),
               std::string::npos);
   }
