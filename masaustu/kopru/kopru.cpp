@@ -280,13 +280,18 @@ std::string kopruBetigiUret() {
 std::string kopruBetigiUret(const std::string& baslangic) {
   // The check runs before any script of the page and reads only what a page cannot change: its
   // window's place, its location, and whether its opener is of its own origin (a pop-up that a
-  // frame of another site opened is that site's window, whatever address it shows).
+  // frame of another site opened is that site's window, whatever address it shows). A blank
+  // window counts by the origin it took from its maker: a web view that keeps the blank
+  // window's script world for the maker's page it then loads keeps the bridge with it.
   return "(function () {\n"
          "  var siteler = " +
          jsonMetni(json(kopruSiteleri(baslangic))) +
          ";\n"
          "  if (window.top !== window) return;\n"
-         "  if (siteler.indexOf(location.protocol + '//' + location.host) < 0) return;\n"
+         "  var koken = location.protocol === 'about:' ? String(window.origin)\n"
+         "                                             : location.protocol + '//' + "
+         "location.host;\n"
+         "  if (siteler.indexOf(koken) < 0) return;\n"
          "  try {\n"
          "    if (window.opener) void window.opener.location.href;\n"
          "  } catch (e) {\n"

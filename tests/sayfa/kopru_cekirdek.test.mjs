@@ -300,13 +300,16 @@ describe('ikinci yükleme ve WebKit taşıyıcısı', () => {
 
 describe('pencerenin betiği yalnız ürünün kendi sitesinde', () => {
   // The script as the window opened at the page server runs it: in that site's top documents
-  // only. A page of another port, another name of the machine, data:, about:blank and frames
-  // find neither the bridge nor the product's descriptor. (Pop-ups are the window tests': here
-  // a pop-up keeps the scripts of its first blank document.)
-  test('başka port, başka ad, veri adresi ve çerçeveler köprüyü görmez', async () => {
-    const diger = await sunucuBaslat();
+  // only. A page of another port, another name of the machine, data:, about:blank, frames and
+  // a pop-up that a frame of another site opens find neither the bridge nor the descriptor.
+  test('başka port, başka ad, veri adresi, çerçeveler ve başka sitenin açtığı pencere köprüyü görmez', async () => {
+    const diger = await sunucuBaslat({
+      '/acan': '<!doctype html><html><body><button id="ac" onclick="window.open(' +
+          `'${sunucu.adres}/kendi', '_blank', 'width=300,height=200')">Aç</button></body></html>`,
+    });
     sunucu.sayfalar['/cerceveli'] = '<!doctype html><html><body><iframe src="/ic"></iframe>' +
-        `<iframe src="${diger.adres}/baska"></iframe></body></html>`;
+        `<iframe src="${diger.adres}/acan"></iframe><button id="ac" onclick="window.open(` +
+        `'/kendi', '_blank', 'width=300,height=200')">Aç</button></body></html>`;
     const baglam = await tarayici.newContext();
     await baglam.addInitScript({content: kopruBetigi('orbeno', undefined, sunucu.adres + '/')});
     const ne = () => ({kopru: !!window.__vorlek, urun: window.__vorlekUrun || null,
@@ -333,6 +336,16 @@ describe('pencerenin betiği yalnız ürünün kendi sitesinde', () => {
       for (const c of sayfa.frames().filter((f) => f !== sayfa.mainFrame())) {
         await c.waitForLoadState('load');
         assert.deepEqual(await c.evaluate(ne), {kopru: false, urun: null, sinif: false}, c.url());
+      }
+      // The application's page opened as a pop-up: by the page itself with the bridge, by the
+      // frame of another site without it.
+      const yabanci = sayfa.frames().find((f) => f.url().startsWith(diger.adres));
+      for (const [kimden, kopru] of [[sayfa.mainFrame(), true], [yabanci, false]]) {
+        const [acilir] = await Promise.all([baglam.waitForEvent('page'), kimden.click('#ac')]);
+        await acilir.waitForLoadState('load');
+        assert.equal(acilir.url(), sunucu.adres + '/kendi');
+        assert.equal((await acilir.evaluate(ne)).kopru, kopru, kimden.url());
+        await acilir.close();
       }
     } finally {
       await baglam.close();
