@@ -124,7 +124,8 @@ export const okut = (sayfa, kod) => tuslar(sayfa, kod, { araMs: 4 });
 export function kopruBetigi() {
   const tanim = { ad: 'TULVIK Masaüstü', baslangic: '', kip: 'yerel', kod: 'tulvik', kok: '', surum: '3.2.0' };
   return 'window.__vorlekUrun=' + JSON.stringify(tanim) + ';\n' +
-    readFileSync(join(kaynak, 'masaustu', 'kopru', 'kopru.js'), 'utf8');
+    ['kopru.js', 'kopru_seri.js', 'kopru_seri_port.js', 'kopru_ayar.js']
+      .map((ad) => readFileSync(join(kaynak, 'masaustu', 'kopru', ad), 'utf8')).join('');
 }
 
 export function kasaTarayicisi() {
