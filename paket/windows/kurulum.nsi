@@ -3,8 +3,8 @@
 ; URUN_DOSYA (ORBENO: the executable's and the data folder's name), URUN_AD (display name),
 ; URUN_ACIKLAMA, SURUM (3.2.0), SURUM4 (3.2.0.0), PROGRAM (the built executable), IKON, CIKTI,
 ; and, where the build has them, APP (the application folder of a local product), WEBVIEW2
-; (WebView2Loader.dll), PHP_PAKETI (a php-*-nts-*x64.zip for the "bilesen" folder) and POSTA
-; (register as a mail program).
+; (WebView2Loader.dll), PHP_PAKETI (a php-*-nts-*x64.zip for the "bilesen" folder), POSTA
+; (register as a mail program) and TEPSIDE (the product keeps running in the tray).
 ;
 ; Two instances do the work. The one the user or the launcher starts keeps the caller's rights:
 ; it waits for the running product to end, starts a second instance of itself with
@@ -35,7 +35,7 @@ ShowUninstDetails show
 !define KALDIR_ANAHTAR "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vorlek-${URUN_KOD}"
 !define PENCERE_SINIFI "VorlekUygulama"
 !define SERVIS_KISAYOLU "${URUN_AD} Servis paneli" ; the Start-menu entry of the service panel
-!define KAPATMA_SURESI 10 ; seconds a product gets to end after its windows were asked to close
+!define KAPATMA_SURESI 10 ; seconds a product gets to end after it was asked to quit
 
 Var Icerde      ; 1 in the instance with administrator rights
 Var Guncelleme  ; 1 with /GUNCELLEME
@@ -142,6 +142,34 @@ Function ${un}UrunPencereleriniKapat
   ${Next}
 FunctionEnd
 
+; Sets $R0 to the product's data folder in this user's profile, as the launcher finds it.
+Function ${un}VeriKlasoru
+  ReadEnvStr $R0 VORLEK_VERI
+  ${If} $R0 == ""
+    StrCpy $R0 "$LOCALAPPDATA\Vorlek\${URUN_DOSYA}"
+  ${EndIf}
+FunctionEnd
+
+; Writes the file $R7 of the data folder whole with the line $R6: a request that the running
+; product takes ("guncelleme.istek", "cikis.istek"), or this program's word to the launcher
+; that started it ("guncelleme.durum"). One that cannot be written is dropped.
+Function ${un}IstekYaz
+  Push $R0
+  Push $R5
+  Call ${un}VeriKlasoru
+  CreateDirectory "$R0"
+  ClearErrors
+  FileOpen $R5 "$R0\$R7.yeni" w
+  ${IfNot} ${Errors}
+    FileWrite $R5 "$R6$\n"
+    FileClose $R5
+    Delete "$R0\$R7"
+    Rename "$R0\$R7.yeni" "$R0\$R7"
+  ${EndIf}
+  Pop $R5
+  Pop $R0
+FunctionEnd
+
 ; Ends the product's processes in this session, windows or not (one that hangs, or shows
 ; only a message box).
 Function ${un}UrunSurecleriniBitir
@@ -185,10 +213,33 @@ Function ${un}KapanmasiniBekle
   ${Next}
 FunctionEnd
 
-; Waits for the product to end: $Bekleme seconds by itself, then as a user would close it
-; (its windows asked to close), and at last its processes ended.
+; Waits for the product to end: told at once of an update and its seconds (a notice in the
+; product), $Bekleme seconds by itself, then asked to quit as its user would ("cikis.istek",
+; which ends a product in the tray too, not as a crash), then its windows asked to close (an
+; earlier version), and at last its processes ended; the running marker that a forced end
+; leaves is removed, since this program ended it.
 Function ${un}UrunuKapat
+  Call ${un}VeriKlasoru
+  Delete "$R0\yeniden.arg"
+  Delete "$R0\cikis.istek" ; left by an earlier setup to a product that did not take it
+  Call ${un}UrunAcikMi
+  ${If} $0 != 1
+    Return
+  ${EndIf}
+  ${If} $Guncelleme == 1
+    StrCpy $R7 "guncelleme.istek"
+    StrCpy $R6 "$Bekleme"
+    Call ${un}IstekYaz
+  ${EndIf}
   StrCpy $R1 $Bekleme
+  Call ${un}KapanmasiniBekle
+  ${If} $0 != 1
+    Return
+  ${EndIf}
+  StrCpy $R7 "cikis.istek"
+  StrCpy $R6 "1"
+  Call ${un}IstekYaz
+  StrCpy $R1 ${KAPATMA_SURESI}
   Call ${un}KapanmasiniBekle
   ${If} $0 != 1
     Return
@@ -197,6 +248,7 @@ Function ${un}UrunuKapat
     StrCpy $R9 "$(GUNLUK_KAPANMADI)"
     Call ${un}GunlugeYaz
   ${EndIf}
+  ; An earlier version knows no request file: its windows are asked to close.
   Call ${un}UrunPencereleriniKapat
   StrCpy $R1 ${KAPATMA_SURESI}
   Call ${un}KapanmasiniBekle
@@ -206,6 +258,10 @@ Function ${un}UrunuKapat
   Call ${un}UrunSurecleriniBitir
   StrCpy $R1 5
   Call ${un}KapanmasiniBekle
+  ${If} $0 != 1
+    Call ${un}VeriKlasoru
+    Delete "$R0\yerlesik.calisiyor"
+  ${EndIf}
 FunctionEnd
 
 ; Before the work starts: silently (and for an update) waits for the product and closes it;
@@ -231,10 +287,7 @@ FunctionEnd
 ; Appends the line $R9 to the product's monthly log in the user's data folder (the launcher's
 ; format: local time, a blank, the line; UTF-8). A line that cannot be written is dropped.
 Function ${un}GunlugeYaz
-  ReadEnvStr $R0 VORLEK_VERI
-  ${If} $R0 == ""
-    StrCpy $R0 "$LOCALAPPDATA\Vorlek\${URUN_DOSYA}"
-  ${EndIf}
+  Call ${un}VeriKlasoru
   ${GetTime} "" "L" $R1 $R2 $R3 $R4 $R5 $R6 $R7
   CreateDirectory "$R0\gunluk"
   StrCpy $R8 "$R3-$R2-$R1 $R5:$R6:$R7 $R9$\n"
@@ -329,6 +382,12 @@ Function .onInit
     Return
   ${EndIf}
 
+  ${If} $Guncelleme == 1
+    ; The launcher that started this update waits for this word before it quits.
+    StrCpy $R7 "guncelleme.durum"
+    StrCpy $R6 "basladi"
+    Call IstekYaz
+  ${EndIf}
   Call UrunuBekle
   Call YetkiliCalistir
   ${If} $Guncelleme == 1
@@ -345,10 +404,27 @@ Function .onInit
     ${EndIf}
     Call GunlugeYaz
     ; The new version, or the old one left in place: either way the user gets a program back.
+    ; As it ran: the product left its kiosk or window choice in "yeniden.arg" as it quit.
+    Call VeriKlasoru
+    StrCpy $R6 ""
+    ClearErrors
+    FileOpen $R5 "$R0\yeniden.arg" r
+    ${IfNot} ${Errors}
+      FileRead $R5 $R4
+      FileClose $R5
+      ${If} $R4 == "--kiosk$\n"
+      ${OrIf} $R4 == "--kiosk"
+        StrCpy $R6 " --kiosk"
+      ${ElseIf} $R4 == "--pencere$\n"
+      ${OrIf} $R4 == "--pencere"
+        StrCpy $R6 " --pencere"
+      ${EndIf}
+    ${EndIf}
+    Delete "$R0\yeniden.arg"
     Call KuruluKlasor
     ${If} ${FileExists} "$INSTDIR\${URUN_DOSYA}.exe"
       SetOutPath "$INSTDIR"
-      Exec '"$INSTDIR\${URUN_DOSYA}.exe"'
+      Exec '"$INSTDIR\${URUN_DOSYA}.exe"$R6'
     ${EndIf}
   ${ElseIf} $Sonuc == "izin"
     MessageBox MB_OK|MB_ICONSTOP "$(METIN_IZIN_YOK)" /SD IDOK

@@ -5,7 +5,11 @@ LangString METIN_HOSGELDIN ${LANG_TURKISH} "Bu sihirbaz $(^NameDA) ${SURUM} sür
 LangString METIN_BITTI ${LANG_TURKISH} "$(^NameDA) kuruldu. Başlat menüsünden ya da masaüstündeki kısayoldan açabilirsiniz.$\r$\n$\r$\nYedek, veri aktarımı ve güncellemeler için Başlat menüsündeki $\"$(^NameDA) Servis paneli$\" kısayolunu kullanın."
 LangString METIN_YONETICI ${LANG_TURKISH} "Kurulum için yönetici izni gerekir. Kurulumu yönetici olarak yeniden başlatın."
 LangString METIN_IZIN_YOK ${LANG_TURKISH} "Yönetici izni verilmediği için kurulum yapılamadı."
+!ifdef TEPSIDE
+LangString METIN_CALISIYOR ${LANG_TURKISH} "$(^NameDA) açık; penceresi kapalıyken de saat yanındaki simgeyle çalışmaya devam eder. Kuruluma devam etmek için saat yanındaki $(^NameDA) simgesine sağ tıklayıp $\"Çıkış$\"ı seçin, sonra yeniden deneyin."
+!else
 LangString METIN_CALISIYOR ${LANG_TURKISH} "$(^NameDA) açık. Kuruluma devam etmek için programı kapatıp yeniden deneyin."
+!endif
 LangString METIN_ZATEN ${LANG_TURKISH} "$(^NameDA) kurulumu zaten çalışıyor."
 LangString METIN_YAZILAMADI ${LANG_TURKISH} "Yeni dosyalar yazılamadı (disk dolu ya da erişim engellendi). Kurulu sürüm olduğu gibi bırakıldı."
 LangString METIN_KLASOR_MESGUL ${LANG_TURKISH} "Program klasörü değiştirilemedi; program ya da dosyalarından biri hâlâ açık olabilir. Kurulu sürüm olduğu gibi bırakıldı."

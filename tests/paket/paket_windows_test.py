@@ -102,6 +102,21 @@ class KurulumProgrami(unittest.TestCase):
         cls.ekran.kapat()
         shutil.rmtree(cls.gecici, ignore_errors=True)
 
+    @staticmethod
+    def komut_satirinda(program, arguman):
+        """True when a process of this prefix runs `program` with `arguman` on its command line."""
+        for yol in glob.glob("/proc/[0-9]*"):
+            try:
+                with open(os.path.join(yol, "cmdline"), "rb") as f:
+                    komut = f.read().decode("utf-8", "replace")
+                with open(os.path.join(yol, "environ"), "rb") as f:
+                    ortam = f.read().split(b"\0")
+            except OSError:
+                continue
+            if program in komut and arguman in komut and ("WINEPREFIX=" + PREFIX).encode() in ortam:
+                return True
+        return False
+
     @classmethod
     def urunleri_bitir(cls):
         """Ends the products the setup programs started (and only those: other tests may run
@@ -148,11 +163,12 @@ class KurulumProgrami(unittest.TestCase):
                 return parca[2].strip()
         return None
 
-    def yerine_calistir(self, dosya, kod, sure_ms):
+    def yerine_calistir(self, dosya, kod, sure_ms, **ortam):
         hazir = os.path.join(self.gecici, f"{dosya}.hazir")
         if os.path.exists(hazir):
             os.remove(hazir)
-        p = self.baslat(os.path.join(self.yerine, f"{dosya}.exe"), kod, str(sure_ms), hazir)
+        p = self.baslat(os.path.join(self.yerine, f"{dosya}.exe"), kod, str(sure_ms), hazir,
+                        **ortam)
         self.assertTrue(bekle(lambda: os.path.exists(hazir), 60), "the stand-in did not start")
         return p
 
@@ -316,6 +332,28 @@ class KurulumProgrami(unittest.TestCase):
         self.assertIn("güncelleme: program 2 saniyede kapanmadı, kapatılıyor\n", yeni)
         self.assertIn("güncelleme kuruldu 3.2.0\n", yeni)
         baska.kill()
+        self.urunleri_bitir()
+
+    def test_4a_cikis_istegiyle_kapatir_ve_oldugu_gibi_acar(self):
+        baslangic = len(gunluk(self.veri))
+        for ad in ("bildirim", "yeniden.arg", "cikis.istek", "guncelleme.istek"):
+            if os.path.exists(os.path.join(self.veri, ad)):
+                os.remove(os.path.join(self.veri, ad))
+        urun = self.yerine_calistir("ORBENO", "orbeno", 120000,
+                                    VORLEK_URUN_YERINE_VERI=self.ortam["VORLEK_VERI"])
+        self.assertEqual(self.kur(kurulum("ORBENO"), "/S", "/GUNCELLEME",
+                                  VORLEK_GUNCELLEME_BEKLEME="1"), 0)
+        # Told the seconds at once, then ended on the exit request: no window closed, no
+        # process ended by force.
+        self.assertEqual(urun.wait(30), 8)
+        self.assertEqual(oku(os.path.join(self.veri, "bildirim")).strip(), "1")
+        yeni = lambda: gunluk(self.veri)[baslangic:]  # noqa: E731
+        self.assertNotIn("kapanmadı", yeni())
+        self.assertIn("güncelleme kuruldu 3.2.0\n", yeni())
+        # Started again as it ran, in kiosk mode.
+        self.assertTrue(bekle(lambda: "ORBENO 3.2.0 başlatıldı" in yeni(), 60), yeni())
+        self.assertTrue(bekle(lambda: self.komut_satirinda("ORBENO.exe", "--kiosk"), 30))
+        self.assertFalse(os.path.exists(os.path.join(self.veri, "yeniden.arg")))
         self.urunleri_bitir()
 
     def test_4b_askida_kalan_urunu_bitirir(self):

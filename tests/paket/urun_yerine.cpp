@@ -3,7 +3,10 @@
 // launcher does, until its time is up (exit code 0) or the window is asked to close (exit
 // code 7). Arguments: the product code, the lifetime in milliseconds (negative: a product that
 // hangs, which ignores the request to close) and, optionally, a file it creates once the mutex
-// and the window are there.
+// and the window are there. With VORLEK_URUN_YERINE_VERI set (a data folder), it takes the
+// setup program's requests there as the launcher does: "guncelleme.istek" is moved to
+// "bildirim" beside it, and "cikis.istek" ends it (exit code 8) after it left "--kiosk" in
+// "yeniden.arg".
 #include <windows.h>
 
 #include <cstdlib>
@@ -50,9 +53,30 @@ int WINAPI wWinMain(HINSTANCE ornek, HINSTANCE, PWSTR, int) {
     if (hazir != INVALID_HANDLE_VALUE) CloseHandle(hazir);
   }
 
+  wchar_t veri[1024];
+  const bool istekler = GetEnvironmentVariableW(L"VORLEK_URUN_YERINE_VERI", veri, 1024) > 0;
+  if (istekler) SetTimer(pencere, 2, 100, nullptr);
+  const std::wstring klasor = istekler ? std::wstring(veri) + L"\\" : L"";
+
   MSG m;
   int sonuc = 0;
   while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+    if (m.message == WM_TIMER && m.wParam == 2) {
+      MoveFileExW((klasor + L"guncelleme.istek").c_str(), (klasor + L"bildirim").c_str(),
+                  MOVEFILE_REPLACE_EXISTING);
+      if (DeleteFileW((klasor + L"cikis.istek").c_str())) {
+        HANDLE f = CreateFileW((klasor + L"yeniden.arg").c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, 0, nullptr);
+        DWORD yazilan = 0;
+        if (f != INVALID_HANDLE_VALUE) {
+          WriteFile(f, "--kiosk\n", 8, &yazilan, nullptr);
+          CloseHandle(f);
+        }
+        sonuc = 8;
+        break;
+      }
+      continue;
+    }
     if (m.message == WM_TIMER) break;
     DispatchMessageW(&m);
   }

@@ -1,6 +1,7 @@
 // The service panel's update tab in Debian's chromium against the screen's real server and a
 // fake maker's service on 127.0.0.1: a current program, a mandatory new version with its notes,
-// the download's progress, a refused download, an installer that starts, and a failed check.
+// the download's progress, a refused download, a download stopped by "Vazgeç", an installer that
+// starts, and a failed check.
 import assert from "node:assert/strict";
 import {existsSync, mkdtempSync, readFileSync, rmSync} from "node:fs";
 import {tmpdir} from "node:os";
@@ -77,6 +78,18 @@ test("the update tab: current, a mandatory update, its download's progress and t
     assert.equal(await sayfa.locator("#uygula").isDisabled(), false);
     assert.equal(existsSync(path.join(ekran.veri, "guncelleme-3.3.0.run")), false);
     await ekranGoruntusu(sayfa, "guncelleme-dogrulanamadi");
+
+    // "Vazgeç" under the progress stops a running download; nothing is left of it.
+    servis.parcalar = 100;
+    servis.aralikMs = 200;
+    await sayfa.click("#uygula");
+    await sayfa.click("#soru-evet");
+    await sayfa.waitForFunction(() => /^Güncelleme indiriliyor… %\d+/
+        .test(document.getElementById("indirme-yazi").innerText), null, {timeout: 30000});
+    await sayfa.click("#indirme-vazgec");
+    await mesajBekle(sayfa, "hata", "Güncelleme indirmesinden vazgeçildi.");
+    assert.equal(await sayfa.locator("#indirme").isHidden(), true);
+    assert.equal(existsSync(path.join(ekran.veri, "guncelleme-3.3.0.run")), false);
 
     // The verified installer starts, and the page says so.
     servis.kurucu = readFileSync(path.join(derleme, "tests/guncelle/vorlek_kurucu"));
