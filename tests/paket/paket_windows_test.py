@@ -103,8 +103,8 @@ class KurulumProgrami(unittest.TestCase):
         shutil.rmtree(cls.gecici, ignore_errors=True)
 
     @staticmethod
-    def komut_satirinda(program, arguman):
-        """True when a process of this prefix runs `program` with `arguman` on its command line."""
+    def prefix_surecleri():
+        """The processes of this prefix, as (process id, command line)."""
         for yol in glob.glob("/proc/[0-9]*"):
             try:
                 with open(os.path.join(yol, "cmdline"), "rb") as f:
@@ -113,27 +113,23 @@ class KurulumProgrami(unittest.TestCase):
                     ortam = f.read().split(b"\0")
             except OSError:
                 continue
-            if program in komut and arguman in komut and ("WINEPREFIX=" + PREFIX).encode() in ortam:
-                return True
-        return False
+            if ("WINEPREFIX=" + PREFIX).encode() in ortam:
+                yield int(os.path.basename(yol)), komut
+
+    @classmethod
+    def komut_satirinda(cls, program, arguman):
+        """True when a process of this prefix runs `program` with `arguman` on its command line."""
+        return any(program in k and arguman in k for _, k in cls.prefix_surecleri())
 
     @classmethod
     def urunleri_bitir(cls):
         """Ends the products the setup programs started (and only those: other tests may run
         programs in the same prefix)."""
         # A process that Wine started from a Windows one shows its Windows path.
-        for yol in glob.glob("/proc/[0-9]*"):
-            try:
-                with open(os.path.join(yol, "cmdline"), "rb") as f:
-                    komut = f.read().decode("utf-8", "replace")
-                with open(os.path.join(yol, "environ"), "rb") as f:
-                    ortam = f.read().split(b"\0")
-            except OSError:
-                continue
-            if ("\\Program Files\\Vorlek\\" in komut or komut.startswith(PROGRAM_FILES + "/")) and \
-                    ("WINEPREFIX=" + PREFIX).encode() in ortam:
+        for pid, komut in cls.prefix_surecleri():
+            if "\\Program Files\\Vorlek\\" in komut or komut.startswith(PROGRAM_FILES + "/"):
                 try:
-                    os.kill(int(os.path.basename(yol)), signal.SIGKILL)
+                    os.kill(pid, signal.SIGKILL)
                 except OSError:
                     pass
 
