@@ -68,7 +68,6 @@ endforeach()
 # out until none is left; what stays holds a cycle. Cycles known and being taken apart are
 # listed, each as its modules, and the includes among the modules of one group are let pass.
 set(VORLEK_BILINEN_DONGULER
-  "platform/dosya platform/surec"
   "cihaz/hid cihaz/seri cihaz/terazi_hid")
 set(grup_no 0)
 foreach(g ${VORLEK_BILINEN_DONGULER})
