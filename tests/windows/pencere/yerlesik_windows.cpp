@@ -1442,7 +1442,8 @@ TEST_F(YerlesikPencere, TwoKilledRunsTurnTheEmbeddedWindowOff) {
   EXPECT_EQ(
       ayir(satir),
       (std::vector<std::string>{
-          edge, "--app=" + adres, "--user-data-dir=" + yol(veri.yol(), "pencere-uygulama"),
+          // A bare root opens on the product's start page.
+          edge, "--app=" + adres + "giris", "--user-data-dir=" + yol(veri.yol(), "pencere-uygulama"),
           "--no-first-run", "--no-default-browser-check", "--disable-sync", "--disable-translate",
           "--disable-features=Translate,msEdgeSidebarV2,msHubApps,msUndersideButton,"
           "EdgeCollections,AutofillServerCommunication",
