@@ -71,7 +71,19 @@ export async function fisYazdir(fis, deneme = false) {
     yaziciDurumu('Fiş penceresi açılamadı; “Son fişi yazdır” ile yeniden deneyin.', true);
     return;
   }
-  yaziciDurumu('Fiş yazdırma penceresi açıldı.');
+  // In the launcher's kiosk mode the receipt prints without a dialog; elsewhere the dialog asks.
+  yaziciDurumu(await kioskMu() ? 'Fiş yazıcıya gönderildi.'
+    : 'Fiş yazdırma penceresi açıldı; yazdırmak için “Yazdır”ı seçin.');
+}
+
+// Whether the launcher's window runs in kiosk mode (false in a browser).
+async function kioskMu() {
+  try {
+    const a = window.__vorlek && window.__vorlek.masaustu ? await window.__vorlek.cagir('ayar.oku') : null;
+    return !!(a && a.kiosk === true);
+  } catch (e) {
+    return false;
+  }
 }
 
 // Receipt text for a serial (ESC/POS) printer: 32 characters a line on 58 mm paper, 48 on 80 mm.

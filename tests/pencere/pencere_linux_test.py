@@ -1089,14 +1089,11 @@ class GercekPencere(unittest.TestCase):
         time.sleep(1.0)
         self.ekran_goruntusu("pencere-fis-yazdir.png")
         self.assertEqual(self.fis_dosyalari("fis-masa"), [])
-        # Closed as a window manager's close button closes it, it prints nothing. The receipt's
-        # window stays (WebKit tells a page "afterprint" only once it has printed), and its own
-        # close button closes it alone.
+        # Closed as a window manager's close button closes it, it prints nothing, and the
+        # receipt's window closes with it (WebKit tells a page "afterprint" only once it has
+        # printed: the receipt closes itself once print() is back).
         subprocess.run([SAHTE, "kapat", dialog], env=e, timeout=10)
         self.assertTrue(bekle(lambda: not self.pencere_kimligi("^(Yazdır|Print)$", 0.5), 15), "the dialog stayed")
-        fis = self.pencere_kimligi("^Fiş " + no + "$")
-        self.assertTrue(fis, "the receipt window went")
-        subprocess.run([SAHTE, "kapat", fis], env=e, timeout=10)
         self.assertTrue(bekle(lambda: not self.pencere_kimligi("^Fiş ", 0.5), 15), "the receipt window stayed")
         time.sleep(1.0)
         self.assertEqual(self.fis_dosyalari("fis-masa"), [])
