@@ -200,15 +200,29 @@ static char* onbellekOku(void) {
   return metin;
 }
 
-// An extension string as EGL gives it: names of letters, digits and underscores between single
-// spaces. Anything else in the file is damage, and the entry is not used.
+// An extension string as EGL gives it: names that begin with "EGL_" followed by letters,
+// digits and underscores, each once, between single spaces, none before the first and at most
+// one after the last. Anything else in the file is damage (or planted), and the entry is not used.
 static int uzantiGecerli(const char* s, size_t n) {
   if (n == 0 || n >= EN_COK_UZANTI) return 0;
-  for (size_t i = 0; i < n; ++i) {
-    const char c = s[i];
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-          c == ' '))
-      return 0;
+  for (size_t bas = 0; bas < n;) {
+    size_t son = bas;
+    while (son < n && s[son] != ' ') ++son;
+    if (son - bas <= 4 || memcmp(s + bas, "EGL_", 4) != 0) return 0;
+    for (size_t i = bas + 4; i < son; ++i) {
+      const char c = s[i];
+      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+        return 0;
+    }
+    // The same name again later in the string.
+    for (size_t j = son + 1; j + (son - bas) <= n; ++j) {
+      if ((s[j - 1] == ' ') && memcmp(s + j, s + bas, son - bas) == 0 &&
+          (j + (son - bas) == n || s[j + (son - bas)] == ' '))
+        return 0;
+    }
+    // Mesa ends its string with a blank after the last name.
+    if (son == n || son + 1 == n) break;
+    bas = son + 1;
   }
   return 1;
 }
@@ -225,7 +239,8 @@ static int satirCoz(const char* satir, size_t boy, uint64_t* anahtar, int* buyuk
     if (d < 0) return 0;
     a = a << 4 | (uint64_t)d;
   }
-  if (satir[17] != '1' || satir[18] != ' ' || satir[19] < '0' || satir[19] > '9' ||
+  // EGL 1.4 and 1.5 are the versions a surfaceless display of Mesa can have.
+  if (satir[17] != '1' || satir[18] != ' ' || satir[19] < '4' || satir[19] > '5' ||
       satir[20] != ' ')
     return 0;
   if (!uzantiGecerli(satir + 21, boy - 21)) return 0;
@@ -265,7 +280,7 @@ static char* onbellekBul(uint64_t anahtar, EGLint* buyuk, EGLint* kucuk) {
 // after it, and replaces the file in one rename. An entry that cannot be stored is only a
 // slower next start. `uzanti` NULL drops the entry.
 static void onbellekYaz(uint64_t anahtar, EGLint buyuk, EGLint kucuk, const char* uzanti) {
-  if (uzanti && (buyuk != 1 || kucuk < 0 || kucuk > 9 || !uzantiGecerli(uzanti, strlen(uzanti))))
+  if (uzanti && (buyuk != 1 || kucuk < 4 || kucuk > 5 || !uzantiGecerli(uzanti, strlen(uzanti))))
     uzanti = NULL;
   char yol[4200], gecici[4300];
   if (!onbellekYolu(yol, sizeof yol, 1)) return;

@@ -8,13 +8,13 @@
 #include <set>
 #include <thread>
 
+#include "cekirdek/urun.hpp"
 #include "platform/dosya.hpp"
 #include "platform/http_istemci.hpp"
 #include "platform/metin.hpp"
 #include "platform/sistem_bilgisi.hpp"
 #include "platform/surec.hpp"
 #include "platform/tek_ornek.hpp"
-#include "cekirdek/urun.hpp"
 #include "platform/yerel_port.hpp"
 
 namespace {
@@ -291,16 +291,50 @@ namespace {
 
 std::string tekOrnekAdi() { return "Vorlek-" + urun().Kod; }
 
-std::string tekOrnekKlasoru() {
-  if (auto r = ortamDegiskeni("XDG_RUNTIME_DIR"); r && !r->empty()) return *r;
-  return veriKlasoru();
+// The folders of the lock file, in the order they are tried: the session's runtime folder,
+// then the data folder.
+std::vector<std::string> tekOrnekKlasorleri() {
+  std::vector<std::string> k;
+  if (auto r = ortamDegiskeni("XDG_RUNTIME_DIR"); r && !r->empty()) k.push_back(*r);
+  if (k.empty() || k.front() != veriKlasoru()) k.push_back(veriKlasoru());
+  return k;
 }
 
 }  // namespace
 
-bool tekOrnek() { return tekOrnekAl(tekOrnekAdi(), tekOrnekKlasoru()); }
+Hata tekOrnek(bool& ilk) {
+  ilk = false;
+  const std::vector<std::string> klasorler = tekOrnekKlasorleri();
+  std::string nedenler;
+  for (std::size_t i = 0; i < klasorler.size(); ++i) {
+    std::string neden;
+    switch (tekOrnekAl(tekOrnekAdi(), klasorler[i], neden)) {
+      case TekOrnekSonucu::Baska:
+        return {};
+      case TekOrnekSonucu::Ilk:
+        // A launcher that made its lock in the other place (a start with another
+        // XDG_RUNTIME_DIR) runs already.
+        for (std::size_t j = 0; j < klasorler.size(); ++j) {
+          if (j != i && tekOrnekBaskasinda(tekOrnekAdi(), klasorler[j])) return {};
+        }
+        if (i > 0) gunluk("tek örnek kilidi veri klasöründe yapıldı");
+        ilk = true;
+        return {};
+      case TekOrnekSonucu::Olmadi:
+        gunluk("tek örnek kilidi yapılamadı: %s", neden);
+        nedenler += (nedenler.empty() ? "" : "; ") + neden;
+        break;
+    }
+  }
+  return Hata("Tek örnek kilidi yapılamadı: " + nedenler);
+}
 
-bool baskaOrnekCalisiyor() { return tekOrnekBaskasinda(tekOrnekAdi(), tekOrnekKlasoru()); }
+bool baskaOrnekCalisiyor() {
+  for (const std::string& k : tekOrnekKlasorleri()) {
+    if (tekOrnekBaskasinda(tekOrnekAdi(), k)) return true;
+  }
+  return false;
+}
 
 // ---- Local ports ----
 

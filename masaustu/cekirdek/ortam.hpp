@@ -82,9 +82,11 @@ bool kucukDosyaOkuGunluklu(const std::string& yol, std::string& icerik);
 // ---- Single instance ----
 
 // Takes the product's single-instance object ("Vorlek-" + product code; its lock file in
-// XDG_RUNTIME_DIR, else the data folder) and returns true when this process is the first
-// instance in the logon session. The object stays held until the process ends.
-bool tekOrnek();
+// XDG_RUNTIME_DIR, or in the data folder when it is unset or the lock cannot be made there)
+// and sets `ilk` to whether this process is the first instance in the logon session. The
+// object stays held until the process ends. An error (naming the files and what is wrong
+// with them) when it can be made nowhere: such a start must not run as a first instance.
+Hata tekOrnek(bool& ilk);
 // Returns true when another process holds that object: the product runs beside this process
 // (the service panel opened while the till is open). False in the process that holds it.
 bool baskaOrnekCalisiyor();

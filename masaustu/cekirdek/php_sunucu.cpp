@@ -198,6 +198,14 @@ bool Sunucu::calisiyor() {
   return portHazirMi(port_, 300ms);
 }
 
+bool Sunucu::iscileriEksik() {
+  std::lock_guard<std::mutex> k(kilit_);
+  if (!komut_) return false;
+  const CocukSurecler c = cocukSurecleri(komut_->surec->kimlik());
+  if (c.Biten == 0) return false;
+  return c.Calisan == 0 || !portaBaglantiVar(port_);
+}
+
 void Sunucu::durdurKilitsiz() {
   if (!komut_) return;
   std::shared_ptr<Kayit> kayit = std::move(komut_);

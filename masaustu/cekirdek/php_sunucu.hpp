@@ -21,6 +21,10 @@ class Sunucu {
   Hata baslat(bool yeniden, std::string& adres);
   // Returns true when the server process runs and answers on its port within 0.3 s.
   bool calisiyor();
+  // Returns true when the server should be started again because PHP's workers have ended
+  // (PHP neither collects nor replaces one): at once when none is left, otherwise at a quiet
+  // moment, while no request is being served. Called by the watchdog at its tick.
+  bool iscileriEksik();
   // Stops the server process, if any.
   void durdur();
   // Runs the application's command script with `komut` and `istek`; failures come back as

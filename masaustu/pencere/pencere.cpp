@@ -83,11 +83,19 @@ std::atomic<bool> isaretBizim{false};
 void kalintiyiSay() {
   const std::string calisiyor = yol(veriKlasoru(), kCalisiyor);
   const std::string cokme = yol(veriKlasoru(), kCokme);
-  if (!dosyaVar(calisiyor)) return;
+  const DosyaTuru tur = dosyaTuru(calisiyor);
+  if (tur == DosyaTuru::Yok) return;
   // A folder by the marker's name was never a run's marker: it does not count as an unclean
   // end (it would on every start, and turn the window off).
   if (const YerdekiKlasor k = yerdekiKlasoruKaldir(calisiyor); k != YerdekiKlasor::Yok) {
     gunluk("%v bir klasör, çalışma işareti değil: %v", kCalisiyor, yerdekiKlasorMetni(k));
+    return;
+  }
+  // Nor was a link, a FIFO or a device: it goes (writing the marker through a FIFO would hang).
+  if (tur != DosyaTuru::Duz) {
+    const std::string ne = dosyaTuruMetni(calisiyor);
+    gunluk("%v %s, çalışma işareti değil: %s", kCalisiyor, ne,
+           std::string(dosyaSil(calisiyor) ? "silindi" : "silinemedi"));
     return;
   }
   const long long sayi = sayacOku(cokme) + 1;
@@ -174,7 +182,7 @@ Hata uygulamaPenceresi(const PencereAyar& ayar, PencereSonu* son) {
   const bool bilesenYoksa = sonuc && sonuc.kod() == kHataBilesenYok;
   son->Yerlesik = !bilesenYoksa;
   if (bilesenYoksa) {
-    gunluk("yerleşik pencere açılamadı, Edge uygulama kipine geçiliyor");
+    gunluk("yerleşik pencere açılamadı, %s uygulama kipine geçiliyor", tarayiciAdi());
     return tarayiciPenceresiIslevi(ayar);
   }
   return sonuc;
@@ -185,7 +193,8 @@ bool yerlesikDenenecek() {
   if (tarayici && *tarayici == "1") return false;
   if (dosyaVar(yol(veriKlasoru(), kKapali))) return false;
   // A running marker left behind that makes the count 2 turns the embedded window off now.
-  if (dosyaVar(yol(veriKlasoru(), kCalisiyor)) && sayacOku(yol(veriKlasoru(), kCokme)) + 1 >= 2) {
+  if (dosyaTuru(yol(veriKlasoru(), kCalisiyor)) == DosyaTuru::Duz &&
+      sayacOku(yol(veriKlasoru(), kCokme)) + 1 >= 2) {
     return false;
   }
   return true;

@@ -43,6 +43,10 @@ std::string windowsKomutSatiri(const std::string& program,
 
 // Returns the full path of the first browser candidate that exists, or "".
 std::string tarayiciBul();
+// Returns the name of the browser that the fallback opens, for the log: "Edge" on Windows,
+// the found program's name on Linux ("Chromium", "Google Chrome", "Microsoft Edge"), or
+// "tarayıcı" when none is found.
+std::string tarayiciAdi();
 // Starts the browser with `argumanlar`, the launcher's environment unchanged, its standard
 // input and outputs on the null device and no window flags.
 Hata tarayiciBaslat(const std::string& program, const std::vector<std::string>& argumanlar,

@@ -20,6 +20,15 @@ std::string tarayiciBul() {
   return "";
 }
 
+std::string tarayiciAdi() {
+  const std::string yolu = tarayiciBul();
+  const std::string ad = yolu.substr(yolu.rfind('/') + 1);
+  if (ad == "chromium") return "Chromium";
+  if (ad == "google-chrome") return "Google Chrome";
+  if (ad == "microsoft-edge") return "Microsoft Edge";
+  return "tarayıcı";
+}
+
 Hata tarayiciBaslat(const std::string& program, const std::vector<std::string>& argumanlar,
                     std::shared_ptr<Surec>& surec) {
   return surecBaslat(gizliKomut(program, argumanlar), surec);

@@ -26,6 +26,8 @@ bool tarayiciProfiliKullanimda(const std::string& klasor) {
   return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+std::string tarayiciAdi() { return "Edge"; }
+
 std::string tarayiciBul() {
   static const std::pair<const char*, const char*> adaylar[] = {
       {"ProgramFiles(x86)", "Microsoft\\Edge\\Application\\msedge.exe"},

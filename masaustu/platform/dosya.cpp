@@ -89,6 +89,44 @@ YerdekiKlasor yerdekiKlasoruKaldir(const std::string& y) {
   return ec ? YerdekiKlasor::Birakildi : YerdekiKlasor::Silindi;
 }
 
+DosyaTuru dosyaTuru(const std::string& y) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  switch (fs::symlink_status(fsYol(y), ec).type()) {
+    case fs::file_type::not_found:
+    case fs::file_type::none:
+      return DosyaTuru::Yok;
+    case fs::file_type::regular:
+      return DosyaTuru::Duz;
+    case fs::file_type::directory:
+      return DosyaTuru::Klasor;
+    case fs::file_type::symlink:
+      return DosyaTuru::Baglanti;
+    default:
+      return ec ? DosyaTuru::Yok : DosyaTuru::Diger;
+  }
+}
+
+std::string dosyaTuruMetni(const std::string& y) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  switch (fs::symlink_status(fsYol(y), ec).type()) {
+    case fs::file_type::directory:
+      return "bir klasör";
+    case fs::file_type::symlink:
+      return "bir sembolik bağlantı";
+    case fs::file_type::fifo:
+      return "bir FIFO";
+    case fs::file_type::socket:
+      return "bir soket";
+    case fs::file_type::block:
+    case fs::file_type::character:
+      return "bir aygıt";
+    default:
+      return "sıradan bir dosya değil";
+  }
+}
+
 const char* yerdekiKlasorMetni(YerdekiKlasor k) {
   return k == YerdekiKlasor::Silindi ? "silindi" : "boş olmadığı için bırakıldı";
 }

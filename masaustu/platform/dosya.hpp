@@ -53,6 +53,12 @@ enum class YerdekiKlasor { Yok, Silindi, Birakildi };
 YerdekiKlasor yerdekiKlasoruKaldir(const std::string& yol);
 // The Turkish words for a log line on what yerdekiKlasoruKaldir did with a folder it found.
 const char* yerdekiKlasorMetni(YerdekiKlasor k);
+// What is in the place of one of the launcher's own small files, looked at without following a
+// link: a marker must be a plain file, and whatever else is there was planted or left.
+enum class DosyaTuru { Yok, Duz, Klasor, Baglanti, Diger };
+DosyaTuru dosyaTuru(const std::string& yol);
+// The Turkish words for a kind that is not a plain file ("bir sembolik bağlantı", "bir FIFO").
+std::string dosyaTuruMetni(const std::string& yol);
 // Appends `veri` in one write, creating the file (0600) when missing; false on failure.
 bool dosyayaEkle(const std::string& yol, std::string_view veri);
 

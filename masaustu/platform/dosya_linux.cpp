@@ -250,7 +250,12 @@ void DosyaKilidi::birak() {
 Hata DosyaKilidi::al(const std::string& y, std::chrono::milliseconds sinir) {
   birak();
   Fd fd(::open(y.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-  if (!fd.gecerli()) return sistemHatasi(errno);
+  if (!fd.gecerli()) {
+    const int e = errno;
+    // A link planted in its place: the file and what is wrong with it, not "too many links".
+    if (e == ELOOP) return Hata(y + " kilit dosyası değil, bir sembolik bağlantı", e);
+    return Hata(y + ": " + hataNoMetni(e), e);
+  }
   const auto son = std::chrono::steady_clock::now() + sinir;
   // Tried without blocking and retried, so that a holder that hangs cannot hang this process.
   while (::flock(fd.al(), LOCK_EX | LOCK_NB) != 0) {

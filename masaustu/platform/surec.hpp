@@ -71,6 +71,16 @@ class Surec {
   virtual long long kimlik() const = 0;
 };
 
+// How many children of a process run and how many have ended without being collected by it
+// (zombies): PHP's server does not collect a worker that died, nor replace it.
+struct CocukSurecler {
+  int Calisan = 0;
+  int Biten = 0;
+};
+// Returns the children of the process `pid` (Linux: from /proc; Windows: none, as PHP's server
+// forks no workers there).
+CocukSurecler cocukSurecleri(long long pid);
+
 // Returns a command for `program` that starts without any window.
 Komut gizliKomut(const std::string& program, const std::vector<std::string>& argumanlar);
 // Starts the command; standard input and output go to the null device.

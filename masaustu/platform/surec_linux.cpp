@@ -1,6 +1,7 @@
 // Processes of the Linux edition: command line and environment, posix_spawn and fork for
 // children (those tied to the launcher get PR_SET_PDEATHSIG), pipes without SIGPIPE, the PATH
 // walk, and the signal handlers that remove the running marker.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -468,6 +469,39 @@ Hata baslatIc(const Komut& komut, int girdi, int cikti, pid_t& pid) {
 }
 
 }  // namespace
+
+CocukSurecler cocukSurecleri(long long pid) {
+  CocukSurecler sonuc;
+  if (pid <= 0) return sonuc;
+  // Each thread lists the children it forked; PHP's server forks from its one thread.
+  const std::string kok = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = ::opendir(kok.c_str());
+  if (!d) return sonuc;
+  while (dirent* g = ::readdir(d)) {
+    if (g->d_name[0] == '.') continue;
+    std::string liste;
+    if (!dosyaOku(kok + "/" + g->d_name + "/children", liste)) continue;
+    std::size_t i = 0;
+    while (i < liste.size()) {
+      const std::size_t son = liste.find(' ', i);
+      const std::string cocuk = liste.substr(i, son == std::string::npos ? son : son - i);
+      i = son == std::string::npos ? liste.size() : son + 1;
+      if (cocuk.empty()) continue;
+      // The state is the field after the name, which ends at the last ')'.
+      std::string stat;
+      if (!dosyaOku("/proc/" + cocuk + "/stat", stat)) continue;
+      const std::size_t p = stat.rfind(')');
+      if (p == std::string::npos || p + 2 >= stat.size()) continue;
+      if (stat[p + 2] == 'Z' || stat[p + 2] == 'X') {
+        ++sonuc.Biten;
+      } else {
+        ++sonuc.Calisan;
+      }
+    }
+  }
+  ::closedir(d);
+  return sonuc;
+}
 
 Hata surecBaslat(const Komut& komut, std::shared_ptr<Surec>& surec) {
   pid_t pid = -1;

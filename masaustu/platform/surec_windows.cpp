@@ -73,6 +73,8 @@ void standartHata(const std::string& metin) { standartYaz(STD_ERROR_HANDLE, meti
 
 void bitisteSil(const std::string&) {}
 
+CocukSurecler cocukSurecleri(long long) { return {}; }
+
 // ---- Finding programs ----
 
 // A bare program name ("reg") is looked for on PATH only: CreateProcessW alone would try the

@@ -20,20 +20,35 @@ std::string kilitDosyasi(const std::string& ad, const std::string& klasor) {
 }
 }  // namespace
 
-bool tekOrnekAl(const std::string& ad, const std::string& klasor) {
+TekOrnekSonucu tekOrnekAl(const std::string& ad, const std::string& klasor, std::string& neden) {
   const std::string dosya = kilitDosyasi(ad, klasor);
-  int fd = ::open(dosya.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // O_NOFOLLOW: a link planted in the lock file's place would lock whatever it names.
+  int fd = ::open(dosya.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int e = fd < 0 ? errno : 0;
   // A folder in the lock file's place is locked as it is (flock takes a folder too): every
   // start would otherwise count as the first, and two launchers would serve one database.
-  if (fd < 0 && errno == EISDIR) fd = ::open(dosya.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;  // any failure counts as the first instance
+  if (fd < 0 && e == EISDIR) {
+    fd = ::open(dosya.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    e = fd < 0 ? errno : 0;
+  }
+  if (fd < 0) {
+    struct stat st {};
+    if (e == ELOOP || (::lstat(dosya.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) {
+      neden = dosya + " kilit dosyası değil, bir sembolik bağlantı";
+    } else {
+      neden = dosya + " açılamadı: " + hataNoMetni(e);
+    }
+    return TekOrnekSonucu::Olmadi;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int e = errno;
+    e = errno;
     ::close(fd);
-    return e != EWOULDBLOCK;
+    if (e == EWOULDBLOCK) return TekOrnekSonucu::Baska;
+    neden = dosya + " kilitlenemedi: " + hataNoMetni(e);
+    return TekOrnekSonucu::Olmadi;
   }
   // The descriptor stays open, and the lock held, for the life of the process.
-  return true;
+  return TekOrnekSonucu::Ilk;
 }
 
 // The kernel's list of locks names each holder's process and the file's device and inode; it

@@ -13,13 +13,17 @@ std::atomic<bool> ilkOrnekBiziz{false};
 std::wstring mutexAdi(const std::string& ad) { return genis("Local\\" + ad); }
 }  // namespace
 
-bool tekOrnekAl(const std::string& ad, const std::string&) {
+TekOrnekSonucu tekOrnekAl(const std::string& ad, const std::string&, std::string& neden) {
   HANDLE m = CreateMutexW(nullptr, FALSE, mutexAdi(ad).c_str());
   const DWORD e = GetLastError();
-  // The handle stays open for the life of the process; a failure counts as first instance.
-  const bool ilk = !(m != nullptr && e == ERROR_ALREADY_EXISTS);
-  if (ilk && m) ilkOrnekBiziz = true;
-  return ilk;
+  if (!m) {
+    neden = "Local\\" + ad + " tek örnek nesnesi oluşturulamadı: " + windowsHataMetni(e);
+    return TekOrnekSonucu::Olmadi;
+  }
+  // The handle stays open for the life of the process.
+  if (e == ERROR_ALREADY_EXISTS) return TekOrnekSonucu::Baska;
+  ilkOrnekBiziz = true;
+  return TekOrnekSonucu::Ilk;
 }
 
 bool tekOrnekBaskasinda(const std::string& ad, const std::string&) {

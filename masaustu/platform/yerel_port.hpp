@@ -14,6 +14,9 @@ bool tcpBaglan(int port, std::chrono::milliseconds sure);
 // Returns false only when a listener on the port is seen and the process `pid` holds none of
 // it (another program answers there); true when it does, or when that cannot be told.
 bool portunDinleyicisi(int port, long long pid);
+// Returns true while a connection to the listener on 127.0.0.1:port is open (a request
+// being served); Linux: from the kernel's table, Windows: never (nothing asks there).
+bool portaBaglantiVar(int port);
 // Keeps a socket (a file descriptor, or a SOCKET on Windows) from being inherited by child
 // processes started later, so that closing it really closes it.
 void devralinmaz(std::uintptr_t soket);

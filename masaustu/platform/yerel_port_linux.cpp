@@ -82,6 +82,23 @@ void devralinmaz(std::uintptr_t soket) {
   if (bayrak >= 0) ::fcntl(fd, F_SETFD, bayrak | FD_CLOEXEC);
 }
 
+bool portaBaglantiVar(int port) {
+  char onaltilik[8];
+  std::snprintf(onaltilik, sizeof onaltilik, ":%04X", static_cast<unsigned>(port) & 0xffff);
+  std::ifstream f("/proc/net/tcp");
+  std::string satir;
+  std::getline(f, satir);  // the heading
+  while (std::getline(f, satir)) {
+    std::istringstream s(satir);
+    std::string sira, yerel, uzak, durum;
+    s >> sira >> yerel >> uzak >> durum;
+    const size_t iki = yerel.rfind(':');
+    // The server's end of an accepted connection: its own port, established.
+    if (durum == "01" && iki != std::string::npos && yerel.substr(iki) == onaltilik) return true;
+  }
+  return false;
+}
+
 bool portunDinleyicisi(int port, long long pid) {
   // The kernel's tables give each listener's socket inode (IPv4 and IPv6: a listener on
   // [::] answers 127.0.0.1 too); the process holds the socket if one of its descriptors is it.

@@ -97,6 +97,8 @@ bool tcpBaglan(int port, std::chrono::milliseconds sure) {
   return ok;
 }
 
+bool portaBaglantiVar(int) { return false; }
+
 void devralinmaz(std::uintptr_t soket) {
   SetHandleInformation(reinterpret_cast<HANDLE>(soket), HANDLE_FLAG_INHERIT, 0);
 }

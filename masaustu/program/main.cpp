@@ -301,6 +301,8 @@ void UygulamaBekcisi::calis() {
     const char* neden = nullptr;
     if (!sunucu_.calisiyor()) {
       neden = "yerel sunucu yeniden başlatılıyor";
+    } else if (sunucu_.iscileriEksik()) {
+      neden = "yerel sunucunun bir işçisi kapandı; yeniden başlatılıyor";
     } else if (yanitsiz()) {
       neden = "yerel sunucu yanıt vermiyor; yeniden başlatılıyor";
     }
@@ -353,7 +355,12 @@ int girisNoktasi(const std::vector<std::string>& a) {
     if (!baslasin) return 0;
     // "Programı aç" on the service panel: bring up the product, or the running one.
     yanSurecKipi(false);
-    if (!tekOrnek()) {
+    bool ilk = false;
+    if (Hata h = tekOrnek(ilk)) {
+      mesajKutusu(u.Ad, "Program başlatılamadı: " + h.metin());
+      return 1;
+    }
+    if (!ilk) {
       istekYaz("one.istek", "1");
       return 0;
     }
@@ -363,7 +370,13 @@ int girisNoktasi(const std::vector<std::string>& a) {
     return 0;
   }
 
-  if (tekOrnek()) {
+  bool ilk = false;
+  if (Hata h = tekOrnek(ilk)) {
+    // Two launchers on one data folder would serve one database twice.
+    mesajKutusu(u.Ad, "Program başlatılamadı: " + h.metin());
+    return 1;
+  }
+  if (ilk) {
     std::thread(istekYoklama).detach();
     gunluk("%s %s başlatıldı (%s)", u.Ad, SURUM, isletimAdi());
     urunuCalistir();

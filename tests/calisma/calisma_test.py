@@ -201,6 +201,49 @@ class YerelCalisma(unittest.TestCase):
         # What the folder holds is left alone.
         self.assertTrue(os.path.isdir(os.path.join(kilit, "icinde")))
 
+    def iki_baslangic(self, ortam):
+        """Two starts with `ortam`: the first runs, the second hands it a request and ends."""
+        p = self.k.baslat(ortam=ortam)
+        self.adres_bekle()
+        ikinci = self.k.baslat(ortam=ortam)
+        self.assertEqual(ikinci.wait(timeout=30), 0)
+        self.assertTrue(bekle(lambda: not os.path.exists(os.path.join(self.k.veri, "one.istek")), sure=10))
+        self.assertIsNone(p.poll())
+        self.assertEqual(len(self.php_surecleri(p.pid)), 1)
+        self.assertNotIn("düzgün kapanmadı", self.k.gunluk())
+        return p
+
+    def test_a_runtime_folder_that_is_not_there_puts_the_lock_in_the_data_folder(self):
+        # As after "su kasiyer" without "-": XDG_RUNTIME_DIR names a folder the user cannot
+        # write (root writes everywhere, so here one that is not there).
+        self.iki_baslangic({"XDG_RUNTIME_DIR": os.path.join(self.k.kok, "yok", "klasor")})
+        g = self.k.gunluk()
+        self.assertIn("tek örnek kilidi yapılamadı: " + os.path.join(self.k.kok, "yok", "klasor",
+                                                                      "Vorlek-orbeno.lock"), g)
+        self.assertIn("tek örnek kilidi veri klasöründe yapıldı", g)
+        self.assertTrue(os.path.exists(os.path.join(self.k.veri, "Vorlek-orbeno.lock")))
+
+    def test_a_link_as_the_lock_file_is_named_and_the_data_folder_takes_the_lock(self):
+        kilit = os.path.join(self.k.kok, "Vorlek-orbeno.lock")
+        baska = os.path.join(self.k.kok, "baska")
+        with open(baska, "w") as f:
+            f.write("x")
+        os.symlink(baska, kilit)
+        self.iki_baslangic(None)
+        self.assertIn(kilit + " kilit dosyası değil, bir sembolik bağlantı", self.k.gunluk())
+        with open(baska) as f:
+            self.assertEqual(f.read(), "x")
+
+    def test_a_lock_that_can_be_made_nowhere_stops_the_start(self):
+        veri_kilidi = os.path.join(self.k.veri, "Vorlek-orbeno.lock")
+        os.symlink(os.path.join(self.k.kok, "baska"), veri_kilidi)
+        p = self.k.baslat(ortam={"XDG_RUNTIME_DIR": os.path.join(self.k.kok, "yok")})
+        self.assertEqual(p.wait(timeout=60), 1)
+        hata = p.stderr.read().decode()
+        self.assertIn("Program başlatılamadı: Tek örnek kilidi yapılamadı: ", hata)
+        self.assertIn(veri_kilidi + " kilit dosyası değil, bir sembolik bağlantı", hata)
+        self.assertNotIn("uygulama açıldı", self.k.gunluk())
+
     def test_a_folder_in_the_requests_place_does_not_keep_requests_out(self):
         # Planted (or left by a copy of the data folder): an empty one goes at the start, so
         # that a second start's request still reaches the running launcher.

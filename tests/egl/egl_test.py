@@ -95,6 +95,13 @@ class EglSatici(unittest.TestCase):
             ("cut last line", saglam.rstrip("\n").encode()),
             ("a character no extension has", saglam.replace("EGL_", "EGL$", 1).encode()),
             ("another major version", (anahtar + " 2 0 EGL_KHR_no_config_context\n").encode()),
+            # The right key with what no EGL display says.
+            ("an EGL version that does not exist", (anahtar + " 1 9 EGL_KHR_no_config_context\n").encode()),
+            ("an empty name between two blanks", (anahtar + " 1 5 EGL_KHR_a  EGL_KHR_b\n").encode()),
+            ("a name that is not EGL's", (anahtar + " 1 5 GL_ARB_a EGL_KHR_b\n").encode()),
+            ("a bare prefix", (anahtar + " 1 5 EGL_ EGL_KHR_b\n").encode()),
+            ("a blank at the start", (anahtar + " 1 5  EGL_KHR_a\n").encode()),
+            ("the same name twice", (anahtar + " 1 5 EGL_KHR_a EGL_KHR_b EGL_KHR_a\n").encode()),
             ("a key of other digits", ("X" + saglam[1:]).encode()),
             ("a link to a file elsewhere", None),
             ("a pipe", "fifo"),

@@ -1216,7 +1216,8 @@ class GercekPencere(unittest.TestCase):
     def test_no_display_falls_back_to_the_browser(self):
         s = self.baslat(tarayici="kaydedici", ortam={"DISPLAY": "", "WAYLAND_DISPLAY": ""})
         self.assertTrue(bekle(lambda: oku(self.tarayici_kayit)), "the browser was not started")
-        self.assertIn("yerleşik pencere açılamadı, Edge uygulama kipine geçiliyor", self.gunluk())
+        # The log names the browser it opens (the stand-in is "chromium" on PATH).
+        self.assertIn("yerleşik pencere açılamadı, Chromium uygulama kipine geçiliyor", self.gunluk())
         self.assertFalse(os.path.exists(os.path.join(self.veri, "yerlesik.cokme")))
         for p in alt_surecler(self.launcher(s)):
             os.kill(p, signal.SIGTERM)

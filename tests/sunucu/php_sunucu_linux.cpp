@@ -1,8 +1,11 @@
 // The server controller and the command channel with Debian's php-cli.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -595,4 +598,45 @@ TEST_F(SunucuTesti, AnApplicationFolderWithoutItsScriptsSaysWhichFileIsMissing) 
   const std::string g = gunlukMetni();
   EXPECT_NE(g.find("uygulama klasöründe cli/masaustu.php yok: " + komut), std::string::npos) << g;
   EXPECT_NE(g.find("uygulama klasöründe tulvik-router.php yok: " + router), std::string::npos) << g;
+}
+
+// PHP's server neither collects nor replaces a worker that died: the launcher notices, and the
+// watchdog starts the server again at a quiet moment, at once when no worker is left.
+TEST_F(SunucuTesti, KilledWorkersAreReplacedByARestartAtAQuietMoment) {
+  ASSERT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+  for (const bool hepsi : {false, true}) {
+    SCOPED_TRACE(hepsi ? "every worker killed" : "one worker killed");
+    portAyarla();
+    std::string adres;
+    ASSERT_FALSE(sunucu().baslat(false, adres));
+    const long long bas = sunucu().surecKimligi();
+    ASSERT_TRUE(bekle([&] { return cocuklari(bas).size() == 4 && getJson(adres).is_object(); }));
+    EXPECT_FALSE(sunucu().iscileriEksik());
+    const std::vector<long long> isciler = cocuklari(bas);
+    for (std::size_t i = 0; i < (hepsi ? isciler.size() : 1); ++i) {
+      ASSERT_EQ(::kill(static_cast<pid_t>(isciler[i]), SIGKILL), 0);
+    }
+    ASSERT_TRUE(bekle([&] { return !surecYasiyor(isciler[0]); }));
+    // A request under way (a connection that has sent nothing yet) is not cut by a restart
+    // while workers are left to serve it.
+    const int baglanti = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(sunucu().port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(baglanti, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_TRUE(bekle([&] { return portaBaglantiVar(sunucu().port()); }));
+    EXPECT_EQ(sunucu().iscileriEksik(), hepsi);
+    ::close(baglanti);
+    EXPECT_TRUE(bekle([&] { return sunucu().iscileriEksik(); }));
+
+    UygulamaBekcisi bekci(sunucu(), kisaBekci());
+    EXPECT_TRUE(bekle([&] { return sunucu().surecKimligi() != bas && sunucu().calisiyor(); }));
+    const long long yeni = sunucu().surecKimligi();
+    EXPECT_TRUE(bekle([&] { return cocuklari(yeni).size() == 4; }));
+    EXPECT_FALSE(sunucu().iscileriEksik());
+    EXPECT_EQ(sunucu().port(), durumOku().Port);
+    EXPECT_NE(gunlukMetni().find("yerel sunucunun bir işçisi kapandı; yeniden başlatılıyor"),
+              std::string::npos);
+  }
 }

@@ -103,7 +103,8 @@ TEST(KucukDosya, ResultsAndReasons) {
     std::string icerik, neden;
     EXPECT_EQ(kucukDosyaOku(s.yol, icerik, &neden), s.sonuc) << s.yol;
     EXPECT_EQ(icerik.size(), s.boy) << s.yol;
-    EXPECT_EQ(neden.empty(), s.sonuc == KucukDosyaSonucu::Okundu || s.sonuc == KucukDosyaSonucu::Yok)
+    EXPECT_EQ(neden.empty(),
+              s.sonuc == KucukDosyaSonucu::Okundu || s.sonuc == KucukDosyaSonucu::Yok)
         << s.yol << ": " << neden;
   }
 }
@@ -143,4 +144,20 @@ TEST_F(DurumDosyasiTuru, AMarkerOrTheLogThatIsNoPlainFileIsNeverWaitedFor) {
   const std::string gunlukYolu = gunlukDosyasi();
   ASSERT_EQ(::mkfifo(gunlukYolu.c_str(), 0600), 0);
   EXPECT_TRUE(sinirliYaz(gunlukYolu, [] { gunluk("bu satır hiçbir yere yazılmaz"); }));
+}
+
+// A link planted as the state's lock file: the change fails, and its error names the file and
+// what is wrong with it; the file the link names is not touched.
+TEST_F(DurumDosyasiTuru, ALinkAsTheLockFileIsNamedInTheError) {
+  const std::string hedef = yol(veriKlasoru(), "baska");
+  ASSERT_FALSE(dosyaYaz(hedef, "x"));
+  const std::string kilit = yol(veriKlasoru(), "durum.json.lock");
+  ASSERT_EQ(::symlink(hedef.c_str(), kilit.c_str()), 0);
+  const Hata h = durumDegistir([](Durum& d) { d.Port = 43001; });
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h.metin(), "durum dosyası kilitlenemedi: " + kilit +
+                           " kilit dosyası değil, bir sembolik bağlantı");
+  std::string metin;
+  ASSERT_TRUE(dosyaOku(hedef, metin));
+  EXPECT_EQ(metin, "x");
 }

@@ -1,16 +1,21 @@
 // Window selection: the crash markers, the off switch, the browser fallback and the
 // helpers shared by every window kind.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
+#include <functional>
 #include <regex>
 #include <vector>
 
 #include "cekirdek/ortam.hpp"
+#include "cekirdek/urun.hpp"
 #include "pencere/pencere.hpp"
 #include "pencere/pencere_tarayici.hpp"
 #include "platform/platform.hpp"
 #include "test_ortak.hpp"
-#include "cekirdek/urun.hpp"
 
 namespace {
 
@@ -125,6 +130,43 @@ TEST_F(PencereSecimi, AFolderInTheMarkersPlaceIsNoUncleanEnd) {
             std::string::npos);
 }
 
+#ifndef _WIN32
+// Nor is a link or a FIFO by its name (planted, or left by a copy of the data folder): it is
+// removed and logged, the embedded window opens, and what a link named is left as it was.
+TEST_F(PencereSecimi, ALinkOrAFifoInTheMarkersPlaceIsNoUncleanEnd) {
+  const std::string hedef = dosya("baska-dosya");
+  ASSERT_FALSE(dosyaYaz(hedef, "2026-01-01T10:00:00+03:00"));
+  const struct {
+    const char* ad;
+    const char* metin;
+    std::function<bool(const std::string&)> koy;
+  } durumlar[] = {
+      {"a link to a marker-like file", "bir sembolik bağlantı",
+       [&](const std::string& y) { return ::symlink(hedef.c_str(), y.c_str()) == 0; }},
+      {"a link to nothing", "bir sembolik bağlantı",
+       [&](const std::string& y) { return ::symlink("/vorlek-olmayan", y.c_str()) == 0; }},
+      {"a FIFO", "bir FIFO", [](const std::string& y) { return ::mkfifo(y.c_str(), 0600) == 0; }},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    const int once = yerlesik_;
+    ASSERT_TRUE(d.koy(dosya("yerlesik.calisiyor")));
+    EXPECT_FALSE(ac());
+    EXPECT_EQ(yerlesik_, once + 1);
+    EXPECT_EQ(tarayici_, 0);
+    EXPECT_FALSE(dosyaVar(dosya("yerlesik.cokme")));
+    EXPECT_FALSE(dosyaVar(dosya("yerlesik.kapali")));
+    EXPECT_EQ(dosyaTuru(dosya("yerlesik.calisiyor")), DosyaTuru::Yok);
+    EXPECT_EQ(gunlukMetni().find("düzgün kapanmadı"), std::string::npos);
+    EXPECT_NE(gunlukMetni().find(std::string("yerlesik.calisiyor ") + d.metin +
+                                 ", çalışma işareti değil: silindi"),
+              std::string::npos)
+        << gunlukMetni();
+  }
+  EXPECT_EQ(oku("baska-dosya"), "2026-01-01T10:00:00+03:00");
+}
+#endif
+
 // The local run writes the running marker before its web view starts, so that a run that
 // dies while the view starts counts like one that dies with its window open.
 TEST_F(PencereSecimi, DeathsWhileTheViewStartsAreCountedToo) {
@@ -170,7 +212,9 @@ TEST_F(PencereSecimi, MissingComponentFallsBackAndKeepsTheCount) {
   EXPECT_EQ(tarayici_, 1);
   EXPECT_EQ(oku("yerlesik.cokme"), "1");
   EXPECT_FALSE(dosyaVar(dosya("yerlesik.calisiyor")));
-  EXPECT_NE(gunlukMetni().find("yerleşik pencere açılamadı, Edge uygulama kipine geçiliyor"),
+  // The browser that opens is named ("Edge" on Windows, the one found on Linux).
+  EXPECT_NE(gunlukMetni().find("yerleşik pencere açılamadı, " + tarayiciAdi() +
+                               " uygulama kipine geçiliyor"),
             std::string::npos);
   // Identity, not text: an error with the same text is an ordinary failure.
   yerlesikSonucu_ = Hata(bilesenYok().metin());
@@ -255,8 +299,8 @@ TEST(PencereYardimci, WindowsCommandLineQuoting) {
 
 TEST(PencereBoyutu, TheFirstWindowFitsTheWorkAreaWithItsFrame) {
   struct {
-    int g, y;           // asked size (0: the default)
-    int alanG, alanY;   // work area (0: unknown)
+    int g, y;          // asked size (0: the default)
+    int alanG, alanY;  // work area (0: unknown)
     int kenarG, kenarY;
     int beklenenG, beklenenY;
     bool kuculdu;

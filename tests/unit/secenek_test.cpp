@@ -138,8 +138,11 @@ TEST(Program, SecondInstanceLeavesARequest) {
   GeciciKlasor veri;
   GeciciOrtam x("XDG_RUNTIME_DIR", std::string());
   klasorleriAyarla(veri.yol(), veri.yol());
-  ASSERT_TRUE(tekOrnek());  // this test process is now the running ORBENO
-  EXPECT_FALSE(tekOrnek());
+  bool ilk = false;
+  ASSERT_FALSE(tekOrnek(ilk));
+  ASSERT_TRUE(ilk);  // this test process is now the running ORBENO
+  ASSERT_FALSE(tekOrnek(ilk));
+  EXPECT_FALSE(ilk);
 
   KomutSonucu s = urunCalistir(veri.yol(), {});
   ASSERT_FALSE(s.hata) << s.hata.metin();
