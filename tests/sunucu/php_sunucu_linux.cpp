@@ -73,6 +73,18 @@ long long bekcisi(long long pid) {
   return 0;
 }
 
+// Sets the company `firma` up in the sample application through its command script, with the
+// manager's address `eposta` and the password "gizli-parola-1".
+nlohmann::json ornekFirmaKur(const std::string& firma, const std::string& eposta) {
+  return sunucu().cli("kur", {{"kip", "masaustu"},
+                              {"urun", "orbeno"},
+                              {"firma", firma},
+                              {"ad", "Ayşe Yılmaz"},
+                              {"eposta", eposta},
+                              {"parola", "gizli-parola-1"},
+                              {"telefon", "0212 555 12 34"}});
+}
+
 class SunucuTesti : public VeriKlasoruTesti {
  protected:
   void SetUp() override {
@@ -324,13 +336,7 @@ TEST_F(SunucuTesti, CommandsGetCompactSortedInputEnvironmentAndOptions) {
 
 TEST_F(SunucuTesti, SampleApplicationSetsUpBacksUpAndChecks) {
   GeciciOrtam gercek("VORLEK_UYGULAMA", kaynakKlasoru() + "/app");
-  nlohmann::json kur = sunucu().cli("kur", {{"kip", "masaustu"},
-                                            {"urun", "orbeno"},
-                                            {"firma", "Deneme Ticaret"},
-                                            {"ad", "Ayşe Yılmaz"},
-                                            {"eposta", "ayse@deneme.com.tr"},
-                                            {"parola", "gizli-parola-1"},
-                                            {"telefon", "0212 555 12 34"}});
+  nlohmann::json kur = ornekFirmaKur("Deneme Ticaret", "ayse@deneme.com.tr");
   ASSERT_EQ(kur["ok"], true) << kur.dump();
   EXPECT_TRUE(dosyaVar(configDosyasi()));
 
@@ -497,13 +503,7 @@ TEST_F(SunucuTesti, ServerAndCommandsRunWithTheSettingsOfTheLaunchersPhpIni) {
 TEST_F(SunucuTesti, AReceiptsTimeIsTurkeysWhateverTheMachinesZone) {
   GeciciOrtam tz("TZ", std::string("UTC"));
   GeciciOrtam gercek("VORLEK_UYGULAMA", kaynakKlasoru() + "/app");
-  const nlohmann::json kur = sunucu().cli("kur", {{"kip", "masaustu"},
-                                                  {"urun", "orbeno"},
-                                                  {"firma", "Saat Ticaret"},
-                                                  {"ad", "Ayşe Yılmaz"},
-                                                  {"eposta", "ayse@saat.com.tr"},
-                                                  {"parola", "gizli-parola-1"},
-                                                  {"telefon", "0212 555 12 34"}});
+  const nlohmann::json kur = ornekFirmaKur("Saat Ticaret", "ayse@saat.com.tr");
   ASSERT_EQ(kur["ok"], true) << kur.dump();
   portAyarla();
   std::string adres;
