@@ -342,6 +342,39 @@ TEST_F(Guncelleme, TheInstallerStartsOnlyAfterItsDigestMatched) {
   }
 }
 
+// The installer's word in "guncelleme.durum" decides: one that failed before it took over is
+// the installation's error, with its reason; one that took over and failed later is not.
+TEST_F(Guncelleme, AnInstallerThatFailsBeforeItTookOverIsTheInstallationsError) {
+  struct Vaka {
+    const char* ad;
+    std::optional<std::string> kayit, durum;  // the stand-in's environment
+    std::optional<std::string> hata;
+  } vakalar[] = {
+      {"ends at once without a word", std::nullopt, std::nullopt,
+       "Güncelleme dosyası çalıştırılamadı (çıkış kodu 2)."},
+      // ASCII: on Windows the stand-in reads its environment in the system's code page.
+      {"says why", kayit_, "hata\nKurulum durdu: pkexec yok.\n", "Kurulum durdu: pkexec yok."},
+      {"took over, then failed", kayit_, "basladi\n", std::nullopt},
+  };
+  for (const auto& v : vakalar) {
+    SCOPED_TRACE(v.ad);
+    servis_.surumVar("3.3.0", sha256Hex(kurucu_));
+    servis_.kurucu(kurucu_);
+    std::optional<GeciciOrtam> kayit, durum;
+    kayit.emplace("VORLEK_TEST_KAYIT", v.kayit);
+    durum.emplace("VORLEK_TEST_DURUM", v.durum);
+    const Hata h = guncellemeUygula();
+    if (!v.hata) {
+      EXPECT_FALSE(h) << h.metin();
+      continue;
+    }
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h.metin(), *v.hata);
+    EXPECT_NE(gunlukMetni().find("güncelleme başlatılamadı: " + *v.hata), std::string::npos)
+        << gunlukMetni();
+  }
+}
+
 TEST_F(Guncelleme, TheDownloadRequestCarriesTheNewVersionAndNoServiceHeaders) {
   servis_.surumVar("3.3.0", sha256Hex(kurucu_));
   servis_.kurucu(kurucu_);
