@@ -111,6 +111,8 @@ std::vector<hidAygit> hidAygitlariTara() {
     hidAygit a;
     a.yol = d->path;
     a.ad = urunAdi.empty() ? "USB terazi" : "USB terazi — " + urunAdi;
+    a.satici = d->vendor_id;
+    a.urun = d->product_id;
     liste.push_back(a);
   }
   hid_free_enumeration(bas);

@@ -138,6 +138,12 @@ std::vector<hidAygit> hidAygitlariTara() {
       if (!u.empty()) a.ad = "USB terazi — " + dar(u);
     }
     a.girdiU = yetenek.InputReportByteLength;
+    HIDD_ATTRIBUTES nitelik{};
+    nitelik.Size = sizeof nitelik;
+    if (HidD_GetAttributes(sorgu.h, &nitelik)) {
+      a.satici = nitelik.VendorID;
+      a.urun = nitelik.ProductID;
+    }
     liste.push_back(a);
   }
   SetupDiDestroyDeviceInfoList(kume);

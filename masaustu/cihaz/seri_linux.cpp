@@ -2,12 +2,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -17,13 +19,15 @@
 #include <fstream>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "cekirdek/ortam.hpp"
-#include "platform/platform.hpp"
 #include "cihaz/seri.hpp"
 #include "cihaz/seri_hiz_linux.hpp"
 #include "cihaz/terazi_hid.hpp"
+#include "platform/kalici.hpp"
+#include "platform/platform.hpp"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +54,24 @@ std::string aciklamaBul(const fs::path& aygit) {
   return "Seri port";
 }
 
+// Puts the USB vendor and product numbers of the nearest parent of `aygit` that has them (the
+// USB device of a converter) into `b`; a device without a USB parent keeps none.
+void usbKimligiBul(const fs::path& aygit, SeriBilgi& b) {
+  std::error_code e;
+  fs::path p = fs::canonical(aygit, e);
+  if (e) return;
+  for (int adim = 0; adim < 8 && !p.empty() && p != p.root_path(); ++adim, p = p.parent_path()) {
+    std::ifstream s(p / "idVendor"), u(p / "idProduct");
+    unsigned satici = 0, urun = 0;
+    if (s && u && (s >> std::hex >> satici) && (u >> std::hex >> urun) && satici <= 0xFFFF &&
+        urun <= 0xFFFF) {
+      b.UsbSatici = static_cast<std::uint16_t>(satici);
+      b.UsbUrun = static_cast<std::uint16_t>(urun);
+      return;
+    }
+  }
+}
+
 // A built-in port slot without a UART behind it reports the type 0 ("unknown").
 bool bosYuva(const fs::path& tty) {
   std::ifstream f(tty / "type");
@@ -64,14 +86,23 @@ bool listelenir(const fs::path& tty) {
   return fs::exists(tty / "device", e) && !bosYuva(tty);
 }
 
-// The folders that the port list reads: the tty class of sysfs and the device folder.
-std::mutex kokKilidi;
-std::string ttyKoku = "/sys/class/tty";
-std::string devKoku = "/dev";
+// The folders that the port list reads: the tty class of sysfs and the device folder. They
+// live to the end of the process: the watch's task may still list ports while it ends.
+struct Kokler {
+  std::mutex kilit;
+  std::string tty = "/sys/class/tty";
+  std::string dev = "/dev";
+};
+
+Kokler& koklerKaydi() {
+  static Kalici<Kokler> k;
+  return *k;
+}
 
 std::pair<std::string, std::string> kokler() {
-  std::lock_guard<std::mutex> k(kokKilidi);
-  return {ttyKoku, devKoku};
+  Kokler& k = koklerKaydi();
+  std::lock_guard<std::mutex> kilit(k.kilit);
+  return {k.tty, k.dev};
 }
 
 // Only a name that the list gives may be opened: a name from a page must reach neither
@@ -83,11 +114,13 @@ bool listedeMi(const std::string& ad) {
   if (ad.size() <= on.size() || ad.compare(0, on.size(), on) != 0) return false;
   const std::string kisa = ad.substr(on.size());
   // A NUL would cut the name short for the system calls below.
-  if (kisa.find_first_of(std::string("/\0", 2)) != std::string::npos || kisa == "." ||
-      kisa == "..")
+  if (kisa.find_first_of(std::string("/\0", 2)) != std::string::npos || kisa == "." || kisa == "..")
     return false;
   return listelenir(fs::path(tty) / kisa);
 }
+
+// The watch's notice that the folders changed: it then watches the new device folder.
+std::atomic<int> kokDegisti{-1};
 
 bool hizBul(int baud, speed_t& hiz) {
   static const std::pair<int, speed_t> tablo[] = {
@@ -136,8 +169,8 @@ Hata yazmaSuresiDoldu(std::size_t adet, std::size_t toplam) {
 // is free for the next opener as soon as `Close` returns.
 class linuxSeri : public SeriPort {
  public:
-  // Takes over the tty `fd` and the event descriptor `uyan`.
-  linuxSeri(int fd, int uyan) : fd_(fd), uyan_(uyan) {}
+  // Takes over the tty `fd` and the event descriptor `uyan`; `ayar` are its line settings.
+  linuxSeri(int fd, int uyan, SeriAyar ayar) : fd_(fd), uyan_(uyan), ayar_(std::move(ayar)) {}
   ~linuxSeri() override {
     // Nobody holds the port any more, so nobody is inside Read or Write; a failed close of a
     // port nobody uses has nobody to tell.
@@ -219,8 +252,8 @@ class linuxSeri : public SeriPort {
     adet = 0;
     int fd = al();
     if (fd < 0) return Hata("kapalı");
-    // At most one second for the whole write, as the Windows ports are set.
-    const auto son = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    // The bytes' time on the line with a margin, as the Windows ports are set.
+    const auto son = std::chrono::steady_clock::now() + seriYazmaSuresi(veri.size(), ayar_);
     Hata hata;
     while (adet < veri.size()) {
       auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -255,6 +288,40 @@ class linuxSeri : public SeriPort {
     return hata;
   }
 
+  Hata CikislariAyarla(const SeriCikislar& c) override {
+    int fd = al();
+    if (fd < 0) return Hata("kapalı");
+    int ac = 0, kapat = 0;
+    if (c.Dtr) (*c.Dtr ? ac : kapat) |= TIOCM_DTR;
+    if (c.Rts) (*c.Rts ? ac : kapat) |= TIOCM_RTS;
+    Hata hata;
+    if ((ac != 0 && ::ioctl(fd, TIOCMBIS, &ac) != 0) ||
+        (kapat != 0 && ::ioctl(fd, TIOCMBIC, &kapat) != 0)) {
+      hata = hatHatasi(errno);
+    }
+    if (!hata && c.Brk && ::ioctl(fd, *c.Brk ? TIOCSBRK : TIOCCBRK) != 0) hata = hatHatasi(errno);
+    ver();
+    return hata;
+  }
+
+  Hata GirisleriOku(SeriGirisler& g) override {
+    g = SeriGirisler{};
+    int fd = al();
+    if (fd < 0) return Hata("kapalı");
+    int hatlar = 0;
+    Hata hata;
+    if (::ioctl(fd, TIOCMGET, &hatlar) != 0) {
+      hata = hatHatasi(errno);
+    } else {
+      g.Cts = (hatlar & TIOCM_CTS) != 0;
+      g.Dcd = (hatlar & TIOCM_CAR) != 0;
+      g.Dsr = (hatlar & TIOCM_DSR) != 0;
+      g.Ri = (hatlar & TIOCM_RNG) != 0;
+    }
+    ver();
+    return hata;
+  }
+
  private:
   // Returns the descriptor and counts one more user, or -1 once the port is closed.
   int al() {
@@ -275,6 +342,11 @@ class linuxSeri : public SeriPort {
   // Clears the exclusive hold and closes the descriptor; called with the lock held (or from
   // the destructor). The hold belongs to the tty, not to the descriptor: a pseudo-terminal
   // whose other side stays open would refuse every later opener without CAP_SYS_ADMIN.
+  // A tty without modem lines (a pseudo-terminal) refuses their requests as unknown.
+  static Hata hatHatasi(int no) {
+    if (no == ENOTTY || no == EINVAL) return Hata("bu port sinyal hatlarını desteklemiyor");
+    return sistemHatasi(no);
+  }
   Hata birak() {
     if (fd_ < 0) return Hata();
     ::ioctl(fd_, TIOCNXCL);
@@ -288,12 +360,15 @@ class linuxSeri : public SeriPort {
   std::condition_variable bos_;  // kullanan_ reached 0
   int fd_;
   const int uyan_;
+  const SeriAyar ayar_;
   bool kapali_ = false;
   bool sonKullananKapatir_ = false;
   int kullanan_ = 0;
 };
 
 Hata hizHatasi(int baud) { return Hata("desteklenmeyen hız: " + std::to_string(baud)); }
+
+Hata akisHatasi() { return Hata("bu port donanım akış denetimini (RTS/CTS) desteklemiyor"); }
 
 }  // namespace
 
@@ -303,7 +378,9 @@ std::vector<SeriBilgi> seriPortlariTara(const std::string& sysKoku, const std::s
   for (fs::directory_iterator it(sysKoku, e), son; !e && it != son; it.increment(e)) {
     const fs::path tty = it->path();
     if (!listelenir(tty)) continue;
-    liste.push_back({devKoku + "/" + tty.filename().string(), aciklamaBul(tty / "device")});
+    SeriBilgi b{devKoku + "/" + tty.filename().string(), aciklamaBul(tty / "device")};
+    usbKimligiBul(tty / "device", b);
+    liste.push_back(std::move(b));
   }
   std::sort(liste.begin(), liste.end(), [](const SeriBilgi& a, const SeriBilgi& b) {
     if (a.Ad.size() != b.Ad.size()) return a.Ad.size() < b.Ad.size();
@@ -316,19 +393,80 @@ std::vector<SeriBilgi> seriPortlar(Hata& hata) {
   hata = Hata();
   auto [tty, dev] = kokler();
   std::vector<SeriBilgi> liste = seriPortlariTara(tty, dev);
+  // A device that is going has lost its node before its sysfs entry: it is gone already.
+  std::erase_if(liste, [](const SeriBilgi& b) {
+    std::error_code e;
+    return !fs::exists(fs::symlink_status(b.Ad, e));
+  });
   for (SeriBilgi& b : hidTeraziler()) liste.push_back(std::move(b));
   return liste;
 }
 
 void seriKokleriDegistir(const std::string& tty, const std::string& dev) {
-  std::lock_guard<std::mutex> k(kokKilidi);
-  ttyKoku = tty.empty() ? "/sys/class/tty" : tty;
-  devKoku = dev.empty() ? "/dev" : dev;
+  Kokler& k = koklerKaydi();
+  std::lock_guard<std::mutex> kilit(k.kilit);
+  k.tty = tty.empty() ? "/sys/class/tty" : tty;
+  k.dev = dev.empty() ? "/dev" : dev;
+  const int uyan = kokDegisti.load();
+  if (uyan >= 0) {
+    const std::uint64_t bir = 1;
+    [[maybe_unused]] ssize_t yazilan = ::write(uyan, &bir, sizeof bir);
+  }
 }
 
-Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const std::string& parite,
-            std::shared_ptr<SeriPort>& port) {
-  if (ad.rfind("USB-TERAZI-", 0) == 0) return hidTeraziAc(ad, port);
+bool seriIzle(std::function<void()> degisti) {
+  static std::once_flag bir;
+  static bool basladi = false;
+  std::call_once(bir, [&] {
+    const int ino = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    const int uyan = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (ino < 0 || uyan < 0) {
+      if (ino >= 0) ::close(ino);
+      if (uyan >= 0) ::close(uyan);
+      return;
+    }
+    kokDegisti = uyan;
+    basladi = true;
+    // Device nodes come and go in the device folder itself (the kernel's devtmpfs and udev's
+    // links); its subfolders (pseudo-terminals, disks by id) are not watched.
+    std::thread([ino, uyan, degisti = std::move(degisti)] {
+      constexpr std::uint32_t olaylar = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+      int izleme = ::inotify_add_watch(ino, kokler().second.c_str(), olaylar);
+      for (;;) {
+        pollfd p[2] = {{ino, POLLIN, 0}, {uyan, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) {
+          if (errno == EINTR) continue;
+          gunluk("aygıt izleme durdu: %s", hataNoMetni(errno));
+          return;
+        }
+        if (p[1].revents & POLLIN) {
+          std::uint64_t n = 0;
+          [[maybe_unused]] ssize_t okunan = ::read(uyan, &n, sizeof n);
+          if (izleme >= 0) ::inotify_rm_watch(ino, izleme);
+          izleme = ::inotify_add_watch(ino, kokler().second.c_str(), olaylar);
+        }
+        // One look at the list for every batch of notices that has arrived.
+        alignas(inotify_event) char tampon[4096];
+        while (::read(ino, tampon, sizeof tampon) > 0) {
+        }
+        try {
+          degisti();
+        } catch (...) {
+        }
+      }
+    }).detach();
+  });
+  return basladi;
+}
+
+Hata seriAc(const std::string& ad, const SeriAyar& ayar, std::shared_ptr<SeriPort>& port) {
+  if (ad.rfind("USB-TERAZI-", 0) == 0) {
+    if (ayar.Akis == "hardware") return akisHatasi();
+    return hidTeraziAc(ad, port);
+  }
+  const int baud = ayar.Baud, veriBiti = ayar.VeriBiti, durBiti = ayar.DurBiti;
+  const std::string& parite = ayar.Parite;
+  const bool donanimAkisi = ayar.Akis == "hardware";
   if (!listedeMi(ad)) return Hata("geçersiz port");
   // 0 would hang the line up; rates outside the B-constants are set as plain numbers below.
   if (baud <= 0) return hizHatasi(baud);
@@ -362,6 +500,7 @@ Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const st
   if (parite == "odd") t.c_cflag |= PARENB | PARODD;
   if (parite == "even") t.c_cflag |= PARENB;
   if (durBiti == 2) t.c_cflag |= CSTOPB;
+  if (donanimAkisi) t.c_cflag |= CRTSCTS;
   t.c_cflag |= CLOCAL | CREAD;
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
   t.c_cc[VMIN] = 0;
@@ -371,6 +510,11 @@ Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const st
     ::cfsetospeed(&t, hiz);
   }
   if (::tcsetattr(fd.fd(), TCSANOW, &t) != 0) return sistemHatasi(errno);
+  // A driver that cannot do RTS/CTS keeps the flag off without an error.
+  termios sonra{};
+  if (donanimAkisi && (::tcgetattr(fd.fd(), &sonra) != 0 || (sonra.c_cflag & CRTSCTS) == 0)) {
+    return akisHatasi();
+  }
   if (!tablodan && seriHizYaz(fd.fd(), static_cast<unsigned>(baud)) != 0) return hizHatasi(baud);
   // A driver that cannot make the rate keeps another one (often the old one, or 9600) and
   // reports that; a line more than 5 % off cannot be read, so that is a refusal.
@@ -383,7 +527,7 @@ Hata seriAc(const std::string& ad, int baud, int veriBiti, int durBiti, const st
   int hatlar = TIOCM_DTR | TIOCM_RTS;
   ::ioctl(fd.fd(), TIOCMBIS, &hatlar);  // not every tty has the lines (a pseudo-terminal has none)
   ::tcflush(fd.fd(), TCIOFLUSH);
-  port = std::make_shared<linuxSeri>(fd.fd(), uyan.fd());
+  port = std::make_shared<linuxSeri>(fd.fd(), uyan.fd(), ayar);
   fd.birak();
   uyan.birak();
   return Hata();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cihaz/hid.hpp"
+#include "platform/kalici.hpp"
 
 namespace {
 
@@ -30,12 +31,21 @@ double kiloCarpani(std::uint8_t birim) {
 
 std::mutex tabloKilidi;
 std::map<std::string, hidAygit>& teraziTablosu = *new std::map<std::string, hidAygit>();
-std::mutex arkaUcKilidi;
-HidArkaUc arkaUc;
+// The way scales are found and opened. It lives to the end of the process: the device watch's
+// task may still list scales while it ends.
+struct ArkaUcKaydi {
+  std::mutex kilit;
+  HidArkaUc arkaUc;
+};
+
+ArkaUcKaydi& arkaUcKaydi() {
+  static Kalici<ArkaUcKaydi> k;
+  return *k;
+}
 
 HidArkaUc gecerliArkaUc() {
-  std::lock_guard<std::mutex> k(arkaUcKilidi);
-  HidArkaUc a = arkaUc;
+  std::lock_guard<std::mutex> k(arkaUcKaydi().kilit);
+  HidArkaUc a = arkaUcKaydi().arkaUc;
   if (!a.Tara) a.Tara = hidAygitlariTara;
   if (!a.Ac) a.Ac = hidAygitAc;
   return a;
@@ -49,7 +59,12 @@ std::vector<SeriBilgi> tara(const HidArkaUc& a) {
   for (const hidAygit& aygit : a.Tara()) {
     std::string ad = "USB-TERAZI-" + std::to_string(++sayac);
     teraziTablosu[ad] = aygit;
-    liste.push_back({ad, aygit.ad});
+    SeriBilgi b{ad, aygit.ad};
+    if (aygit.satici != 0) {
+      b.UsbSatici = aygit.satici;
+      b.UsbUrun = aygit.urun;
+    }
+    liste.push_back(std::move(b));
   }
   return liste;
 }
@@ -210,6 +225,6 @@ Hata hidTeraziAc(const std::string& ad, std::shared_ptr<SeriPort>& port) {
 }
 
 void hidArkaUcDegistir(HidArkaUc yeni) {
-  std::lock_guard<std::mutex> k(arkaUcKilidi);
-  arkaUc = std::move(yeni);
+  std::lock_guard<std::mutex> k(arkaUcKaydi().kilit);
+  arkaUcKaydi().arkaUc = std::move(yeni);
 }

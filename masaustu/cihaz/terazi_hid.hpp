@@ -1,6 +1,6 @@
 // USB HID scales: their reports as the text lines of a serial scale, the scale as a port,
 // and the table of scales by name. Portable; the devices themselves are found and read by
-// hid_windows | hid_linux (hid.hpp).
+// hid_windows | hid_linux (hid.hpp), which knows nothing of the scale as a port.
 #pragma once
 
 #include <condition_variable>
@@ -14,27 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "cihaz/hid.hpp"
+#include "cihaz/seri_port.hpp"
 #include "platform/hata.hpp"
-#include "cihaz/seri.hpp"
-
-// A raw report source: one open HID device. RaporOku is called by one task only; Kapat may
-// come from any task while RaporOku waits, and makes it return.
-class hidOkuyucu {
- public:
-  virtual ~hidOkuyucu() = default;
-  // Releases the device and ends a read that waits; a second call does nothing.
-  virtual Hata Kapat() = 0;
-  // Blocks until the device delivers one input report and puts it into `rapor`.
-  virtual Hata RaporOku(std::vector<std::uint8_t>& rapor) = 0;
-};
-
-// One scale found on the machine: its device path, its description for people and the
-// length of its input reports in bytes (0 when unknown).
-struct hidAygit {
-  std::string yol;
-  std::string ad;
-  int girdiU = 0;
-};
 
 // Returns the text line for one scale data report ("ST,GS,+    1.250kg", "OL", "ERR"), or
 // "" when the report gives none (shorter than 6 bytes, or 4 and fewer).

@@ -113,23 +113,51 @@ Sonuc yanitYok() { return {false, true, nullptr, {}}; }
 
 Sonuc seriAcMesaji(const json& m, const SayfaIslevleri& islevler) {
   std::string ad = metinArg(m, "port");
-  int baud = tamsayiArg(m, "baud", 9600);
-  int veri = tamsayiArg(m, "veri", 8);
-  std::string parite = metinArg(m, "parite");
-  int dur = tamsayiArg(m, "dur", 1);
-  std::shared_ptr<SeriPort> port;
-  Hata hata = seriPortuAc(ad, baud, veri, dur, parite, port);
-  if (!hata && !port) hata = Hata("port açılamadı");
+  SeriAyar ayar;
+  ayar.Baud = tamsayiArg(m, "baud", 9600);
+  ayar.VeriBiti = tamsayiArg(m, "veri", 8);
+  ayar.Parite = metinArg(m, "parite");
+  ayar.DurBiti = tamsayiArg(m, "dur", 1);
+  ayar.Akis = metinArg(m, "akis");
+  // A missing name (or one that is no text) is the default; a named one must be known.
+  SeriAyar denetlenen = ayar;
+  if (denetlenen.Parite.empty()) denetlenen.Parite = "none";
+  if (denetlenen.Akis.empty()) denetlenen.Akis = ayar.Akis = "none";
+  long long anahtar = 0;
+  Hata hata = seriAyarDenetle(denetlenen);
+  if (!hata) {
+    hata = seriSahipliAc(
+        ad, ayar, [yanit = islevler.Yanit](const std::string& olay) { belgeyeGonder(yanit, olay); },
+        islevler.PortSahibi, anahtar);
+  }
   if (hata) {
     gunluk("seri port açılamadı %s: %v", ad, hata);
     return hataSonucu("Failed to open serial port: " + hata.metin());
   }
-  long long anahtar = seriKaydet(
-      port, [yanit = islevler.Yanit](const std::string& olay) { belgeyeGonder(yanit, olay); },
-      islevler.PortSahibi);
   gunluk("seri port açıldı %s", ad);
-  std::thread([anahtar, port]() { seriOku(anahtar, port); }).detach();
+  if (auto port = seriBul(anahtar)) {
+    std::thread([anahtar, port]() { seriOku(anahtar, port); }).detach();
+  }
   return basari(anahtar);
+}
+
+Sonuc seriSinyalMesaji(const json& m) {
+  auto port = seriBul(sayiArg(m, "k", 0));
+  if (!port) return hataSonucu("InvalidStateError: port kapalı");
+  SeriCikislar c;
+  c.Dtr = mantikArg(m, "dtr");
+  c.Rts = mantikArg(m, "rts");
+  c.Brk = mantikArg(m, "brk");
+  if (Hata h = port->CikislariAyarla(c)) return hataSonucu("sinyaller ayarlanamadı: " + h.metin());
+  return basari(nullptr);
+}
+
+Sonuc seriSinyallerMesaji(const json& m) {
+  auto port = seriBul(sayiArg(m, "k", 0));
+  if (!port) return hataSonucu("InvalidStateError: port kapalı");
+  SeriGirisler g;
+  if (Hata h = port->GirisleriOku(g)) return hataSonucu("sinyaller okunamadı: " + h.metin());
+  return basari(sirali_json{{"cts", g.Cts}, {"dcd", g.Dcd}, {"dsr", g.Dsr}, {"ri", g.Ri}});
 }
 
 Sonuc seriYazMesaji(const json& m) {
@@ -179,16 +207,13 @@ Sonuc isle(const std::string& t, const json& m, const SayfaIslevleri& islevler) 
     std::vector<SeriBilgi> liste = seriListele();
     if (liste.empty()) return basari(nullptr);
     sirali_json dizi = sirali_json::array();
-    for (const SeriBilgi& b : liste) {
-      sirali_json giris;
-      giris["ad"] = b.Ad;
-      giris["aciklama"] = b.Aciklama;
-      dizi.push_back(std::move(giris));
-    }
+    for (const SeriBilgi& b : liste) dizi.push_back(seriGirisi(b));
     return basari(std::move(dizi));
   }
   if (t == "seri.ac") return seriAcMesaji(m, islevler);
   if (t == "seri.yaz") return seriYazMesaji(m);
+  if (t == "seri.sinyal") return seriSinyalMesaji(m);
+  if (t == "seri.sinyaller") return seriSinyallerMesaji(m);
   if (t == "seri.kapat") {
     if (auto port = seriCikar(sayiArg(m, "k", 0))) {
       if (Hata h = port->Close()) gunluk("seri port kapatılırken hata: %v", h.metin());
@@ -371,6 +396,8 @@ void tamEkranBildir(bool tamEkran, bool kiosk) {
 // ---- Script runner ----
 
 void betikCalistiriciAyarla(BetikCalistirici yeni) {
+  // A window has opened: from now on ports coming and going reach its pages.
+  if (yeni) seriIzlemeyiBaslat(betikGonder);
   Calistirici& c = calistirici();
   std::lock_guard<std::mutex> kilit(c.Kilit);
   c.Islev = std::move(yeni);

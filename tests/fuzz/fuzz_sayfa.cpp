@@ -107,8 +107,7 @@ void hazirla() {
           return std::vector<SeriBilgi>{{"/dev/ttyUSB0", "USB seri dönüştürücü"},
                                         {"USB-TERAZI-1", "Terazi"}};
         },
-        [](const std::string& ad, int, int, int, const std::string&,
-           std::shared_ptr<SeriPort>& port) {
+        [](const std::string& ad, const SeriAyar&, std::shared_ptr<SeriPort>& port) {
           ++etkiler().acilis;
           if (ad == "YOK") return Hata("geçersiz port");
           port = std::make_shared<BekleyenPort>();

@@ -7,8 +7,10 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base64.hpp"
@@ -107,6 +109,27 @@ class SahtePort : public SeriPort {
     kopuk_ = true;
     cv_.notify_all();
   }
+  Hata CikislariAyarla(const SeriCikislar& c) override {
+    std::lock_guard<std::mutex> k(kilit_);
+    if (hatsiz_) return Hata("bu port sinyal hatlarını desteklemiyor");
+    cikislar_.push_back(c);
+    return Hata();
+  }
+  Hata GirisleriOku(SeriGirisler& g) override {
+    std::lock_guard<std::mutex> k(kilit_);
+    if (hatsiz_) return Hata("bu port sinyal hatlarını desteklemiyor");
+    g = SeriGirisler{true, false, true, false};
+    return Hata();
+  }
+  // Makes the port one without modem lines.
+  void hatsiz() {
+    std::lock_guard<std::mutex> k(kilit_);
+    hatsiz_ = true;
+  }
+  std::vector<SeriCikislar> cikislar() {
+    std::lock_guard<std::mutex> k(kilit_);
+    return cikislar_;
+  }
   std::string yazilan() {
     std::lock_guard<std::mutex> k(kilit_);
     return yazilan_;
@@ -123,12 +146,15 @@ class SahtePort : public SeriPort {
   std::string yazilan_;
   bool kapali_ = false;
   bool kopuk_ = false;
+  bool hatsiz_ = false;
   int kapanma_ = 0;
+  std::vector<SeriCikislar> cikislar_;
 };
 
 struct Acilis {
   std::string Ad, Parite;
   int Baud = 0, Veri = 0, Dur = 0;
+  std::string Akis{};
 };
 
 class SayfaIletisiTesti : public VeriKlasoruTesti {
@@ -137,14 +163,16 @@ class SayfaIletisiTesti : public VeriKlasoruTesti {
     VeriKlasoruTesti::SetUp();
     EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
     seriIslevleriDegistir(
-        [] {
-          return std::vector<SeriBilgi>{{"COM3", "Bilgisayarın seri portu"},
-                                        {"USB-TERAZI-1", "Terazi \"A\""}};
-        },
-        [this](const std::string& ad, int baud, int veri, int dur, const std::string& parite,
-               std::shared_ptr<SeriPort>& port) {
+        [this] {
           std::lock_guard<std::mutex> k(kilit_);
-          acilislar_.push_back({ad, parite, baud, veri, dur});
+          return liste_;
+        },
+        [this](const std::string& ad, const SeriAyar& ayar, std::shared_ptr<SeriPort>& port) {
+          std::unique_lock<std::mutex> k(kilit_);
+          acilislar_.push_back({ad, ayar.Parite, ayar.Baud, ayar.VeriBiti, ayar.DurBiti, ayar.Akis});
+          acildi_.notify_all();
+          // A slow device: the open ends when the test lets it.
+          if (ad == "YAVAS") acildi_.wait_for(k, 10s, [this] { return birak_; });
           if (ad == "YOK") return Hata("geçersiz port");
           auto p = std::make_shared<SahtePort>();
           portlar_.push_back(p);
@@ -170,6 +198,7 @@ class SayfaIletisiTesti : public VeriKlasoruTesti {
   void TearDown() override {
     seriHepsiniKapat();
     seriIslevleriDegistir(nullptr, nullptr);
+    seriAcmaSuresiDegistir(10s);
   }
 
   // Sends one message from the application's own page and returns what the page got.
@@ -205,6 +234,10 @@ class SayfaIletisiTesti : public VeriKlasoruTesti {
   int kapat_ = 0;
   std::mutex kilit_;
   std::vector<Acilis> acilislar_;
+  std::vector<SeriBilgi> liste_ = {{"COM3", "Bilgisayarın seri portu"},
+                                   {"USB-TERAZI-1", "Terazi \"A\""}};
+  std::condition_variable acildi_;
+  bool birak_ = false;
   std::vector<std::shared_ptr<SahtePort>> portlar_;
   std::vector<std::string> acilan_;
   std::vector<std::string> balonlar_;
@@ -521,6 +554,159 @@ TEST_F(SayfaIletisiTesti, YanitlarVePortOlaylariSoranBelgeyeGider) {
   sayfaIletisi(R"({"t":"seri.yaz","n":3,"k":)" + k + R"(,"b64":"QQ=="})", kGonderen, kBaslangic,
                acilirIslev);
   EXPECT_EQ(acilir.al().back(), R"({"hata":"InvalidStateError: port kapalı","n":3,"ok":false})");
+}
+
+// Settings that no device takes are refused before anything is opened, in Turkish; the flow
+// control reaches the opener.
+TEST_F(SayfaIletisiTesti, GecersizAyarlarAcmadanReddedilir) {
+  struct Durum {
+    const char* govde;
+    const char* hata;
+  };
+  const std::string on = "Failed to open serial port: ";
+  const Durum tablo[] = {
+      {R"("port":"COM3","baud":0)", "geçersiz hız: 0 (0'dan büyük olmalı)"},
+      {R"("port":"COM3","baud":-5)", "geçersiz hız: -5 (0'dan büyük olmalı)"},
+      {R"("port":"COM3","veri":9)", "geçersiz veri biti: 9 (5, 6, 7 ya da 8 olmalı)"},
+      {R"("port":"COM3","dur":3)", "geçersiz dur biti: 3 (1 ya da 2 olmalı)"},
+      {R"("port":"COM3","parite":"mark")", "geçersiz eşlik: \"mark\" (none, even ya da odd olmalı)"},
+      {R"("port":"COM3","akis":"software")",
+       "geçersiz akış denetimi: \"software\" (none ya da hardware olmalı)"},
+  };
+  for (const Durum& d : tablo) {
+    auto y = gonder(R"({"t":"seri.ac","n":1,)" + std::string(d.govde) + "}");
+    ASSERT_EQ(y.size(), 1u) << d.govde;
+    EXPECT_EQ(json::parse(y[0]), json::parse(R"({"hata":)" + json(on + d.hata).dump() +
+                                             R"(,"n":1,"ok":false})"))
+        << d.govde;
+  }
+  {
+    std::lock_guard<std::mutex> k(kilit_);
+    EXPECT_TRUE(acilislar_.empty());
+  }
+  ac(R"("port":"COM3","akis":"hardware")");
+  EXPECT_EQ(sonAcilis().Akis, "hardware");
+  ac(R"("port":"COM3")");
+  EXPECT_EQ(sonAcilis().Akis, "none");
+}
+
+TEST_F(SayfaIletisiTesti, SinyallerAyarlanirVeOkunur) {
+  const std::string k = std::to_string(ac(R"("port":"COM3")"));
+  auto port = sonPort();
+  struct Durum {
+    std::string mesaj, yanit;
+  };
+  const Durum tablo[] = {
+      {R"({"t":"seri.sinyal","n":2,"k":)" + k + R"(,"dtr":true,"brk":false})",
+       R"({"n":2,"ok":true,"veri":null})"},
+      {R"({"t":"seri.sinyal","n":3,"k":)" + k + R"(,"rts":"evet"})",
+       R"({"n":3,"ok":true,"veri":null})"},
+      {R"({"t":"seri.sinyaller","n":4,"k":)" + k + "}",
+       R"({"n":4,"ok":true,"veri":{"cts":true,"dcd":false,"dsr":true,"ri":false}})"},
+      {R"({"t":"seri.sinyal","n":5,"k":999,"dtr":true})",
+       R"({"hata":"InvalidStateError: port kapalı","n":5,"ok":false})"},
+      {R"({"t":"seri.sinyaller","n":6,"k":999})",
+       R"({"hata":"InvalidStateError: port kapalı","n":6,"ok":false})"},
+  };
+  for (const Durum& d : tablo) EXPECT_EQ(gonder(d.mesaj).at(0), d.yanit) << d.mesaj;
+  // Members that are missing or no booleans stay as they are.
+  auto c = port->cikislar();
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].Dtr, std::optional<bool>(true));
+  EXPECT_EQ(c[0].Rts, std::nullopt);
+  EXPECT_EQ(c[0].Brk, std::optional<bool>(false));
+  EXPECT_EQ(c[1].Dtr, std::nullopt);
+  EXPECT_EQ(c[1].Rts, std::nullopt);
+
+  port->hatsiz();
+  EXPECT_EQ(gonder(R"({"t":"seri.sinyal","n":7,"k":)" + k + R"(,"rts":true})").at(0),
+            R"({"hata":"sinyaller ayarlanamadı: bu port sinyal hatlarını desteklemiyor","n":7,"ok":false})");
+  EXPECT_EQ(gonder(R"({"t":"seri.sinyaller","n":8,"k":)" + k + "}").at(0),
+            R"({"hata":"sinyaller okunamadı: bu port sinyal hatlarını desteklemiyor","n":8,"ok":false})");
+}
+
+// A device that leaves the list ends its open port as lost before the pages hear that it went;
+// one that comes is told with its list entry, USB numbers included.
+TEST_F(SayfaIletisiTesti, GelenVeGidenAygitlarBildirilir) {
+  seriAygitlariDegisti();  // the fixture's list is the last look's from here
+  const long long k = ac(R"("port":"COM3")");
+  auto port = sonPort();
+  {
+    std::lock_guard<std::mutex> kl(kilit_);
+    SeriBilgi yeni{"COM7", "USB-seri dönüştürücü (terazi olabilir)"};
+    yeni.UsbSatici = 0x0403;
+    yeni.UsbUrun = 0x6001;
+    liste_ = {{"USB-TERAZI-1", "Terazi \"A\""}, yeni};
+  }
+  yakala_.temizle();
+  seriAygitlariDegisti();
+  auto olaylar = yakala_.bekle(3);
+  ASSERT_EQ(olaylar.size(), 3u);
+  EXPECT_EQ(olaylar[0], R"({"k":)" + std::to_string(k) + R"(,"olay":"seri.kopma"})");
+  EXPECT_EQ(olaylar[1], R"({"olay":"seri.ayrildi","ad":"COM3"})");
+  EXPECT_EQ(olaylar[2],
+            R"j({"olay":"seri.baglandi","ad":"COM7","aciklama":"USB-seri dönüştürücü (terazi olabilir)","usbVendorId":1027,"usbProductId":24577})j");
+  EXPECT_EQ(port->kapanma(), 1);
+  EXPECT_NE(gunlukMetni().find("seri port koptu: aygıt çıkarıldı"), std::string::npos);
+  // Nothing changed: nothing told.
+  yakala_.temizle();
+  seriAygitlariDegisti();
+  EXPECT_TRUE(yakala_.al().empty());
+  EXPECT_EQ(gonder(R"({"t":"seri.liste","n":9})").at(0),
+            R"j({"n":9,"ok":true,"veri":[{"ad":"USB-TERAZI-1","aciklama":"Terazi \"A\""},{"ad":"COM7","aciklama":"USB-seri dönüştürücü (terazi olabilir)","usbVendorId":1027,"usbProductId":24577}]})j");
+}
+
+// An open that ends after its document has gone, or after the page stopped waiting for its
+// answer, is closed at once: nobody would ever close it.
+TEST_F(SayfaIletisiTesti, GecKalanAcilisKapatilir) {
+  struct Durum {
+    bool belgeGider;
+    std::chrono::milliseconds sinir;
+    const char* hata;
+  };
+  const Durum tablo[] = {
+      {true, 10s, "Failed to open serial port: port açılırken sayfa kapandı"},
+      {false, 1ms, "Failed to open serial port: port açılması çok uzun sürdü"},
+  };
+  int sira = 0;
+  for (const Durum& d : tablo) {
+    const std::string sahip = "belge-" + std::to_string(++sira);
+    seriAcmaSuresiDegistir(d.sinir);
+    SayfaIslevleri f = islevler_;
+    f.PortSahibi = sahip;
+    std::size_t once = 0;
+    {
+      std::lock_guard<std::mutex> k(kilit_);
+      once = acilislar_.size();
+      birak_ = false;
+    }
+    yakala_.temizle();
+    std::thread t([&] { sayfaIletisi(R"({"t":"seri.ac","n":1,"port":"YAVAS"})", kGonderen, kBaslangic, f); });
+    {
+      std::unique_lock<std::mutex> k(kilit_);
+      acildi_.wait_for(k, 10s, [&] { return acilislar_.size() > once; });
+    }
+    if (d.belgeGider) seriSahibininPortlariniKapat(sahip);
+    std::this_thread::sleep_for(5ms);  // the open takes longer than 1 ms by this at least
+    {
+      std::lock_guard<std::mutex> k(kilit_);
+      birak_ = true;
+    }
+    acildi_.notify_all();
+    t.join();
+    auto y = yakala_.bekle(1);
+    ASSERT_EQ(y.size(), 1u);
+    EXPECT_EQ(json::parse(y[0])["hata"], d.hata);
+    EXPECT_EQ(sonPort()->kapanma(), 1) << d.hata;
+  }
+  // Another document's open is kept as ever.
+  seriAcmaSuresiDegistir(10s);
+  SayfaIslevleri f = islevler_;
+  f.PortSahibi = "belge-3";
+  yakala_.temizle();
+  sayfaIletisi(R"({"t":"seri.ac","n":2,"port":"COM3"})", kGonderen, kBaslangic, f);
+  EXPECT_TRUE(json::parse(yakala_.bekle(1).at(0))["ok"].get<bool>());
+  EXPECT_EQ(sonPort()->kapanma(), 0);
 }
 
 TEST(SayfayaGonder, PencereYokkenKaybolur) {

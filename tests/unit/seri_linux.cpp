@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -406,6 +408,11 @@ class SysAgaci {
     if (tur >= 0) std::ofstream(t / "type") << tur << "\n";
   }
   void aygitsiz(const std::string& tty) { fs::create_directories(kok_ / "class" / "tty" / tty); }
+  // Gives the device `aygit` (relative to devices/) the USB numbers of a USB device.
+  void usb(const std::string& aygit, const std::string& satici, const std::string& urun) {
+    std::ofstream(kok_ / "devices" / aygit / "idVendor") << satici << "\n";
+    std::ofstream(kok_ / "devices" / aygit / "idProduct") << urun << "\n";
+  }
   std::string tty() const { return (kok_ / "class" / "tty").string(); }
 
  private:
@@ -462,6 +469,68 @@ TEST(LinuxSeri, PortListesiSurucudenAciklama) {
   };
   EXPECT_EQ(liste, beklenen);
   EXPECT_TRUE(seriPortlariTara(agac.tty() + "/yok", "/dev").empty());
+}
+
+TEST(LinuxSeri, UsbNumaralariUsbUstAygitindan) {
+  SysAgaci agac;
+  agac.ekle("ttyUSB0", "usb1/1-1/1-1:1.0/ttyUSB0", "ftdi_sio", 1);
+  agac.ekle("ttyACM0", "usb1/1-2/1-2:1.0/tty/ttyACM0", "cdc_acm", 2);
+  agac.ekle("ttyS0", "pnp0/00:00/00:00:0/00:00:0.0", "serial", 2, 4);
+  agac.usb("usb1/1-1", "0403", "6001");
+  agac.usb("usb1/1-2", "2341", "0043");
+  agac.usb("usb1", "1d6b", "0002");  // the root hub above them is not the device
+  struct Beklenen {
+    int satici, urun;
+  };
+  std::map<std::string, Beklenen> bulunan;
+  for (const SeriBilgi& b : seriPortlariTara(agac.tty(), "/dev")) {
+    bulunan[b.Ad] = {b.UsbSatici ? *b.UsbSatici : -1, b.UsbUrun ? *b.UsbUrun : -1};
+  }
+  ASSERT_EQ(bulunan.size(), 3u);
+  EXPECT_EQ(bulunan["/dev/ttyUSB0"].satici, 0x0403);
+  EXPECT_EQ(bulunan["/dev/ttyUSB0"].urun, 0x6001);
+  EXPECT_EQ(bulunan["/dev/ttyACM0"].satici, 0x2341);
+  EXPECT_EQ(bulunan["/dev/ttyACM0"].urun, 0x0043);
+  EXPECT_EQ(bulunan["/dev/ttyS0"].satici, -1);
+  EXPECT_EQ(bulunan["/dev/ttyS0"].urun, -1);
+}
+
+// RTS/CTS reaches the line settings; a pseudo-terminal keeps the flag as a UART would, but has
+// no modem lines: their requests are refused with the reason, and a break is taken.
+TEST(LinuxSeri, DonanimAkisiVeSinyallerSahteUcta) {
+  struct Durum {
+    const char* akis;
+    bool crtscts;
+  };
+  for (const Durum& d : {Durum{"none", false}, Durum{"hardware", true}}) {
+    SahteUc uc;
+    std::shared_ptr<SeriPort> port;
+    ASSERT_FALSE(seriAc(uc.ad(), SeriAyar{9600, 8, 1, "none", d.akis}, port)) << d.akis;
+    termios t{};
+    ASSERT_EQ(::tcgetattr(uc.yan(), &t), 0);
+    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, d.crtscts) << d.akis;
+
+    SeriCikislar dtr;
+    dtr.Dtr = true;
+    EXPECT_EQ(port->CikislariAyarla(dtr).metin(), "bu port sinyal hatlarını desteklemiyor");
+    SeriGirisler g;
+    EXPECT_EQ(port->GirisleriOku(g).metin(), "bu port sinyal hatlarını desteklemiyor");
+    SeriCikislar brk;
+    brk.Brk = true;
+    EXPECT_FALSE(port->CikislariAyarla(brk));
+    brk.Brk = false;
+    EXPECT_FALSE(port->CikislariAyarla(brk));
+    EXPECT_FALSE(port->CikislariAyarla(SeriCikislar{}));  // nothing named, nothing to do
+    uc.yaz("ok");
+    EXPECT_EQ(okuPort(*port, 2), "ok");
+    EXPECT_FALSE(port->Close());
+    EXPECT_EQ(port->CikislariAyarla(brk).metin(), "kapalı");
+  }
+  // A scale has no lines to hand the flow to.
+  std::shared_ptr<SeriPort> port;
+  EXPECT_EQ(seriAc("USB-TERAZI-1", SeriAyar{9600, 8, 1, "none", "hardware"}, port).metin(),
+            "bu port donanım akış denetimini (RTS/CTS) desteklemiyor");
+  EXPECT_FALSE(port);
 }
 
 // The whole way from the page message to the pseudo-terminal and back.
@@ -590,6 +659,54 @@ TEST_F(SeriSayfaTesti, KapatilanPortAyniAnHizDegistirilerekAcilir) {
   std::string g;
   dosyaOku(gunlukDosyasi(), g);
   EXPECT_EQ(g.find("seri port koptu"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t sira(const std::vector<nlohmann::json>& hepsi, const nlohmann::json& j) {
+  for (std::size_t i = 0; i < hepsi.size(); ++i) {
+    if (hepsi[i] == j) return i;
+  }
+  return hepsi.size();
+}
+
+// A device that comes is told to the page with its list entry; one that goes ends its open
+// port as lost first, then is told as gone. The launcher learns both from the device folder.
+TEST_F(SeriSayfaTesti, GelenVeGidenAygitSayfayaBildirilir) {
+  auto uc = std::make_unique<SahteUc>();
+  const std::string ad = uc->ad();
+  nlohmann::json gelen = bekle([&](const auto& j) {
+    return j.value("olay", "") == "seri.baglandi" && j.value("ad", "") == ad;
+  });
+  ASSERT_FALSE(gelen.is_null()) << ad;
+  EXPECT_EQ(gelen["aciklama"], "Seri port");
+  EXPECT_FALSE(gelen.contains("usbVendorId"));
+
+  gonder({{"t", "seri.ac"}, {"n", 1}, {"port", ad}});
+  nlohmann::json y = bekle([](const auto& j) { return j.value("n", 0) == 1; });
+  ASSERT_TRUE(y.value("ok", false)) << y.dump();
+  const long long k = y["veri"];
+
+  PortAgaci::al().cikar(ad);
+  nlohmann::json giden = bekle([&](const auto& j) {
+    return j.value("olay", "") == "seri.ayrildi" && j.value("ad", "") == ad;
+  });
+  ASSERT_FALSE(giden.is_null());
+  EXPECT_EQ(giden, (nlohmann::json{{"olay", "seri.ayrildi"}, {"ad", ad}}));
+  std::vector<nlohmann::json> hepsi;
+  {
+    std::lock_guard<std::mutex> kl(kilit_);
+    hepsi.assign(gelen_.begin(), gelen_.end());
+  }
+  const nlohmann::json kopma{{"k", k}, {"olay", "seri.kopma"}};
+  EXPECT_EQ(std::count(hepsi.begin(), hepsi.end(), kopma), 1);
+  EXPECT_LT(sira(hepsi, kopma), sira(hepsi, giden));
+  // Its key is gone: a write is refused as to a closed port.
+  gonder({{"t", "seri.yaz"}, {"n", 2}, {"k", k}, {"b64", "QQ=="}});
+  EXPECT_EQ(bekle([](const auto& j) { return j.value("n", 0) == 2; }).value("hata", ""),
+            "InvalidStateError: port kapalı");
 }
 
 }  // namespace
