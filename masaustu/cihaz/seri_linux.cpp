@@ -252,21 +252,27 @@ class linuxSeri : public SeriPort {
     adet = 0;
     int fd = al();
     if (fd < 0) return Hata("kapalı");
-    // The bytes' time on the line with a margin, as the Windows ports are set.
-    const auto son = std::chrono::steady_clock::now() + seriYazmaSuresi(veri.size(), ayar_);
+    // The kernel takes the bytes as its buffer drains onto the line, so a long write goes
+    // on while the device takes them: it fails only when the device has taken nothing for
+    // one second more than twice the time that the bytes still queued in the driver need.
+    auto ilerleme = std::chrono::steady_clock::now();
     Hata hata;
     while (adet < veri.size()) {
+      int kuyruk = 0;
+      if (::ioctl(fd, TIOCOUTQ, &kuyruk) != 0 || kuyruk < 0) kuyruk = 0;
+      const auto son = ilerleme + seriYazmaSuresi(static_cast<std::size_t>(kuyruk), ayar_);
       auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(
           son - std::chrono::steady_clock::now());
       if (kalan.count() <= 0) break;
       pollfd p[2] = {{fd, POLLOUT, 0}, {uyan_, POLLIN, 0}};
-      int r = ::poll(p, 2, static_cast<int>(kalan.count()));
+      // The queue drains meanwhile: its time is looked at again at least once a second.
+      int r = ::poll(p, 2, static_cast<int>(std::min<long long>(kalan.count(), 1000)));
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) {
         hata = sistemHatasi(errno);
         break;
       }
-      if (r == 0) break;
+      if (r == 0) continue;
       if (p[1].revents != 0) {
         hata = Hata("kapalı");
         break;
@@ -282,6 +288,7 @@ class linuxSeri : public SeriPort {
         break;
       }
       adet += static_cast<std::size_t>(n);
+      if (n > 0) ilerleme = std::chrono::steady_clock::now();
     }
     ver();
     if (!hata && adet < veri.size()) hata = yazmaSuresiDoldu(adet, veri.size());

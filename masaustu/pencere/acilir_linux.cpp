@@ -5,7 +5,6 @@
 
 #include "cekirdek/urun.hpp"
 #include "kopru/adres.hpp"
-#include "kopru/kopru_port.hpp"
 #include "pencere/pencere.hpp"
 #include "pencere/pencere_linux.hpp"
 
@@ -48,14 +47,7 @@ void acilirGitti(GtkWidget* w, gpointer veri) {
   WebKitWebView* v = WEBKIT_WEB_VIEW(w);
   auto& a = p->acilirlar;
   a.erase(std::remove(a.begin(), a.end(), v), a.end());
-  for (auto it = p->belgeler.begin(); it != p->belgeler.end();) {
-    if (it->second == v) {
-      seriSahibininPortlariniKapat(it->first);
-      it = p->belgeler.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  belgelerGitti(p, v);
 }
 
 // The pop-up shares the application's web process, data, settings and content manager (WebKit
@@ -67,6 +59,7 @@ GtkWidget* acilirYap(WebKitWebView* ana, Pencere* p) {
   // What another site's window opens is that site's too.
   if (ana != p->gorunum && yabanciAcilirMi(ana)) yabanciAcilirYap(WEBKIT_WEB_VIEW(v));
   g_signal_connect(v, "destroy", G_CALLBACK(acilirGitti), p);
+  g_signal_connect(v, "load-changed", G_CALLBACK(yuklemeDegisti), p);
   g_signal_connect(v, "ready-to-show", G_CALLBACK(acilirHazir), p);
   g_signal_connect(v, "close", G_CALLBACK(acilirKapat), nullptr);
   g_signal_connect(v, "create", G_CALLBACK(yeniPencereIstegi), p);

@@ -415,6 +415,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   g_signal_connect(p->gorunum, "decide-policy", G_CALLBACK(karar), p);
   g_signal_connect(p->gorunum, "web-process-terminated", G_CALLBACK(sayfaIslemiBitti), p);
   g_signal_connect(p->gorunum, "load-failed", G_CALLBACK(yuklenemedi), p);
+  g_signal_connect(p->gorunum, "load-changed", G_CALLBACK(yuklemeDegisti), p);
   g_signal_connect(p->gorunum, "print", G_CALLBACK(yazdir), p);
 
   betikCalistiriciAyarla([p](const std::string& betik) {

@@ -78,6 +78,12 @@ void yabanciAcilirYap(WebKitWebView* v);
 bool yabanciAcilirMi(WebKitWebView* v);
 // Takes a message of a top document of the window `veri` or of one of its pop-ups.
 void iletiGeldi(WebKitUserContentManager*, WebKitJavascriptResult* sonuc, gpointer veri);
+// Forgets the documents that view `v` showed and closes the ports they opened: a new document
+// took the view, or the view went. UI thread.
+void belgelerGitti(Pencere* p, WebKitWebView* v);
+// Follows the loads of the window's view or a pop-up's (`veri`: the window): a new document
+// that took the view's place (a reload, a navigation) ends the documents before it.
+void yuklemeDegisti(WebKitWebView* v, WebKitLoadEvent olay, gpointer veri);
 // Returns whether `v` is the window's view or one of its open pop-ups. UI thread.
 bool canli(Pencere* p, WebKitWebView* v);
 // Returns whether `adres` is a page of the product's own site for the start address

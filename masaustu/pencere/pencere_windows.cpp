@@ -55,6 +55,13 @@ void yerlesikBeklemeSiniri(std::chrono::milliseconds sinir) { beklemeSiniriMs = 
 
 // ---- The web view ----
 
+namespace {
+
+// The owner name of the view's document number `belge` for the open-port table.
+std::string belgeAdi(unsigned belge) { return "belge-" + std::to_string(belge); }
+
+}  // namespace
+
 bool yerlesikPencere::kendiSayfasinda() {
   kelime kaynak = 0;
   if (hrHata(wv->cagir(wv2::WebView_get_Source, &kaynak))) return false;
@@ -110,11 +117,15 @@ void yerlesikPencere::kur() {
     // Pages of other sites are dropped here, before any task is started for them.
     if (!kopruYanitlarMi(gonderen, baslangic, KopruGorunumu::Ana)) return 0;
     SayfaIslevleri f = pencereSayfaIslevleri([p] { p->uiDa([p] { p->tamEkranDegistir(); }); });
-    // Replies and port events reach the page only while the view shows the product's own
-    // site: the document that asked may have given way to another site's meanwhile.
-    f.Yanit = [p](const std::string& olay) {
-      p->uiDa([p, betik = alBetigi(olay)] {
-        if (p->wv && p->kendiSayfasinda()) p->wv->cagir(wv2::WebView_ExecuteScript, betik, 0);
+    // A port belongs to the document that opened it; replies and port events reach that
+    // document alone, and only while the view shows the product's own site.
+    const unsigned belge = p->belge;
+    f.PortSahibi = belgeAdi(belge);
+    f.Yanit = [p, belge](const std::string& olay) {
+      p->uiDa([p, belge, betik = alBetigi(olay)] {
+        if (p->wv && p->belge == belge && p->kendiSayfasinda()) {
+          p->wv->cagir(wv2::WebView_ExecuteScript, betik, 0);
+        }
       });
     };
     // Every page message is handled on a task of its own.
@@ -130,6 +141,13 @@ void yerlesikPencere::kur() {
 
   isleyici* yeni = yeniIsleyici([p](kelime, kelime argumanlar) -> kelime {
     if (comNesne* a = nesne(argumanlar)) p->yeniPencereIstegi(a);
+    return 0;
+  });
+
+  // A new document takes the view's place (a reload, a navigation; not a move within the
+  // page): the ports of the one before close.
+  isleyici* yukleme = yeniIsleyici([p](kelime, kelime) -> kelime {
+    seriSahibininPortlariniKapat(belgeAdi(p->belge++));
     return 0;
   });
 
@@ -152,6 +170,7 @@ void yerlesikPencere::kur() {
   });
 
   wv->cagir(wv2::WebView_add_WebMessageReceived, ileti, &jeton);
+  wv->cagir(wv2::WebView_add_ContentLoading, yukleme, &jeton);
   wv->cagir(wv2::WebView_add_NewWindowRequested, yeni, &jeton);
   wv->cagir(wv2::WebView_add_WindowCloseRequested, kapat, &jeton);
   ctrl->cagir(wv2::Controller_add_AcceleratorKeyPressed, tus, &jeton);

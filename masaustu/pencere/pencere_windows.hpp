@@ -80,6 +80,7 @@ struct yerlesikPencere {
   bool ipucu = false;
   bool bitti = false;      // the native window has been destroyed
   std::string ipucuMetni;  // the tooltip last set, given again when the shell comes back
+  unsigned belge = 0;      // the number of the document shown, one more for each new one (UI)
 
   // Queues `is` for the UI thread; callable from any task.
   void uiDa(std::function<void()> is);

@@ -10,6 +10,7 @@
 
 #include "kopru/adres.hpp"
 #include "kopru/kopru.hpp"
+#include "kopru/kopru_port.hpp"
 #include "pencere/pencere.hpp"
 #include "pencere/pencere_linux.hpp"
 
@@ -103,8 +104,9 @@ SayfaIslevleri belgeIslevleri(Pencere* p, WebKitWebView* v, const std::string& b
         if (canli(p, v)) acilirKapat(v, nullptr);
       });
     };
-    f.PortSahibi = belge;
   }
+  // A port belongs to the document that opened it, in the window as in a pop-up.
+  f.PortSahibi = belge;
   f.Yanit = [p, v, belge](const std::string& metin) {
     const std::string betik =
         "window.__vorlekTeslim && window.__vorlekTeslim(" + nlohmann::json(belge).dump() + "," +
@@ -269,6 +271,21 @@ void iletiGeldi(WebKitUserContentManager*, WebKitJavascriptResult* sonuc, gpoint
     }
   } catch (...) {
   }
+}
+
+void belgelerGitti(Pencere* p, WebKitWebView* v) {
+  for (auto it = p->belgeler.begin(); it != p->belgeler.end();) {
+    if (it->second == v) {
+      seriSahibininPortlariniKapat(it->first);
+      it = p->belgeler.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void yuklemeDegisti(WebKitWebView* v, WebKitLoadEvent olay, gpointer veri) {
+  if (olay == WEBKIT_LOAD_COMMITTED) belgelerGitti(static_cast<Pencere*>(veri), v);
 }
 
 }  // namespace gtk_pencere

@@ -30,6 +30,7 @@ inline constexpr unsigned WebView_get_Settings = 3;  // ICoreWebView2Settings**
 inline constexpr unsigned WebView_get_Source = 4;    // LPWSTR*
 inline constexpr unsigned WebView_Navigate = 5;      // LPCWSTR
 inline constexpr unsigned WebView_Reload = 31;       // no arguments
+inline constexpr unsigned WebView_add_ContentLoading = 9;                    // handler*, token*
 inline constexpr unsigned WebView_AddScriptToExecuteOnDocumentCreated = 27;  // LPCWSTR, handler*
 inline constexpr unsigned WebView_ExecuteScript = 29;                        // LPCWSTR, handler*
 inline constexpr unsigned WebView_add_WebMessageReceived = 34;               // handler*, token*

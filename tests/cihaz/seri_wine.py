@@ -3,7 +3,8 @@
 Makes a private Wine prefix, maps COM9 to a pseudo-terminal through the prefix's dosdevices
 link and the SERIALCOMM value (and lists a COM10 with a USB converter's device name and no
 device), then runs the test program while playing the device on the master side: every
-chunk that arrives goes back in upper case.
+chunk that arrives goes back in upper case, and "AKIS?" is answered with whether the terminal
+has RTS/CTS flow control set.
 """
 
 import os
@@ -12,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 
 program = sys.argv[1]
@@ -33,6 +35,11 @@ def cihaz():
             veri = os.read(ana, 4096)
         except OSError:
             return
+        if veri == b"AKIS?\r\n":
+            # What the driver made of the port's flow control, as the line settings show it.
+            akis = termios.tcgetattr(ana)[2] & termios.CRTSCTS
+            os.write(ana, b"AKIS=1\r\n" if akis else b"AKIS=0\r\n")
+            continue
         if veri == b"KOP\r\n":
             # The device goes away: both sides of the terminal close.
             os.close(ana)

@@ -195,6 +195,65 @@ TEST_F(WineSeri, YalnizcaComVeRakamlarComPortudur) {
   EXPECT_NE(h.metin(), "geçersiz port");
 }
 
+// Hardware flow control reaches the terminal through the driver; a receipt far longer than one
+// second on the line goes out whole while a read waits for the echo; a break is taken, and the
+// modem lines answer as the driver can (a pseudo-terminal has none).
+TEST_F(WineSeri, DonanimAkisiUzunYazmaVeSinyaller) {
+  std::shared_ptr<SeriPort> port;
+  ASSERT_FALSE(seriAc(com_, SeriAyar{9600, 8, 1, "none", "hardware"}, port));
+  auto yaz = [&](const std::string& s) {
+    std::size_t n = 0;
+    Hata h = port->Write(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()),
+        n);
+    EXPECT_EQ(n, s.size());
+    return h;
+  };
+  EXPECT_FALSE(yaz("AKIS?\r\n"));
+  EXPECT_EQ(okuKadar(*port, 8), "AKIS=1\r\n");
+
+  // 20000 bytes are 20.8 s on a 9600 baud line; the echo comes back while they go out.
+  const std::string fis(20000, 'a');
+  auto okuma = std::async(std::launch::async, [&] {
+    std::string s;
+    std::uint8_t b[4096];
+    for (int i = 0; i < 5000 && s.size() < fis.size(); ++i) {
+      std::size_t n = 0;
+      if (port->Read(b, n)) break;
+      s.append(reinterpret_cast<char*>(b), n);
+    }
+    return s;
+  });
+  Hata h = yaz(fis);
+  EXPECT_FALSE(h) << h.metin();
+  ASSERT_EQ(okuma.wait_for(60s), std::future_status::ready);
+  EXPECT_EQ(okuma.get(), std::string(fis.size(), 'A'));
+
+  SeriCikislar brk;
+  brk.Brk = true;
+  EXPECT_FALSE(port->CikislariAyarla(brk));
+  brk.Brk = false;
+  EXPECT_FALSE(port->CikislariAyarla(brk));
+  SeriCikislar dtr;
+  dtr.Dtr = false;
+  Hata hd = port->CikislariAyarla(dtr);
+  SeriGirisler g;
+  Hata hg = port->GirisleriOku(g);
+  std::printf("DTR: %s; girişler: %s (cts %d dsr %d dcd %d ri %d)\n",
+              hd ? hd.metin().c_str() : "ayarlandı", hg ? hg.metin().c_str() : "okundu", g.Cts,
+              g.Dsr, g.Dcd, g.Ri);
+  // Either the driver takes them, or the refusal says why in Turkish.
+  if (hd) EXPECT_EQ(hd.metin(), "bu port sinyal hatlarını desteklemiyor");
+  if (hg) EXPECT_EQ(hg.metin(), "bu port sinyal hatlarını desteklemiyor");
+  EXPECT_FALSE(port->Close());
+  EXPECT_EQ(port->CikislariAyarla(brk).metin(), "kapalı");
+
+  DCB d = durumOku(com_);
+  EXPECT_TRUE(d.fOutxCtsFlow);
+  EXPECT_EQ(d.fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
+  EXPECT_EQ(d.fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
+}
+
 // Last: the device goes away while the pump reads it.
 class WineSeriKopma : public VeriKlasoruTesti {
  protected:
