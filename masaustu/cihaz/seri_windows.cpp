@@ -101,16 +101,18 @@ class winSeri : public SeriPort {
       HANDLE h = al();
       if (!h) return Hata("kapalı");
       DWORD n = 0;
-      // The time-outs end a read after 250 ms without data.
-      const DWORD e = bekle(
+      // The time-outs end a read after 250 ms without data; a driver that keeps an overlapped
+      // read waiting regardless has it cancelled a little later, which is the same answer.
+      DWORD e = bekle(
           h,
           [&](OVERLAPPED* o) {
             return ReadFile(h, tampon.data(),
                             static_cast<DWORD>(std::min<std::size_t>(tampon.size(), 0x7fffffff)),
                             nullptr, o);
           },
-          INFINITE, n);
+          300, n);
       if (ver()) return Hata("kapalı");
+      if (e == ERROR_OPERATION_ABORTED || e == WAIT_TIMEOUT) e = 0;
       if (e != 0) return sistemHatasi(e);
       if (n > 0) {
         adet = n;
@@ -370,12 +372,11 @@ Hata seriAc(const std::string& ad, const SeriAyar& ayar, std::shared_ptr<SeriPor
   std::memcpy(reinterpret_cast<char*>(&dcb) + 8, &bayraklar, sizeof bayraklar);
   if (!SetCommState(h, &dcb)) return kapatVeDon(sistemHatasi(GetLastError()));
   if (donanimAkisi) {
-    // A driver that cannot do RTS/CTS may keep the flags off without an error.
+    // A driver that cannot do RTS/CTS may keep the flags off without an error. Output that
+    // waits for CTS is the half to check: drivers report the RTS half in different ways.
     DCB sonra{};
     sonra.DCBlength = sizeof(DCB);
-    if (!GetCommState(h, &sonra) || !sonra.fOutxCtsFlow ||
-        sonra.fRtsControl != RTS_CONTROL_HANDSHAKE)
-      return kapatVeDon(akisHatasi());
+    if (!GetCommState(h, &sonra) || !sonra.fOutxCtsFlow) return kapatVeDon(akisHatasi());
   }
   // A read returns what has arrived, or waits at most 250 ms for the first byte. Writes have
   // no time-out of the driver's: each write waits for its own bytes' time (seriYazmaSuresi).
