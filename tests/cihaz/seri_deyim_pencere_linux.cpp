@@ -24,6 +24,7 @@
 #include "pencere_testi.hpp"
 #include "platform/platform.hpp"
 #include "pty_portu.hpp"
+#include "sayfa_raporlari.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -31,49 +32,20 @@ using namespace std::chrono_literals;
 namespace {
 
 // Serves the scenario page and keeps what it reports.
-class DeyimSunucusu : public IstekIsleyici {
+class DeyimSunucusu : public SayfaRaporlari {
  public:
-  bool govdeGerekir(const SihirbazIstek& istek, int) const override { return istek.Yol == "/olay"; }
-  SihirbazYanit ServeHTTP(const SihirbazIstek& istek, int) override {
-    SihirbazYanit y;
-    if (istek.Yol == "/olay") {
-      nlohmann::json j = nlohmann::json::parse(istek.Govde, nullptr, false);
-      {
-        std::lock_guard<std::mutex> k(kilit_);
-        if (j.is_object()) raporlar_.push_back(j);
-      }
-      degisti_.notify_all();
-      y.Govde = "ok";
-      return y;
-    }
-    std::string sayfa;
-    dosyaOku(kaynakKlasoru() + "/tests/cihaz/seri_deyimler.html", sayfa);
-    y.Basliklar = {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}};
-    y.Govde = sayfa;
-    return y;
-  }
+  DeyimSunucusu() : SayfaRaporlari("tests/cihaz/seri_deyimler.html") {}
   // Waits (at most `sure`) for the report of scenario `ad` at step `adim`; an empty object
   // when none came. A report of the step "hata" ends the wait at once.
   nlohmann::json bekle(const std::string& ad, const std::string& adim,
                        std::chrono::milliseconds sure = 30s) {
-    std::unique_lock<std::mutex> k(kilit_);
-    nlohmann::json bulunan = nlohmann::json::object();
-    degisti_.wait_for(k, sure, [&] {
-      for (const auto& r : raporlar_) {
-        if (r.value("ad", "") == ad && (r.value("adim", "") == adim || r.value("adim", "") == "hata")) {
-          bulunan = r;
-          return true;
-        }
-      }
-      return false;
-    });
-    return bulunan;
+    return SayfaRaporlari::bekle(
+        [&](const nlohmann::json& r) {
+          return r.value("ad", "") == ad &&
+                 (r.value("adim", "") == adim || r.value("adim", "") == "hata");
+        },
+        sure);
   }
-
- private:
-  std::mutex kilit_;
-  std::condition_variable degisti_;
-  std::vector<nlohmann::json> raporlar_;
 };
 
 class SeriDeyimleri : public PencereTesti {

@@ -21,8 +21,10 @@
 #include "kopru/kopru.hpp"
 #include "kurulum/sihirbaz_sunucu.hpp"
 #include "pencere/pencere.hpp"
+#include "pencere_testi.hpp"
 #include "platform/platform.hpp"
 #include "pty_portu.hpp"
+#include "sayfa_raporlari.hpp"
 #include "test_ortak.hpp"
 
 namespace fs = std::filesystem;
@@ -31,46 +33,19 @@ using namespace std::chrono_literals;
 namespace {
 
 // Serves the page and keeps its reports, by document and step.
-class YenilemeSunucusu : public IstekIsleyici {
+class YenilemeSunucusu : public SayfaRaporlari {
  public:
-  bool govdeGerekir(const SihirbazIstek& istek, int) const override { return istek.Yol == "/olay"; }
-  SihirbazYanit ServeHTTP(const SihirbazIstek& istek, int) override {
-    SihirbazYanit y;
-    if (istek.Yol == "/olay") {
-      nlohmann::json j = nlohmann::json::parse(istek.Govde, nullptr, false);
-      {
-        std::lock_guard<std::mutex> k(kilit_);
-        if (j.is_object()) raporlar_.push_back(j);
-      }
-      degisti_.notify_all();
-      return y;
-    }
-    dosyaOku(kaynakKlasoru() + "/tests/cihaz/seri_yenileme.html", y.Govde);
-    y.Basliklar = {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}};
-    return y;
-  }
+  YenilemeSunucusu() : SayfaRaporlari("tests/cihaz/seri_yenileme.html") {}
   // Waits (at most `sure`) for document `belge`'s report of `adim` or of a failure; an empty
   // object when none came.
   nlohmann::json bekle(int belge, const std::string& adim, std::chrono::milliseconds sure = 30s) {
-    std::unique_lock<std::mutex> k(kilit_);
-    nlohmann::json bulunan = nlohmann::json::object();
-    degisti_.wait_for(k, sure, [&] {
-      for (const auto& r : raporlar_) {
-        const std::string a = r.value("adim", "");
-        if (r.value("belge", 0) == belge && (a == adim || a == "hata")) {
-          bulunan = r;
-          return true;
-        }
-      }
-      return false;
-    });
-    return bulunan;
+    return SayfaRaporlari::bekle(
+        [&](const nlohmann::json& r) {
+          const std::string a = r.value("adim", "");
+          return r.value("belge", 0) == belge && (a == adim || a == "hata");
+        },
+        sure);
   }
-
- private:
-  std::mutex kilit_;
-  std::condition_variable degisti_;
-  std::vector<nlohmann::json> raporlar_;
 };
 
 // Returns how many descriptors of this process are open on the terminal `pts`.
@@ -84,13 +59,11 @@ int acikTutamaclar(const std::string& pts) {
   return n;
 }
 
-class SeriYenileme : public VeriKlasoruTesti {
+class SeriYenileme : public PencereTesti {
  protected:
   void SetUp() override {
-    const auto ekran = ortamDegiskeni("DISPLAY");
-    if (!ekran || ekran->empty()) GTEST_SKIP() << "no display";
-    VeriKlasoruTesti::SetUp();
-    EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
+    PencereTesti::SetUp();
+    if (IsSkipped()) return;
     ASSERT_FALSE(sunucu_.baslat());
     ASSERT_FALSE(pty_.yol().empty());
     const fs::path kok = agac_.yol();
@@ -116,7 +89,7 @@ TEST_F(SeriYenileme, YenilenenSayfaPortuYenidenAcarVeHerBaytYeniBelgeye) {
   std::atomic<bool> bitti{false};
   // The steps run on a task while the window is open; the window closes after them, also when
   // one of them fails.
-  auto adimlar = [&] {
+  const std::function<void()> adimlar = [&] {
     // Asked again until the first document has the bridge and the script.
     auto basla = [&](int belge, int beklenen) {
       for (int i = 0; i < 100 && isleyici_->bekle(belge, "acik", 300ms).empty(); ++i) {
@@ -148,17 +121,8 @@ TEST_F(SeriYenileme, YenilenenSayfaPortuYenidenAcarVeHerBaytYeniBelgeye) {
     for (int i = 1; i <= kSatir; ++i) EXPECT_EQ(satirlar[i - 1], "satır " + std::to_string(i));
     bitti = true;
   };
-  std::thread surucu([&] {
-    adimlar();
-    pencereKapat();
-  });
-  PencereAyar a;
-  a.Adres = "http://127.0.0.1:" + std::to_string(sunucu_.port()) + "/";
-  a.Profil = "uygulama";
-  Hata h = yerlesikCalistir(a);
-  EXPECT_FALSE(h) << h.metin();
-  surucu.join();
-  EXPECT_TRUE(bitti);
+  pencerede("http://127.0.0.1:" + std::to_string(sunucu_.port()) + "/", adimlar);
+  EXPECT_TRUE(bitti) << "every step ran";
   EXPECT_EQ(acikTutamaclar(pts), kendi) << "closed with the window";
 }
 
