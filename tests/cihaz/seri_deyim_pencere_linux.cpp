@@ -54,16 +54,9 @@ class SeriDeyimleri : public PencereTesti {
     PencereTesti::SetUp();
     if (IsSkipped()) return;
     ASSERT_FALSE(sunucu_.baslat());
-
-    // The port list of this test: one pseudo-terminal in a tty class of its own.
     ASSERT_FALSE(pty_.yol().empty());
-    fs::path kok = agac_.yol();
-    seriKokleriDegistir((kok / "class" / "tty").string(), (kok / "dev").string());
-    hidArkaUcDegistir({[] { return std::vector<hidAygit>{}; }, nullptr});
   }
   void TearDown() override {
-    hidArkaUcDegistir({});
-    seriKokleriDegistir("", "");
     sunucu_.kapat();
   }
 
@@ -89,6 +82,7 @@ class SeriDeyimleri : public PencereTesti {
   SihirbazSunucu sunucu_{isleyici_};
   GeciciKlasor agac_;
   PtyPortu pty_{agac_.yol(), "ttyVD0"};
+  PtyListesi liste_{agac_.yol()};  // this test's port list: the one terminal
 };
 
 TEST_F(SeriDeyimleri, YenilenenOkumaDongusuIptaldenSonraOkumayiSurdurur) {

@@ -66,20 +66,14 @@ class SeriYenileme : public PencereTesti {
     if (IsSkipped()) return;
     ASSERT_FALSE(sunucu_.baslat());
     ASSERT_FALSE(pty_.yol().empty());
-    const fs::path kok = agac_.yol();
-    seriKokleriDegistir((kok / "class" / "tty").string(), (kok / "dev").string());
-    hidArkaUcDegistir({[] { return std::vector<hidAygit>{}; }, nullptr});
   }
-  void TearDown() override {
-    hidArkaUcDegistir({});
-    seriKokleriDegistir("", "");
-    sunucu_.kapat();
-  }
+  void TearDown() override { sunucu_.kapat(); }
 
   std::shared_ptr<YenilemeSunucusu> isleyici_ = std::make_shared<YenilemeSunucusu>();
   SihirbazSunucu sunucu_{isleyici_};
   GeciciKlasor agac_;
   PtyPortu pty_{agac_.yol(), "ttyVY0"};
+  PtyListesi liste_{agac_.yol()};  // this test's port list: the one terminal
 };
 
 TEST_F(SeriYenileme, YenilenenSayfaPortuYenidenAcarVeHerBaytYeniBelgeye) {

@@ -10,6 +10,10 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "cihaz/seri.hpp"
+#include "cihaz/terazi_hid.hpp"
 
 class PtyPortu {
  public:
@@ -20,7 +24,8 @@ class PtyPortu {
     namespace fs = std::filesystem;
     fs::create_directories(kok / "devices" / "virtual" / ad);
     fs::create_directories(kok / "class" / "tty" / ad);
-    fs::create_directory_symlink(kok / "devices" / "virtual" / ad, kok / "class" / "tty" / ad / "device");
+    fs::create_directory_symlink(kok / "devices" / "virtual" / ad,
+                                 kok / "class" / "tty" / ad / "device");
     fs::create_directories(kok / "dev");
     fs::create_symlink(::ttyname(yan_), kok / "dev" / ad);
     yol_ = (kok / "dev" / ad).string();
@@ -54,4 +59,20 @@ class PtyPortu {
  private:
   int ana_ = -1, yan_ = -1;
   std::string yol_;
+};
+
+// Points the launcher's port list at the tree below `kok` (where PtyPortu lists its terminals)
+// and lists no USB scale, for as long as it lives.
+class PtyListesi {
+ public:
+  explicit PtyListesi(const std::filesystem::path& kok) {
+    seriKokleriDegistir((kok / "class" / "tty").string(), (kok / "dev").string());
+    hidArkaUcDegistir({[] { return std::vector<hidAygit>{}; }, nullptr});
+  }
+  ~PtyListesi() {
+    hidArkaUcDegistir({});
+    seriKokleriDegistir("", "");
+  }
+  PtyListesi(const PtyListesi&) = delete;
+  PtyListesi& operator=(const PtyListesi&) = delete;
 };
