@@ -4,20 +4,24 @@
 // away for good on "KOP" CR LF (so the test that sends it runs last).
 #include <windows.h>
 
+#include <dbt.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "kopru/kopru_port.hpp"
 #include "cekirdek/ortam.hpp"
-#include "platform/platform.hpp"
 #include "cihaz/seri.hpp"
+#include "kopru/kopru_port.hpp"
+#include "platform/platform.hpp"
 #include "test_ortak.hpp"
 
 using namespace std::chrono_literals;
@@ -54,8 +58,8 @@ DCB durumOku(const std::string& com) {
   DCB d{};
   d.DCBlength = sizeof d;
   const std::wstring yol = L"\\\\.\\" + std::wstring(com.begin(), com.end());
-  HANDLE h = CreateFileW(yol.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileW(yol.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
   if (h == INVALID_HANDLE_VALUE) return d;
   EXPECT_TRUE(GetCommState(h, &d));
@@ -144,9 +148,8 @@ TEST_F(WineSeri, AcilirAyarlarYazilirBaytlarIkiYoneGider) {
     EXPECT_FALSE(seriAc(com_, 9600, 8, 1, "none", yeniden)) << bekleme.count();
     EXPECT_EQ(o2.get(), "kapalı");
     if (yeniden) {
-      EXPECT_FALSE(yeniden->Write(std::span<const std::uint8_t>(
-                                      reinterpret_cast<const std::uint8_t*>("x"), 1),
-                                  n));
+      EXPECT_FALSE(yeniden->Write(
+          std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("x"), 1), n));
       EXPECT_EQ(okuKadar(*yeniden, 1), "X");
       EXPECT_FALSE(yeniden->Close());
     }
@@ -179,8 +182,10 @@ TEST_F(WineSeri, AyarlarinSinirlariVeKucukHarfliAd) {
 
 TEST_F(WineSeri, YalnizcaComVeRakamlarComPortudur) {
   const std::string reddedilen[] = {
-      "COM1\\..\\x", "com1:", "\\\\.\\COM1", "LPT1", "COM", "", "COMx", "COM1 ", " COM1",
-      "COM1\\", "COM1/..", "CON", "NUL", "COM1.txt", com_ + ":", com_ + "\\..\\" + com_,
+      "COM1\\..\\x", "com1:",    "\\\\.\\COM1", "LPT1",
+      "COM",         "",         "COMx",        "COM1 ",
+      " COM1",       "COM1\\",   "COM1/..",     "CON",
+      "NUL",         "COM1.txt", com_ + ":",    com_ + "\\..\\" + com_,
       "COM\xc2\xb9",  // a superscript one, which Windows takes for a digit in device names
   };
   for (const std::string& ad : reddedilen) {
@@ -254,6 +259,54 @@ TEST_F(WineSeri, DonanimAkisiUzunYazmaVeSinyaller) {
   std::printf("RTS denetimi: %lu\n", static_cast<unsigned long>(d.fRtsControl));
 }
 
+// A port that the system adds is told to the pages when the device-change notice comes, and
+// one that it removes likewise.
+TEST_F(WineSeri, AygitDegisikligiBildirimiyleGelenVeGidenPort) {
+  std::mutex kilit;
+  std::condition_variable geldi;
+  std::vector<nlohmann::json> olaylar;
+  seriIzlemeyiBaslat([&](const std::string& m) {
+    std::lock_guard<std::mutex> k(kilit);
+    olaylar.push_back(nlohmann::json::parse(m));
+    geldi.notify_all();
+  });
+  auto bekleOlay = [&](const char* olay) {
+    std::unique_lock<std::mutex> k(kilit);
+    return geldi.wait_for(k, 20s, [&] {
+      for (const auto& o : olaylar) {
+        if (o.value("olay", "") == olay && o.value("ad", "") == "COM11") return true;
+      }
+      return false;
+    });
+  };
+  HKEY anahtar = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0,
+                          KEY_READ | KEY_SET_VALUE, &anahtar),
+            ERROR_SUCCESS);
+  const wchar_t ad[] = L"COM11";
+  ASSERT_EQ(RegSetValueExW(anahtar, L"\\Device\\Serial11", 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(ad), sizeof ad),
+            ERROR_SUCCESS);
+  // The notice as the system sends it to every top-level window (Wine sends none for a
+  // registry value of its own); the launcher's watch window is one of them, never shown.
+  HWND izleyici = FindWindowW(L"VorlekSeriIzleme", nullptr);
+  ASSERT_TRUE(izleyici);
+  EXPECT_FALSE(IsWindowVisible(izleyici));
+  auto duyur = [] {
+    SendMessageTimeoutW(HWND_BROADCAST, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0, SMTO_ABORTIFHUNG,
+                        5000, nullptr);
+  };
+  duyur();
+  EXPECT_TRUE(bekleOlay("seri.baglandi"));
+  RegDeleteValueW(anahtar, L"\\Device\\Serial11");
+  RegCloseKey(anahtar);
+  duyur();
+  EXPECT_TRUE(bekleOlay("seri.ayrildi"));
+  seriIzlemeyiBaslat({});  // the events go nowhere from here
+  std::lock_guard<std::mutex> k(kilit);
+  for (const auto& o : olaylar) EXPECT_EQ(o.value("ad", ""), "COM11") << o.dump();
+}
+
 // Last: the device goes away while the pump reads it.
 class WineSeriKopma : public VeriKlasoruTesti {
  protected:
@@ -278,9 +331,9 @@ TEST_F(WineSeriKopma, CihazGidinceBirKopmaVeBirGunlukSatiri) {
   std::thread pompa([k, port] { seriOku(k, port); });
   const std::string kop = "KOP\r\n";
   std::size_t n = 0;
-  EXPECT_FALSE(port->Write(std::span<const std::uint8_t>(
-                               reinterpret_cast<const std::uint8_t*>(kop.data()), kop.size()),
-                           n));
+  EXPECT_FALSE(port->Write(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(kop.data()), kop.size()),
+      n));
   auto kopmaSayisi = [&] {
     std::lock_guard<std::mutex> kl(kilit);
     int s = 0;
