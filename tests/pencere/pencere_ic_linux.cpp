@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "cekirdek/ortam.hpp"
+#include "pencere/mesaj_kutusu.hpp"
 #include "pencere/pencere.hpp"
 #include "pencere/pencere_linux.hpp"
 #include "pencere_testi.hpp"
@@ -506,4 +507,42 @@ TEST(IndirmeBalonu, NamesTheFolderTheFileWentTo) {
             "rapor.pdf İndirilenler klasörüne kaydedildi.");
   EXPECT_EQ(gtk_pencere::indirmeBalonu("/home/ayse/rapor.pdf", "/home/ayse"),
             "rapor.pdf ev klasörüne (/home/ayse) kaydedildi.");
+}
+
+// The message box shown when the program cannot start (a data folder that cannot be made):
+// its title, its text and its one button are Turkish whatever the system's language.
+class MesajKutusuTesti : public PencereTesti {};
+
+TEST_F(MesajKutusuTesti, ShowsTheTextWithATurkishButton) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  struct Gorulen {
+    int kalan = 200;  // 10 s
+    std::string baslik, metin, dugme;
+  } g;
+  g_timeout_add(
+      50,
+      [](gpointer v) -> gboolean {
+        auto* g = static_cast<Gorulen*>(v);
+        GList* pencereler = gtk_window_list_toplevels();
+        GtkDialog* kutu = nullptr;
+        for (GList* l = pencereler; l; l = l->next) {
+          if (GTK_IS_MESSAGE_DIALOG(l->data)) kutu = GTK_DIALOG(l->data);
+        }
+        g_list_free(pencereler);
+        if (!kutu) return --g->kalan > 0;
+        g->baslik = gtk_window_get_title(GTK_WINDOW(kutu));
+        gchar* metin = nullptr;
+        g_object_get(kutu, "text", &metin, nullptr);
+        g->metin = metin ? metin : "";
+        g_free(metin);
+        GtkWidget* dugme = gtk_dialog_get_widget_for_response(kutu, GTK_RESPONSE_OK);
+        if (dugme) g->dugme = gtk_button_get_label(GTK_BUTTON(dugme));
+        gtk_dialog_response(kutu, GTK_RESPONSE_OK);
+        return G_SOURCE_REMOVE;
+      },
+      &g);
+  mesajKutusu("ORBENO", "Veri klasörü hazırlanamadı: erişim engellendi");
+  EXPECT_EQ(g.baslik, "ORBENO");
+  EXPECT_EQ(g.metin, "Veri klasörü hazırlanamadı: erişim engellendi");
+  EXPECT_EQ(g.dugme, "Tamam");
 }
