@@ -286,12 +286,16 @@ bool uygulamaSayfasiMi(const std::string& gonderen, const std::string& baslangic
 }
 
 YeniPencere yeniPencereKarari(const std::string& baslangic, const std::string& adres) {
-  if (adres.empty() || kucuk(adres) == "about:blank") return YeniPencere::Acilir;
+  const std::string k = kucuk(adres);
+  if (adres.empty() || k == "about:blank" || k == "about:srcdoc") return YeniPencere::Acilir;
   if (disAdresMi(baslangic, adres)) return YeniPencere::Dis;
   auto a = adresCoz(adres);
   if (!a) return YeniPencere::Hicbiri;
   if (a->Sema == "http" || a->Sema == "https") return YeniPencere::Acilir;
-  if (a->Sema == "mailto") return YeniPencere::Dis;
+  // A receipt, a PDF or an attachment that the page made itself.
+  if (a->Sema == "blob" || a->Sema == "data") return YeniPencere::Acilir;
+  // The mail program, the phone: what a browser hands to the system too.
+  if (a->Sema == "mailto" || a->Sema == "tel" || a->Sema == "sms") return YeniPencere::Dis;
   return YeniPencere::Hicbiri;
 }
 

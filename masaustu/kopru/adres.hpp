@@ -49,9 +49,9 @@ bool kopruGondereniMi(const std::string& gonderen, const std::vector<std::string
 
 // What a page's request for a new window gets.
 enum class YeniPencere {
-  Acilir,  // a pop-up of the web view: the application's own pages and a blank window
-  Dis,     // the system's program: other sites and mail links
-  Hicbiri  // nothing: any other scheme (file:, data:, javascript:...)
+  Acilir,  // a pop-up: the application's own pages, a blank or srcdoc window, blob: and data:
+  Dis,     // the system's program: other sites, mail, phone and text-message links
+  Hicbiri  // nothing, said in the log: any other scheme (file:, javascript:...)
 };
 // Returns what the window at `baslangic` does with a page's new window for `adres`.
 YeniPencere yeniPencereKarari(const std::string& baslangic, const std::string& adres);

@@ -229,6 +229,16 @@ async function geriYukle(dugme, ad) {
   await eylem(null, durumYukle);
 }
 
+// The window's component beside PHP's: found with its version, or missing and how to get it.
+function pencereBileseniGoster(pb) {
+  const yer = $("pencere-bileseni");
+  if (!pb || !pb.ad) return;
+  yer.hidden = false;
+  yer.textContent = pb.surum
+    ? `Pencere bileşeni: ${pb.ad} ${pb.surum} kurulu.`
+    : `Pencere bileşeni (${pb.ad}) bu bilgisayarda kurulu değil: program tarayıcıda, terazi ve yazıcı bağlantısı olmadan açılır. Microsoft'un sitesinden “WebView2 Runtime” kurucusunu indirip kurun.`;
+}
+
 async function yukle() {
   bilgi = await cagir("bilgi");
   cihazDoldur();
@@ -273,6 +283,7 @@ async function yokla() {
   }
   bilgi = b;
   const h = b.hazirlik || {};
+  pencereBileseniGoster(b.pencere_bileseni);
   const yuzde = Math.max(0, Math.min(100, Number(h.yuzde) || 0));
   $("cubuk").style.width = yuzde + "%";
   $("adimyazi").innerHTML = kacis(h.adim || "Başlatılıyor…");

@@ -16,6 +16,7 @@
 
 #include "platform/dosya.hpp"
 #include "pencere/dosya_secici.hpp"
+#include "pencere/pencere.hpp"
 #include "kurulum/guncelle.hpp"
 #include "cekirdek/ortam.hpp"
 #include "cekirdek/php_kurulum.hpp"
@@ -84,6 +85,7 @@ json bilgi() {
   static std::string isletim;
   // The system's name costs a child process on Windows, and the page asks every 800 ms.
   std::call_once(isletimBir, [] { isletim = isletimAdi(); });
+  const PencereBileseni pb = pencereBileseni();
   return {{"ok", true},
           {"urun", u.Ad},
           {"surum", SURUM},
@@ -93,6 +95,7 @@ json bilgi() {
           {"kurulu", configVar()},
           {"sunucu", servisAdresi()},
           {"bilesen_hazir", bilesenHazirMi()},
+          {"pencere_bileseni", {{"ad", pb.Ad}, {"surum", pb.Surum}}},
           {"hazirlik", h},
           {"indirme", indirmeDurumuJson()},
           {"kiosk", kioskAcik()}};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "cekirdek/ortam.hpp"
 #include "cekirdek/urun.hpp"
 #include "kopru/adres.hpp"
 #include "pencere/pencere.hpp"
@@ -76,28 +77,28 @@ void acilirKapat(WebKitWebView* v, gpointer) {
 }
 
 // A page's new window: addresses outside the application go to the desktop's programs; the
-// application's own pages, and a blank window that the page fills itself (window.open("")),
-// open in a pop-up window, as a browser opens them.
+// application's own pages, a blank window that the page fills itself (window.open("")), and a
+// receipt or attachment that the page made (blob:, data:) open in a pop-up window, as a browser
+// opens them; any other scheme is refused with a log line.
 GtkWidget* yeniPencereIstegi(WebKitWebView* v, WebKitNavigationAction* eylem, gpointer veri) {
   Pencere* p = static_cast<Pencere*>(veri);
   try {
     if (p->bitti) return nullptr;
     WebKitURIRequest* istek = webkit_navigation_action_get_request(eylem);
     const gchar* uri = istek ? webkit_uri_request_get_uri(istek) : nullptr;
-    if (!uri || !*uri || g_ascii_strcasecmp(uri, "about:blank") == 0) return acilirYap(v, p);
-    const std::string adres = uri;
-    gchar* semaC = g_uri_parse_scheme(uri);
-    const std::string sema = semaC ? semaC : "";
-    g_free(semaC);
-    if (disAdresMi(p->ayar.Adres, adres)) {
-      disAc(adres);
-    } else if (g_ascii_strcasecmp(sema.c_str(), "http") == 0 ||
-               g_ascii_strcasecmp(sema.c_str(), "https") == 0) {
-      return acilirYap(v, p);
-    } else if (g_ascii_strcasecmp(sema.c_str(), "mailto") == 0) {
-      disAc(adres);  // the mail program, as a browser would
+    const std::string adres = uri ? uri : "";
+    // The rule that the Windows edition keeps too (kopru/adres).
+    switch (yeniPencereKarari(p->ayar.Adres, adres)) {
+      case YeniPencere::Acilir:
+        return acilirYap(v, p);
+      case YeniPencere::Dis:
+        disAc(adres);
+        break;
+      case YeniPencere::Hicbiri:
+        gunluk("yeni pencere açılmadı (%v:)",
+               adres.substr(0, std::min<std::size_t>(adres.find(':'), 24)));
+        break;
     }
-    // Any other scheme (file:, data:, javascript:...) is not opened on a page's request.
   } catch (...) {
   }
   return nullptr;

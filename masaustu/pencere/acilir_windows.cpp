@@ -2,12 +2,15 @@
 // with the shell.
 #include <windows.h>
 // after windows.h, which it needs
+#include <objbase.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
 
+#include "cekirdek/ortam.hpp"
 #include "kopru/adres.hpp"
 #include "pencere/pencere_windows.hpp"
 #include "pencere/webview2_windows.hpp"
@@ -27,9 +30,13 @@ void yerlesikPencere::yeniPencereIstegi(comNesne* a) {
       disAc(adres);
       a->cagir(wv2::NewWindowArgs_put_Handled, 1);
       break;
-    case YeniPencere::Hicbiri:
+    case YeniPencere::Hicbiri: {
       a->cagir(wv2::NewWindowArgs_put_Handled, 1);
+      // Only the scheme: the rest may hold what the page put in it.
+      const std::size_t iki = adres.find(':');
+      gunluk("yeni pencere açılmadı (%v:)", adres.substr(0, std::min<std::size_t>(iki, 24)));
       break;
+    }
   }
 }
 
@@ -54,5 +61,9 @@ void disAc(const std::string& adres) {
   if (f) return f(adres);
   const GenisMetin g = w(adres);
   if (!g.p()) return;
+  // The shell's handlers may be COM objects: the calling task (a page message's, say) gets an
+  // apartment for the call, unless it has one already.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   ShellExecuteW(nullptr, L"open", g, nullptr, nullptr, SW_SHOWNORMAL);
+  if (SUCCEEDED(com)) CoUninitialize();
 }

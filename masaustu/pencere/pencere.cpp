@@ -291,3 +291,70 @@ std::string utf16Kes(const std::string& metin, std::size_t birim) {
   }
   return metin.substr(0, i);
 }
+
+namespace {
+
+// Returns `metin` with the characters that HTML gives a meaning escaped.
+std::string htmlKacis(const std::string& metin) {
+  std::string s;
+  for (char c : metin) {
+    switch (c) {
+      case '&':
+        s += "&amp;";
+        break;
+      case '<':
+        s += "&lt;";
+        break;
+      case '>':
+        s += "&gt;";
+        break;
+      case '"':
+        s += "&quot;";
+        break;
+      case '\'':
+        s += "&#39;";
+        break;
+      default:
+        s += c;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string durumSayfasi(const std::string& baslik, const std::string& metin,
+                         const std::string& adres, int yenile) {
+  const std::string a = htmlKacis(adres);
+  std::string html = "<!doctype html><html lang=\"tr\"><head><meta charset=\"utf-8\"><title>" +
+                     htmlKacis(urun().Ad) + "</title>";
+  if (yenile > 0) {
+    html +=
+        "<meta http-equiv=\"refresh\" content=\"" + std::to_string(yenile) + ";url=" + a + "\">";
+  }
+  html +=
+      "<style>body{margin:0;height:100vh;display:flex;align-items:center;"
+      "justify-content:center;background:#111827;color:#e5e7eb;font:16px system-ui,sans-serif}"
+      "main{max-width:520px;padding:32px;border-radius:14px;background:#1f2937;"
+      "box-shadow:0 10px 30px #0006}h1{font-size:22px;margin:0 0 12px}p{line-height:1.5;"
+      "color:#cbd5e1}a{display:inline-block;margin-top:16px;padding:10px 18px;border-radius:8px;"
+      "background:#2563eb;color:#fff;text-decoration:none;font-weight:600}</style></head><body>"
+      "<main><h1>" +
+      htmlKacis(baslik) + "</h1><p>" + htmlKacis(metin) + "</p><a href=\"" + a +
+      "\">Yeniden dene</a></main></body></html>";
+  return html;
+}
+
+std::string sayfaAcilamadiMetni() {
+  return urun().Kip != "bulut"
+             ? "Programın yerel sunucusu şu anda yanıt vermiyor; program onu yeniden başlatıyor. "
+               "Sayfa birazdan kendiliğinden açılır."
+             : "Sunucuya ulaşılamadı. İnternet bağlantısını denetleyin; bağlantı gelince sayfa "
+               "kendiliğinden açılır.";
+}
+
+std::string sayfaKapandiMetni() {
+  return "Uygulama sayfası kısa sürede birkaç kez beklenmedik biçimde kapandı. Verileriniz "
+         "sunucuda saklanır; sayfayı yeniden açabilirsiniz. Sorun sürerse programı kapatıp "
+         "yeniden başlatın.";
+}

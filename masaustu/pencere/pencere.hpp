@@ -106,7 +106,27 @@ std::string kioskKapatmaIpucu();
 // started (logged).
 long long servisPaneliAc(bool* onceden = nullptr);
 
+// ---- The window's component, as the setup screen shows it ----
+
+struct PencereBileseni {
+  std::string Ad;     // the engine: "Microsoft Edge WebView2", "WebKitGTK"
+  std::string Surum;  // its installed version; empty when it is missing
+};
+// Returns the embedded window's engine and whether (in which version) it is installed.
+PencereBileseni pencereBileseni();
+
 // ---- Shared helpers ----
+
+// Returns the Turkish page shown in place of one the window cannot show: `baslik`, `metin` and
+// a "Yeniden dene" link to `adres` (the texts are plain, escaped here); with `yenile` > 0 the
+// page loads `adres` again by itself after that many seconds.
+std::string durumSayfasi(const std::string& baslik, const std::string& metin,
+                         const std::string& adres, int yenile);
+// Returns the text of the "Sayfa açılamadı" page for the current product: the local server
+// restarting, or the network of a cloud product.
+std::string sayfaAcilamadiMetni();
+// Returns the text of the "Sayfa kapandı" page: the page's process ended again and again.
+std::string sayfaKapandiMetni();
 
 // Returns `metin` cut to fit a field of `birim` UTF-16 units with its terminating NUL (at
 // most birim - 1 units, never half a surrogate pair); a text holding a NUL gives "".

@@ -130,7 +130,9 @@ Hata tarayiciPenceresi(const PencereAyar& ayar) {
   if (calisma->kapatildi || durum == 0) return {};
 #ifdef _WIN32
   // Windows exit codes are unsigned: a crash is 3221225477 (0xC0000005), not a negative number.
-  return Hata("exit status " + std::to_string(static_cast<std::uint32_t>(durum)));
+  // The cashier reads it in the message box, so it is said in Turkish.
+  return Hata("Tarayıcı penceresi açılamadı (çıkış kodu " +
+              std::to_string(static_cast<std::uint32_t>(durum)) + ")");
 #else
   return Hata("exit status " + std::to_string(durum));
 #endif

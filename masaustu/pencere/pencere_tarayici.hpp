@@ -11,9 +11,10 @@
 
 // Shows `ayar.Adres` in a browser application window and returns when the browser process
 // has ended: success after an exit status 0 or an end by tarayiciKapat, otherwise the error
-// "exit status N". A browser that ends with 0 within a few seconds has handed the page to one
-// of its processes already running: then the window lasts while a browser holds the window's
-// profile, or until tarayiciKapat. Uses Adres, Profil, TamEkr and Kiosk.
+// "exit status N" ("Tarayıcı penceresi açılamadı (çıkış kodu N)" on Windows). A browser that
+// ends with 0 within a few seconds has handed the page to one of its processes already
+// running: then the window lasts while a browser holds the window's profile, or until
+// tarayiciKapat. Uses Adres, Profil, TamEkr and Kiosk.
 Hata tarayiciPenceresi(const PencereAyar& ayar);
 
 // Ends the browser of the fallback window, if one runs; returns at once.

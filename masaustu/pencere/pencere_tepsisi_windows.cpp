@@ -124,6 +124,9 @@ void yerlesikPencere::tepsiOlayi(LPARAM lParam) {
       SetForegroundWindow(hwnd.load());
       const UINT secim = static_cast<UINT>(TrackPopupMenu(
           menu, TPM_RETURNCMD | TPM_BOTTOMALIGN, nokta.x, nokta.y, 0, hwnd.load(), nullptr));
+      // Without a message after it, the menu of a hidden window stays open when the user
+      // clicks elsewhere, and the next right click does not open it at once.
+      PostMessageW(hwnd.load(), WM_NULL, 0, 0);
       DestroyMenu(menu);
       tepsiKomutu(secim);
       break;

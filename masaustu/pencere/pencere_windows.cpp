@@ -7,6 +7,7 @@
 // after windows.h, which it needs
 #include <objbase.h>
 
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -76,6 +77,8 @@ void yerlesikPencere::kur() {
     s->cagir(wv2::Settings_put_AreDevToolsEnabled, 0);
     s->cagir(wv2::Settings_put_IsStatusBarEnabled, 0);
     s->cagir(wv2::Settings_put_IsZoomControlEnabled, 1);
+    // The runtime's English error page gives way to the window's Turkish one (gezinmeBitti).
+    s->cagir(wv2::Settings_put_IsBuiltInErrorPageEnabled, 0);
     // Settings2 and Settings3 came with runtime 1.0.864.35: an older runtime's settings
     // object has no such positions, so they are asked for and skipped when missing.
     kelime s3 = 0;
@@ -174,6 +177,17 @@ void yerlesikPencere::kur() {
   wv->cagir(wv2::WebView_add_NewWindowRequested, yeni, &jeton);
   wv->cagir(wv2::WebView_add_WindowCloseRequested, kapat, &jeton);
   ctrl->cagir(wv2::Controller_add_AcceleratorKeyPressed, tus, &jeton);
+  wv->cagir(wv2::WebView_add_NavigationCompleted,
+            yeniIsleyici([p](kelime, kelime argumanlar) -> kelime {
+              if (comNesne* a = nesne(argumanlar)) p->gezinmeBitti(a);
+              return 0;
+            }),
+            &jeton);
+  wv->cagir(wv2::WebView_add_ProcessFailed, yeniIsleyici([p](kelime, kelime argumanlar) -> kelime {
+              if (comNesne* a = nesne(argumanlar)) p->surecBitti(a);
+              return 0;
+            }),
+            &jeton);
 
   boyutla();
 }
@@ -182,16 +196,17 @@ void yerlesikPencere::kur() {
 
 namespace {
 
-// Returns the loader's entry from "WebView2Loader.dll" in the program folder; null when the
-// file is missing, cannot be loaded or lacks the entry.
-wv2::OrtamOlustur yukleyiciBul() {
-  const std::string yukleyici = yol(programKlasoru(), "WebView2Loader.dll");
-  if (!dosyaVar(yukleyici)) return nullptr;
-  // Loaded by its full path, so no other folder's copy can stand in for it.
-  HMODULE kitaplik = LoadLibraryExW(w(yukleyici), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (!kitaplik) return nullptr;
-  return reinterpret_cast<wv2::OrtamOlustur>(
-      reinterpret_cast<void*>(GetProcAddress(kitaplik, wv2::OrtamOlusturAdi)));
+// Returns the HRESULT in `hr` as the log shows it: "0x80004005".
+std::string hrMetni(kelime hr) {
+  char metin[16];
+  std::snprintf(metin, sizeof metin, "0x%08lx", static_cast<unsigned long>(hr & 0xFFFFFFFFu));
+  return metin;
+}
+
+// A step of the start failed: the log says which, and the run gets bilesenYok.
+void adimHatasi(yerlesikPencere* p, const char* adim, kelime hr) {
+  if (!p->hazir) gunluk("yerleşik pencere başlatılamadı: %v (%v)", adim, hrMetni(hr));
+  p->bildir(bilesenYok());
 }
 
 // Prepares the process for the runtime: DPI awareness, the UI thread's COM apartment and the
@@ -220,8 +235,8 @@ bool pencereHazirlanir() { return true; }
 
 void pencereHazirla(const std::string& profil, const std::function<std::string()>&) {
   if (onOrtam) return;
-  const wv2::OrtamOlustur ortamOlustur = yukleyiciBul();
-  if (!ortamOlustur) return;
+  const OrtamKaynagi kaynak = ortamKaynagiBul(false);
+  if (!kaynak) return;
   surecHazirla();
   const std::string veri = yol(veriKlasoru(), "WebView2-" + profil);
   if (Hata h = klasorOlustur(veri)) gunluk("%v", h.metin());
@@ -233,10 +248,13 @@ void pencereHazirla(const std::string& profil, const std::function<std::string()
     o->bitti = true;
     o->hr = hr;
     o->ortam = ortam;
+    // The runtime may release the environment once this returns: the window that takes it
+    // over later holds it by this reference.
+    if (!hrHata(hr) && ortam && !o->devam) nesne(ortam)->cagir(wv2::AddRef);
     if (o->devam) return o->devam->fn(hr, ortam);
     return 0;
   });
-  const kelime hr = static_cast<unsigned long>(ortamOlustur(nullptr, w(veri), nullptr, h));
+  const kelime hr = kaynak.olustur(veri, h);
   if (hrHata(hr)) {
     o->bitti = true;
     o->hr = hr;
@@ -245,8 +263,8 @@ void pencereHazirla(const std::string& profil, const std::function<std::string()
 }
 
 Hata yerlesikCalistir(const PencereAyar& ayar) {
-  const wv2::OrtamOlustur ortamOlustur = yukleyiciBul();
-  if (!ortamOlustur) return bilesenYok();
+  const OrtamKaynagi kaynak = ortamKaynagiBul(true);
+  if (!kaynak) return bilesenYok();
   surecHazirla();
   const HINSTANCE ornek = GetModuleHandleW(nullptr);
   sinifKaydet(ornek);
@@ -277,6 +295,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
                                  b.Kuculdu ? alan.top : CW_USEDEFAULT, b.Genislik, b.Yukseklik,
                                  nullptr, nullptr, ornek, nullptr);
   if (!h) {
+    gunluk("yerleşik pencere başlatılamadı: pencere oluşturulamadı (%v)", sonHata());
     temizle();
     return bilesenYok();
   }
@@ -291,7 +310,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
 
   isleyici* denetleyiciIsleyici = yeniIsleyici([p](kelime hr, kelime denetleyici) -> kelime {
     if (hrHata(hr) || !denetleyici) {
-      p->bildir(bilesenYok());
+      adimHatasi(p, hrHata(hr) ? "denetleyici tamamlanamadı" : "denetleyici verilmedi", hr);
       return 0;
     }
     p->ctrl = nesne(denetleyici);
@@ -299,7 +318,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
     kelime gorunum = 0;
     p->ctrl->cagir(wv2::Controller_get_CoreWebView2, &gorunum);
     if (!gorunum) {
-      p->bildir(bilesenYok());
+      adimHatasi(p, "web görünümü verilmedi", 0);
       return 0;
     }
     p->wv = nesne(gorunum);
@@ -311,14 +330,13 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   isleyici* ortamIsleyici =
       yeniIsleyici([p, h, denetleyiciIsleyici](kelime hr, kelime ortam) -> kelime {
         if (hrHata(hr) || !ortam) {
-          p->bildir(bilesenYok());
+          adimHatasi(p, hrHata(hr) ? "ortam tamamlanamadı" : "ortam verilmedi", hr);
           return 0;
         }
         nesne(ortam)->cagir(wv2::AddRef);
-        if (hrHata(nesne(ortam)->cagir(wv2::Environment_CreateCoreWebView2Controller,
-                                       reinterpret_cast<kelime>(h), denetleyiciIsleyici))) {
-          p->bildir(bilesenYok());
-        }
+        const kelime r = nesne(ortam)->cagir(wv2::Environment_CreateCoreWebView2Controller,
+                                             reinterpret_cast<kelime>(h), denetleyiciIsleyici);
+        if (hrHata(r)) adimHatasi(p, "denetleyici istenemedi", r);
         return 0;
       });
 
@@ -341,8 +359,8 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
     } else {
       on->devam = ortamIsleyici;
     }
-  } else if (hrHata(static_cast<kelime>(static_cast<unsigned long>(
-                 ortamOlustur(nullptr, w(veri), nullptr, ortamIsleyici))))) {
+  } else if (const kelime r = kaynak.olustur(veri, ortamIsleyici); hrHata(r)) {
+    gunluk("yerleşik pencere başlatılamadı: ortam istenemedi (%v)", hrMetni(r));
     return basarisiz(bilesenYok());
   }
 
@@ -360,7 +378,11 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
       if (sinyal) return basarisiz(sinyal);
       break;
     }
-    if (std::chrono::steady_clock::now() >= son) return basarisiz(bilesenYok());
+    if (std::chrono::steady_clock::now() >= son) {
+      gunluk("yerleşik pencere başlatılamadı: çalışma zamanı yanıt vermedi (%d ms)",
+             static_cast<long long>(beklemeSiniri().count()));
+      return basarisiz(bilesenYok());
+    }
     p->birMesaj(m, std::chrono::milliseconds(50));
   }
 
@@ -377,8 +399,13 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   SetForegroundWindow(h);
   if (u.Tepside && ayar.Profil == "uygulama") p->tepsiEkle();
   p->ctrl->cagir(wv2::Controller_put_IsVisible, 1);
-  p->wv->cagir(wv2::WebView_Navigate, ayar.Adres);
-  gunluk("yerleşik pencere açıldı (WebView2)");
+  if (const kelime r = p->wv->cagir(wv2::WebView_Navigate, ayar.Adres); hrHata(r)) {
+    gunluk("yerleşik pencere adresi açamadı (%v): %v", hrMetni(r), ayar.Adres);
+    p->wv->cagir(wv2::WebView_NavigateToString,
+                 durumSayfasi("Sayfa açılamadı", sayfaAcilamadiMetni(), ayar.Adres, 10));
+  } else {
+    gunluk("yerleşik pencere açıldı (WebView2)");
+  }
 
   anaDongu(m);
   temizle();

@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "pencere/com_windows.hpp"
-#include "platform/hata.hpp"
-#include "pencere/pencere.hpp"
 #include "kopru/pencere_ayar.hpp"
+#include "pencere/com_windows.hpp"
+#include "pencere/pencere.hpp"
+#include "pencere/webview2_windows.hpp"
+#include "platform/hata.hpp"
 
 // The embedded window's class.
 inline constexpr const wchar_t* kPencereSinifi = L"VorlekUygulama";
@@ -92,6 +93,13 @@ struct yerlesikPencere {
   bool kendiSayfasinda();
   // Decides a new-window request of the web view (ICoreWebView2NewWindowRequestedEventArgs).
   void yeniPencereIstegi(comNesne* argumanlar);
+  // A navigation ended (ICoreWebView2NavigationCompletedEventArgs): one that failed shows the
+  // Turkish "Sayfa açılamadı" page, which tries again by itself.
+  void gezinmeBitti(comNesne* argumanlar);
+  // A process of the web view failed (ICoreWebView2ProcessFailedEventArgs): the page's process
+  // is reloaded, at most three times a minute, then the "Sayfa kapandı" page shows.
+  void surecBitti(comNesne* argumanlar);
+  std::vector<std::chrono::steady_clock::time_point> yenidenYuklemeler;  // after page crashes
   // Handles at most one waiting message, or sleeps a fifth of `bekleme`.
   void birMesaj(MSG& m, std::chrono::milliseconds bekleme);
   // Drains what is left in the thread's queue after the window was destroyed.
@@ -134,6 +142,26 @@ struct yerlesikPencere {
 yerlesikPencere* aktifYerlesik();
 // Makes `p` the window that runs (null: none).
 void aktifYerlesikAyarla(yerlesikPencere* p);
+
+// ---- Where the runtime's environment comes from (calisma_zamani_windows) ----
+
+// The entry through which the runtime makes an environment: the loader's, or the installed
+// runtime's own.
+struct OrtamKaynagi {
+  wv2::OrtamOlustur yukleyici = nullptr;        // the loader's
+  wv2::OrtamOlusturIc calismaZamani = nullptr;  // the installed runtime's own
+  std::string surum;                            // the installed runtime's version, when found so
+
+  explicit operator bool() const { return yukleyici || calismaZamani; }
+  // Asks for an environment with the user data folder `veriKlasoru`; `isleyen` gets it.
+  // Returns the call's HRESULT.
+  kelime olustur(const std::string& veriKlasoru, isleyici* isleyen) const;
+};
+
+// Finds the entry: "WebView2Loader.dll" in the program folder when it is there and usable,
+// else the stable runtime that EdgeUpdate records, per machine then per user. With `gunlukle`
+// the log says which step failed when nothing is found.
+OrtamKaynagi ortamKaynagiBul(bool gunlukle);
 
 // ---- The native window (yerel_pencere_windows) ----
 

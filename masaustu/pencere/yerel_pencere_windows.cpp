@@ -83,6 +83,18 @@ LRESULT CALLBACK wndProc(HWND h, UINT mesaj, WPARAM wp, LPARAM lp) {
           return 0;
         }
         break;
+      case WM_DPICHANGED: {
+        // The window moved to a monitor of another scale: take the size the system suggests
+        // for it (full screen covers that monitor anew); the web view follows through WM_SIZE.
+        // A maximized window keeps filling its monitor on its own.
+        if (p->tamEkran) {
+          p->tamEkranUygula(true);
+        } else if (const auto* r = reinterpret_cast<const RECT*>(lp); r && !IsZoomed(h)) {
+          SetWindowPos(h, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return 0;
+      }
       case wmKuyruk:
         p->kuyruguCalistir();
         return 0;

@@ -95,6 +95,9 @@ test("first run: components with a retry, the company form, the ready screen and
       return goruldu.size >= 2;
     }, "the progress bar to move");
     await ekranGoruntusu(sayfa, "sihirbaz-bilesen-ilerleme");
+    // The window's component beside PHP's: this edition's engine with its version.
+    assert.match(await sayfa.locator("#pencere-bileseni").innerText(),
+                 /^Pencere bileşeni: WebKitGTK \d+\.\d+\.\d+ kurulu\.$/);
 
     // Ready components lead to the company form, its first field focused.
     await sayfa.locator("#ekran-firma").waitFor({timeout: 60000});

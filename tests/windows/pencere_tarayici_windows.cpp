@@ -110,7 +110,9 @@ TEST_F(WindowsTarayici, StartsTheBrowserWithItsArgumentsAndStatus) {
 
   // A crashed browser's code (0xC0000005) is shown as Windows gives it, unsigned.
   const std::pair<const char*, const char*> durumlar[] = {
-      {"0", ""}, {"3", "exit status 3"}, {"3221225477", "exit status 3221225477"}};
+      {"0", ""},
+      {"3", "Tarayıcı penceresi açılamadı (çıkış kodu 3)"},
+      {"3221225477", "Tarayıcı penceresi açılamadı (çıkış kodu 3221225477)"}};
   for (const auto& [kod, metin] : durumlar) {
     GeciciOrtam c("VORLEK_TEST_CIKIS", std::string(kod));
     dosyaSil(kayit);

@@ -1,5 +1,7 @@
 // The Windows embedded window under Wine and Xvfb, with the WebView2 stand-in of
-// tests/windows/webview2_yedek as its loader and runtime. The window runs on the test's main
+// tests/windows/webview2_yedek as its loader and runtime: beside the program as
+// "WebView2Loader.dll", or with VORLEK_TEST_YEDEK_BICIM=kayit as the installed runtime that the
+// registry records, found without a loader. The window runs on the test's main
 // thread (its UI thread) while a driver task watches it, raises the stand-in's events and
 // finally closes it. Built twice: for ORBENO (no tray) and for QUENDA (lives in the tray).
 #include <windows.h>
@@ -97,9 +99,45 @@ struct Cagri {
   std::string arg;
 };
 
-// The stand-in loader, copied once into a program folder of this test process.
+// Whether this run finds the stand-in through the registry, as the installed runtime.
+bool kayitBicimi() {
+  const auto b = ortamDegiskeni("VORLEK_TEST_YEDEK_BICIM");
+  return b && *b == "kayit";
+}
+
+constexpr const char* kCalismaZamaniSurumu = "120.0.2210.91";
+
+// The EdgeUpdate keys of the stable runtime, in the 32-bit view as the launcher reads them.
+std::wstring edgeAnahtari(const wchar_t* dal) {
+  return std::wstring(L"SOFTWARE\\Microsoft\\EdgeUpdate\\") + dal +
+         L"\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+}
+void kayitSil(HKEY kok) {
+  for (const wchar_t* dal : {L"Clients", L"ClientState"}) {
+    RegDeleteKeyExW(kok, edgeAnahtari(dal).c_str(), KEY_WOW64_32KEY, 0);
+  }
+}
+void kayitYaz(HKEY kok, const wchar_t* dal, const wchar_t* ad, const std::string& deger) {
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(kok, edgeAnahtari(dal).c_str(), 0, nullptr, 0,
+                            KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &h, nullptr),
+            ERROR_SUCCESS);
+  const std::wstring g = genis(deger);
+  RegSetValueExW(h, ad, 0, REG_SZ, reinterpret_cast<const BYTE*>(g.c_str()),
+                 static_cast<DWORD>((g.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(h);
+}
+// Records `klasor` as the installed runtime of version `surum` in the scope `kok`.
+void calismaZamaniKaydet(HKEY kok, const std::string& surum, const std::string& klasor) {
+  kayitYaz(kok, L"Clients", L"pv", surum);
+  kayitYaz(kok, L"ClientState", L"EBWebView", klasor);
+}
+
+// The stand-in, copied once into a program folder of this test process, or into the runtime
+// folder of the registry shape.
 struct Yedek {
   std::string klasor;
+  std::string calismaZamani;  // the runtime folder of the registry shape
   HMODULE dll = nullptr;
   void(__cdecl* ayar)(const char*, long long) = nullptr;
   int(__cdecl* kayit)(char*, int) = nullptr;
@@ -108,6 +146,8 @@ struct Yedek {
   void(__cdecl* kapatIstegi)() = nullptr;
   void(__cdecl* tus)(unsigned, unsigned) = nullptr;
   void(__cdecl* belge)(const char*) = nullptr;
+  void(__cdecl* gezinmeBitti)(int, unsigned) = nullptr;
+  void(__cdecl* surecHatasi)(unsigned) = nullptr;
 
   std::vector<Cagri> cagrilar() const {
     const int n = kayit(nullptr, 0);
@@ -150,9 +190,16 @@ Yedek& yedek() {
     Yedek s;
     wchar_t gecici[MAX_PATH];
     GetTempPathW(MAX_PATH, gecici);
-    s.klasor = dar(gecici) + "vorlek-yedek-" + std::to_string(GetCurrentProcessId());
+    // Wine reuses process ids: a folder of an earlier run may be there, of either shape.
+    s.klasor = dar(gecici) + (kayitBicimi() ? "vorlek-yedek-kayit-" : "vorlek-yedek-") +
+               std::to_string(GetCurrentProcessId());
     EXPECT_FALSE(klasorOlustur(s.klasor));
-    const std::string hedef = yol(s.klasor, "WebView2Loader.dll");
+    if (kayitBicimi()) dosyaSil(yol(s.klasor, "WebView2Loader.dll"));
+    s.calismaZamani = yol(yol(s.klasor, "calisma"), kCalismaZamaniSurumu);
+    const std::string x64 = yol(yol(s.calismaZamani, "EBWebView"), "x64");
+    EXPECT_FALSE(klasorOlustur(x64));
+    const std::string hedef = kayitBicimi() ? yol(x64, "EmbeddedBrowserWebView.dll")
+                                            : yol(s.klasor, "WebView2Loader.dll");
     std::filesystem::copy_file(std::filesystem::u8path(yerelYol(VORLEK_WEBVIEW2_YEDEK)),
                                std::filesystem::u8path(hedef),
                                std::filesystem::copy_options::overwrite_existing);
@@ -164,6 +211,8 @@ Yedek& yedek() {
     s.yeniPencere = islev<decltype(s.yeniPencere)>(s.dll, "yedekYeniPencere");
     s.kapatIstegi = islev<decltype(s.kapatIstegi)>(s.dll, "yedekKapatIstegi");
     s.tus = islev<decltype(s.tus)>(s.dll, "yedekTus");
+    s.gezinmeBitti = islev<decltype(s.gezinmeBitti)>(s.dll, "yedekGezinmeBitti");
+    s.surecHatasi = islev<decltype(s.surecHatasi)>(s.dll, "yedekSurecHatasi");
     return s;
   }();
   return y;
@@ -236,6 +285,11 @@ class YerlesikPencere : public VeriKlasoruTesti {
     if (!ekran || ekran->empty()) GTEST_SKIP() << "no display";
     ASSERT_TRUE(yedek().dll) << "stand-in loader";
     yedek().ayar("sifirla", 0);
+    // No runtime recorded but the stand-in of the registry shape; none in the loader shape.
+    kayitSil(HKEY_LOCAL_MACHINE);
+    kayitSil(HKEY_CURRENT_USER);
+    if (kayitBicimi())
+      calismaZamaniKaydet(HKEY_CURRENT_USER, kCalismaZamaniSurumu, yedek().calismaZamani);
     klasorleriAyarla(yedek().klasor, veri_.yol());
     EXPECT_FALSE(klasorOlustur(yol(veriKlasoru(), "gunluk")));
     yerlesikBeklemeSiniri(0ms);
@@ -259,6 +313,8 @@ class YerlesikPencere : public VeriKlasoruTesti {
     });
   }
   void TearDown() override {
+    kayitSil(HKEY_LOCAL_MACHINE);
+    kayitSil(HKEY_CURRENT_USER);
     tepsiKabuguDegistir({});
     disAcDegistir({});
     yerlesikBeklemeSiniri(0ms);
@@ -291,6 +347,16 @@ class YerlesikPencere : public VeriKlasoruTesti {
     bitti = true;
     t.join();
     return h;
+  }
+
+  // The stand-in's record of the entry the window called, and what comes before the data
+  // folder in it.
+  static const char* giris() { return kayitBicimi() ? "calismazamani" : "yukleyici"; }
+  static std::string girisOneki() { return kayitBicimi() ? "1|0|" : "(null)|"; }
+  static std::string gunlukMetni() {
+    std::string icerik;
+    dosyaOku(gunlukDosyasi(), icerik);
+    return icerik;
   }
 
   static bool acildi() {
@@ -488,8 +554,8 @@ TEST_F(YerlesikPencere, StartsConfiguresShowsAndNavigatesInOrder) {
 
   const std::vector<Cagri> c = yedek().cagrilar();
   ASSERT_FALSE(c.empty());
-  EXPECT_EQ(c[0].nesne, "yukleyici");
-  EXPECT_EQ(c[0].arg, "(null)|" + yol(veriKlasoru(), "WebView2-uygulama") +
+  EXPECT_EQ(c[0].nesne, giris());
+  EXPECT_EQ(c[0].arg, girisOneki() + yol(veriKlasoru(), "WebView2-uygulama") +
                           "|(null)|--kiosk-printing --autoplay-policy=no-user-gesture-required "
                           "--lang=tr --disable-features=Translate,msSmartScreenProtection");
   const std::string ua = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Edg/120.0.0.0 VorlekMasaustu/" +
@@ -562,15 +628,17 @@ TEST_F(YerlesikPencere, EveryFailedStartFallsBackCleanly) {
     const char* ad;
     long long asama;
     bool tamamlamaYok;
+    const char* gunluk;  // the step the log names
   } const durumlar[] = {
-      {"the loader call fails", 1, false},
-      {"the environment completes with a failure", 2, false},
-      {"no environment", 3, false},
-      {"the controller call fails", 4, false},
-      {"the controller completes with a failure", 5, false},
-      {"no controller", 6, false},
-      {"no web view", 7, false},
-      {"the runtime never completes", 0, true},
+      {"the loader call fails", 1, false, "ortam istenemedi (0x80070002)"},
+      {"the environment completes with a failure", 2, false, "ortam tamamlanamadı (0x80004005)"},
+      {"no environment", 3, false, "ortam verilmedi (0x00000000)"},
+      {"the controller call fails", 4, false, "denetleyici istenemedi (0x80004005)"},
+      {"the controller completes with a failure", 5, false,
+       "denetleyici tamamlanamadı (0x80004005)"},
+      {"no controller", 6, false, "denetleyici verilmedi"},
+      {"no web view", 7, false, "web görünümü verilmedi"},
+      {"the runtime never completes", 0, true, "çalışma zamanı yanıt vermedi (400 ms)"},
   };
   yerlesikBeklemeSiniri(400ms);
   for (const auto& d : durumlar) {
@@ -593,6 +661,11 @@ TEST_F(YerlesikPencere, EveryFailedStartFallsBackCleanly) {
     if (d.tamamlamaYok) EXPECT_GE(sure, 400ms);
     EXPECT_LT(sure, 10s);
     EXPECT_FALSE(yedek().var("gorunum", 5)) << "nothing was navigated";
+    const std::string g = gunlukMetni();
+    EXPECT_NE(g.find(std::string("yerleşik pencere başlatılamadı: ") + d.gunluk), std::string::npos)
+        << g;
+    EXPECT_EQ(g.find("yerleşik pencere açıldı"), std::string::npos) << g;
+    if (d.asama != 0) dosyaSil(gunlukDosyasi());
   }
   std::string gunlukMetni;
   dosyaOku(gunlukDosyasi(), gunlukMetni);
@@ -609,12 +682,12 @@ TEST_F(YerlesikPencere, AnEnvironmentAskedForAheadIsTakenOver) {
   auto yukleyiciCagrilari = [] {
     std::vector<std::string> v;
     for (const Cagri& c : yedek().cagrilar()) {
-      if (c.nesne == "yukleyici") v.push_back(c.arg.substr(0, c.arg.find("|(null)|")));
+      if (c.nesne == giris()) v.push_back(c.arg.substr(0, c.arg.find("|(null)|")));
     }
     return v;
   };
-  const std::string uygulama = "(null)|" + yol(veriKlasoru(), "WebView2-uygulama");
-  const std::string sihirbaz = "(null)|" + yol(veriKlasoru(), "WebView2-sihirbaz");
+  const std::string uygulama = girisOneki() + yol(veriKlasoru(), "WebView2-uygulama");
+  const std::string sihirbaz = girisOneki() + yol(veriKlasoru(), "WebView2-sihirbaz");
   struct {
     const char* ad;
     const char* profil;
@@ -642,12 +715,16 @@ TEST_F(YerlesikPencere, AnEnvironmentAskedForAheadIsTakenOver) {
     EXPECT_EQ((sonuc && sonuc.kod() == kHataBilesenYok), !d.acilir);
     EXPECT_EQ(yedek().var("gorunum", 5, ayar().Adres), d.acilir);
     EXPECT_EQ(yukleyiciCagrilari(), d.yukleyici);
+    EXPECT_FALSE(yedek().var("ortam", 3, "serbest"))
+        << "the environment was used after the runtime released it";
+    EXPECT_FALSE(yedek().var("ortam", 1, "serbest"));
     EXPECT_EQ(FindWindowW(L"VorlekUygulama", nullptr), nullptr);
     dosyaSil(gunlukDosyasi());
   }
 }
 
 TEST_F(YerlesikPencere, WithoutTheLoaderNothingStarts) {
+  kayitSil(HKEY_CURRENT_USER);  // and no runtime installed
   GeciciOrtam ek("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", std::nullopt);
   klasorleriAyarla(program_.yol(), veri_.yol());
   const auto bas = std::chrono::steady_clock::now();
@@ -657,6 +734,149 @@ TEST_F(YerlesikPencere, WithoutTheLoaderNothingStarts) {
   EXPECT_EQ(FindWindowW(L"VorlekUygulama", nullptr), nullptr);
   EXPECT_FALSE(ortamDegiskeni("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"));
   EXPECT_EQ(aktifYerlesik(), nullptr);
+  EXPECT_NE(gunlukMetni().find("WebView2 çalışma zamanı bulunamadı (makine: sürüm kaydı yok; "
+                               "kullanıcı: sürüm kaydı yok)"),
+            std::string::npos)
+      << gunlukMetni();
+}
+
+// Installs of the runtime as shops have them, found without a loader: each broken one ends in
+// the browser window with the step that failed in the log, a good one in either scope opens.
+TEST_F(YerlesikPencere, TheInstalledRuntimeIsFoundThroughTheRegistry) {
+  if (!kayitBicimi()) GTEST_SKIP() << "the stand-in is the loader in this run";
+  int tarayici = 0;
+  pencereIslevleriniDegistir({}, [&](const PencereAyar&) {
+    ++tarayici;
+    return Hata();
+  });
+  const std::string iyi = yedek().calismaZamani;
+  const std::string kok = yol(yedek().klasor, "bozuk");
+  const std::string eksik = yol(kok, "eksik");        // never made
+  const std::string bos = yol(kok, "bos");            // a folder without the library
+  const std::string metin = yol(kok, "metin");        // a library that is not one
+  const std::string girissiz = yol(kok, "girissiz");  // a library of another program
+  ASSERT_FALSE(klasorOlustur(bos));
+  for (const std::string& k : {metin, girissiz}) {
+    ASSERT_FALSE(klasorOlustur(yol(yol(k, "EBWebView"), "x64")));
+  }
+  const std::string metinDll =
+      yol(yol(yol(metin, "EBWebView"), "x64"), "EmbeddedBrowserWebView.dll");
+  ASSERT_FALSE(dosyaYaz(metinDll, "bu bir kitaplık değil"));
+  std::filesystem::copy_file(std::filesystem::u8path(yerelYol(VORLEK_BOS_KITAPLIK)),
+                             std::filesystem::u8path(yol(yol(yol(girissiz, "EBWebView"), "x64"),
+                                                         "EmbeddedBrowserWebView.dll")),
+                             std::filesystem::copy_options::overwrite_existing);
+
+  struct Kayit {
+    HKEY kok;
+    const char* surum;   // null: no Clients key
+    const char* klasor;  // null: no EBWebView value
+  };
+  struct {
+    const char* ad;
+    std::vector<Kayit> kayitlar;
+    long long asama;
+    bool acilir;
+    std::string gunluk;
+  } const durumlar[] = {
+      {"no runtime recorded",
+       {},
+       0,
+       false,
+       "WebView2 çalışma zamanı bulunamadı (makine: sürüm kaydı yok; kullanıcı: sürüm kaydı yok)"},
+      {"version 0.0.0.0",
+       {{HKEY_CURRENT_USER, "0.0.0.0", "iyi"}},
+       0,
+       false,
+       "kullanıcı: sürüm kaydı boş (0.0.0.0))"},
+      {"an empty version",
+       {{HKEY_CURRENT_USER, "", "iyi"}},
+       0,
+       false,
+       "kullanıcı: sürüm kaydı boş ())"},
+      {"no folder recorded",
+       {{HKEY_CURRENT_USER, kCalismaZamaniSurumu, nullptr}},
+       0,
+       false,
+       "kullanıcı: klasör kaydı yok)"},
+      {"the folder is gone",
+       {{HKEY_CURRENT_USER, kCalismaZamaniSurumu, "eksik"}},
+       0,
+       false,
+       "kullanıcı: klasör yok: " + eksik + ")"},
+      {"no library in it",
+       {{HKEY_CURRENT_USER, kCalismaZamaniSurumu, "bos"}},
+       0,
+       false,
+       "kullanıcı: kitaplık yok: " +
+           yol(yol(yol(bos, "EBWebView"), "x64"), "EmbeddedBrowserWebView.dll")},
+      {"a library that does not load",
+       {{HKEY_CURRENT_USER, kCalismaZamaniSurumu, "metin"}},
+       0,
+       false,
+       "kullanıcı: kitaplık yüklenemedi: " + metinDll},
+      {"a library without the entry",
+       {{HKEY_CURRENT_USER, kCalismaZamaniSurumu, "girissiz"}},
+       0,
+       false,
+       "kullanıcı: giriş noktası yok: CreateWebViewEnvironmentWithOptionsInternal)"},
+      {"the runtime refuses the call",
+       {{HKEY_CURRENT_USER, kCalismaZamaniSurumu, "iyi"}},
+       1,
+       false,
+       "yerleşik pencere başlatılamadı: ortam istenemedi (0x80070002)"},
+      {"the creation fails in its completion",
+       {{HKEY_CURRENT_USER, kCalismaZamaniSurumu, "iyi"}},
+       2,
+       false,
+       "yerleşik pencere başlatılamadı: ortam tamamlanamadı (0x80004005)"},
+      {"per machine",
+       {{HKEY_LOCAL_MACHINE, kCalismaZamaniSurumu, "iyi"}},
+       0,
+       true,
+       "yerleşik pencere açıldı (WebView2)"},
+      {"a broken per-machine record, a good per-user one",
+       {{HKEY_LOCAL_MACHINE, kCalismaZamaniSurumu, "eksik"},
+        {HKEY_CURRENT_USER, kCalismaZamaniSurumu, "iyi"}},
+       0,
+       true,
+       "yerleşik pencere açıldı (WebView2)"},
+  };
+  auto klasorYolu = [&](const std::string& ad) {
+    return ad == "iyi"     ? iyi
+           : ad == "eksik" ? eksik
+           : ad == "bos"   ? bos
+           : ad == "metin" ? metin
+                           : girissiz;
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    kayitSil(HKEY_LOCAL_MACHINE);
+    kayitSil(HKEY_CURRENT_USER);
+    for (const Kayit& k : d.kayitlar) {
+      if (k.surum) kayitYaz(k.kok, L"Clients", L"pv", k.surum);
+      if (k.klasor) kayitYaz(k.kok, L"ClientState", L"EBWebView", klasorYolu(k.klasor));
+    }
+    yedek().ayar("sifirla", 0);
+    yedek().ayar("asama_hata", d.asama);
+    dosyaSil(gunlukDosyasi());
+    tarayici = 0;
+    std::thread kapatici;
+    if (d.acilir) {
+      kapatici = std::thread([] {
+        if (acilmasiniBekle()) pencereKapat();
+      });
+    }
+    Hata sonuc = uygulamaPenceresi(ayar());
+    if (kapatici.joinable()) kapatici.join();
+    EXPECT_FALSE(sonuc) << sonuc.metin();
+    EXPECT_EQ(tarayici, d.acilir ? 0 : 1) << "the browser window opens only for a broken install";
+    const std::string g = gunlukMetni();
+    EXPECT_NE(g.find(d.gunluk), std::string::npos) << g;
+    EXPECT_EQ(g.find("Edge uygulama kipine geçiliyor") != std::string::npos, !d.acilir) << g;
+    EXPECT_EQ(FindWindowW(L"VorlekUygulama", nullptr), nullptr);
+  }
+  pencereIslevleriniDegistir({}, {});
 }
 
 TEST_F(YerlesikPencere, ACloseWhileTheRuntimeStartsEndsTheRun) {
@@ -777,6 +997,11 @@ TEST_F(YerlesikPencere, NewWindowsOfOtherSitesGoToTheSystem) {
       {"about:blank", false, false},
       {"", false, false},
       {"file:///C:/Windows/win.ini", true, false},
+      {"blob:http://127.0.0.1:47999/6c1f0d2e-fis", false, false},
+      {"data:application/pdf;base64,JVBERi0=", false, false},
+      {"about:srcdoc", false, false},
+      {"tel:+902125550000", true, true},
+      {"javascript:alert(1)", true, false},
   };
   EXPECT_FALSE(calistir(ayar(), [&] {
     ASSERT_TRUE(acilmasiniBekle());
@@ -804,6 +1029,83 @@ TEST_F(YerlesikPencere, ThePagesCloseEndsTheWindowEvenInTheTray) {
     kapandi = bekle([] { return aktifYerlesik() == nullptr; }, 10s);
   }));
   EXPECT_TRUE(kapandi);
+}
+
+// ---- Recovery ----
+
+// The pages that the window showed in place of the application's (NavigateToString).
+std::vector<std::string> durumSayfalari() {
+  std::vector<std::string> v;
+  for (const Cagri& c : yedek().cagrilar()) {
+    if (c.nesne == "gorunum" && c.konum == 6) v.push_back(c.arg);
+  }
+  return v;
+}
+
+TEST_F(YerlesikPencere, AFailedPageShowsTheTurkishPageThatRetriesAndACrashedOneReloads) {
+  const std::string yeniden = "content=\"10;url=http://127.0.0.1:47999/\"";
+  EXPECT_FALSE(calistir(ayar(), [&] {
+    ASSERT_TRUE(acilmasiniBekle());
+    EXPECT_TRUE(yedek().var("ayarlar", 20, "0")) << "no English error page of the runtime";
+    struct {
+      const char* ad;
+      int basarili;
+      unsigned durum;  // COREWEBVIEW2_WEB_ERROR_STATUS
+      bool sayfa;
+    } const gezinmeler[] = {
+        {"a page that loaded", 1, 0, false},
+        {"a load stopped for another", 0, 14, false},
+        {"the server cannot be reached", 0, 12, true},
+        {"the name does not resolve", 0, 13, true},
+    };
+    for (const auto& d : gezinmeler) {
+      SCOPED_TRACE(d.ad);
+      yedek().ayar("sifirla", 0);
+      yedek().gezinmeBitti(d.basarili, d.durum);
+      ASSERT_TRUE(bekle([] { return yedek().var("gezinme", 3); }, 5s));
+      uiDaBekle([] {});
+      const std::vector<std::string> sayfalar = durumSayfalari();
+      ASSERT_EQ(sayfalar.size(), d.sayfa ? 1u : 0u);
+      if (d.sayfa) {
+        EXPECT_NE(sayfalar[0].find("<h1>Sayfa açılamadı</h1>"), std::string::npos);
+        EXPECT_NE(sayfalar[0].find(yeniden), std::string::npos) << "it tries again by itself";
+      }
+    }
+
+    // The page's process ends four times in a minute: three reloads, then a page that says so.
+    // A frame's process that ends leaves the page.
+    yedek().ayar("sifirla", 0);
+    yedek().surecHatasi(3);
+    for (int i = 0; i < 4; ++i) yedek().surecHatasi(1);
+    ASSERT_TRUE(bekle(
+        [] {
+          int n = 0;
+          for (const Cagri& c : yedek().cagrilar()) n += c.nesne == "surechatasi" && c.konum == 3;
+          return n == 5;
+        },
+        5s));
+    uiDaBekle([] {});
+    int yenileme = 0;
+    for (const Cagri& c : yedek().cagrilar()) yenileme += c.nesne == "gorunum" && c.konum == 31;
+    EXPECT_EQ(yenileme, 3);
+    const std::vector<std::string> sayfalar = durumSayfalari();
+    ASSERT_EQ(sayfalar.size(), 1u);
+    EXPECT_NE(sayfalar[0].find("<h1>Sayfa kapandı</h1>"), std::string::npos);
+  }));
+  EXPECT_NE(gunlukMetni().find("sayfa açılamadı: http://127.0.0.1:47999/ (hata 12)"),
+            std::string::npos);
+
+  // A navigation that the runtime refuses is said in the log, and the page shows instead.
+  dosyaSil(gunlukDosyasi());
+  yedek().ayar("sifirla", 0);
+  yedek().ayar("gezinme_hata", 1);
+  EXPECT_FALSE(
+      calistir(ayar(), [] { EXPECT_TRUE(bekle([] { return !durumSayfalari().empty(); }, 15s)); }));
+  const std::string g = gunlukMetni();
+  EXPECT_NE(g.find("yerleşik pencere adresi açamadı (0x80070057): http://127.0.0.1:47999/"),
+            std::string::npos)
+      << g;
+  EXPECT_EQ(g.find("yerleşik pencere açıldı"), std::string::npos) << g;
 }
 
 // ---- The UI-thread queue ----
@@ -1347,6 +1649,7 @@ TEST_F(YerlesikPencere, TheSessionsEndIsNoCrash) {
 // open: twice in a row turns the embedded window off and the third start opens the browser.
 TEST_F(YerlesikPencere, TwoKilledRunsTurnTheEmbeddedWindowOff) {
   if (urun().Kod != "orbeno") GTEST_SKIP() << "once is enough";
+  if (kayitBicimi()) GTEST_SKIP() << "the loader's run has it";
   GeciciKlasor program, veri, x86;
   std::filesystem::copy_file(std::filesystem::u8path(yol(yedek().klasor, "WebView2Loader.dll")),
                              std::filesystem::u8path(yol(program.yol(), "WebView2Loader.dll")));

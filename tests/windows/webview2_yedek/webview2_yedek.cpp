@@ -1,6 +1,9 @@
 // A stand-in for Microsoft's "WebView2Loader.dll" and the runtime behind it, for the tests of
-// the Windows window under Wine, where no WebView2 runtime exists. Its
-// CreateCoreWebView2EnvironmentWithOptions hands out environment, controller, web view,
+// the Windows window under Wine, where no WebView2 runtime exists. It serves in two shapes:
+// copied beside the program as "WebView2Loader.dll" (its CreateCoreWebView2EnvironmentWithOptions),
+// or as the installed runtime's "EBWebView\x64\EmbeddedBrowserWebView.dll" in a runtime folder
+// that the test records in the registry (its CreateWebViewEnvironmentWithOptionsInternal).
+// Either entry hands out environment, controller, web view,
 // settings and event-argument objects whose method tables cover every position the window
 // uses. It records every call (object, position, arguments), completes the creations
 // asynchronously through messages posted to the calling UI thread, as the runtime does, and
@@ -66,7 +69,19 @@ wchar_t* comKopya(const std::wstring& s) {
 
 // ---- Objects ----
 
-enum class Tur { Ortam, Denetleyici, Gorunum, Ayarlar, EskiAyarlar, Ileti, YeniPencere, Tus, Bos };
+enum class Tur {
+  Ortam,
+  Denetleyici,
+  Gorunum,
+  Ayarlar,
+  EskiAyarlar,
+  Ileti,
+  YeniPencere,
+  Tus,
+  Bos,
+  Gezinme,
+  SurecHatasi
+};
 
 const char* turAdi(Tur t) {
   switch (t) {
@@ -88,6 +103,10 @@ const char* turAdi(Tur t) {
       return "tus";
     case Tur::Bos:
       return "bos";
+    case Tur::Gezinme:
+      return "gezinme";
+    case Tur::SurecHatasi:
+      return "surechatasi";
   }
   return "?";
 }
@@ -114,6 +133,10 @@ int uzunluk(Tur t) {
       return 9;
     case Tur::Bos:
       return 3;
+    case Tur::Gezinme:
+      return 6;
+    case Tur::SurecHatasi:
+      return 4;
   }
   return 3;
 }
@@ -124,14 +147,15 @@ struct Nesne {
   std::wstring metin1, metin2;  // event arguments: source and message, or the address
   std::uint32_t sayi1 = 0, sayi2 = 0;
   long sayac = 1;
+  bool serbest = false;  // released to 0: a call on it is a call on freed memory
 };
 
 void* const* tablo();
 
-Nesne* yeni(Tur t) { return new Nesne{tablo(), t, {}, {}, 0, 0, 1}; }
+Nesne* yeni(Tur t) { return new Nesne{tablo(), t, {}, {}, 0, 0, 1, false}; }
 
-// The objects of the one environment, made when it is created.
-Nesne* ortam = nullptr;
+// The objects of the one environment, made when it is first created; every creation hands out
+// an environment object of its own, which the runtime releases after its completion.
 Nesne* denetleyici = nullptr;
 Nesne* gorunum = nullptr;
 Nesne* ayarNesnesi = nullptr;
@@ -140,6 +164,7 @@ DWORD uiIsParcacigi = 0;
 
 // Handlers the launcher registered, by event.
 kelime iletiIsleyici = 0, yeniIsleyici = 0, kapatIsleyici = 0, tusIsleyici = 0;
+kelime gezinmeIsleyici = 0, surecIsleyici = 0;
 std::atomic<long long> jetonSayaci{1};
 
 kelime cagir(kelime nesne, unsigned konum, kelime a = 0, kelime b = 0) {
@@ -171,22 +196,27 @@ void olay(kelime isleyici, kelime gonderen, Nesne* arguman) {
 struct Bekleyen {
   UINT mesaj;
   kelime isleyici;
+  Nesne* nesne;
 };
 std::map<UINT_PTR, Bekleyen> bekleyenler;  // UI thread only
 UINT_PTR zamanlayiciSayaci = 100;
 
-void zamanla(UINT mesaj, kelime isleyici, long long ms) {
+void zamanla(UINT mesaj, kelime isleyici, long long ms, Nesne* nesne = nullptr) {
   if (ms <= 0) {
-    PostMessageW(yedekPencere, mesaj, isleyici, 0);
+    PostMessageW(yedekPencere, mesaj, isleyici, reinterpret_cast<LPARAM>(nesne));
     return;
   }
   const UINT_PTR kimlik = ++zamanlayiciSayaci;
-  bekleyenler[kimlik] = {mesaj, isleyici};
+  bekleyenler[kimlik] = {mesaj, isleyici, nesne};
   SetTimer(yedekPencere, kimlik, static_cast<UINT>(ms), nullptr);
 }
 
 kelime yontem(Nesne* ben, unsigned konum, kelime a, kelime b) {
   const char* ad = turAdi(ben->tur);
+  if (ben->serbest) {
+    kaydet(ad, static_cast<int>(konum), "serbest");
+    return E_FAIL_;
+  }
   if (static_cast<int>(konum) >= uzunluk(ben->tur)) {
     kaydet(ad, static_cast<int>(konum), "tablo-disi");
     return E_FAIL_;
@@ -258,12 +288,14 @@ kelime yontem(Nesne* ben, unsigned konum, kelime a, kelime b) {
             ayar("ayarlar_bos") ? 0 : reinterpret_cast<kelime>(ayarNesnesi);
         return S_OK;
       }
-      if (konum == 5 || konum == 27 || konum == 29) {  // Navigate, AddScript..., ExecuteScript
+      if (konum == 5 || konum == 6 || konum == 27 || konum == 29) {
+        // Navigate, NavigateToString, AddScriptToExecuteOnDocumentCreated, ExecuteScript
         kaydet(ad, static_cast<int>(konum), utf8(reinterpret_cast<const wchar_t*>(a)));
         if (konum == 5 && a) {
           std::lock_guard<std::mutex> k(kilit);
           belge = reinterpret_cast<const wchar_t*>(a);
         }
+        if (konum == 5 && ayar("gezinme_hata")) return E_INVALIDARG;
         return a ? S_OK : E_INVALIDARG;
       }
       if (konum == 4) {  // get_Source: the document shown now
@@ -272,9 +304,13 @@ kelime yontem(Nesne* ben, unsigned konum, kelime a, kelime b) {
         *reinterpret_cast<kelime*>(a) = reinterpret_cast<kelime>(comKopya(belge));
         return S_OK;
       }
-      if (konum == 34 || konum == 44 || konum == 59) {  // add_ handlers
-        kaydet(ad, static_cast<int>(konum), "");
-        (konum == 34 ? iletiIsleyici : konum == 44 ? yeniIsleyici : kapatIsleyici) = a;
+      if (konum == 15 || konum == 25 || konum == 34 || konum == 44 || konum == 59) {
+        kaydet(ad, static_cast<int>(konum), "");  // add_ handlers
+        (konum == 15   ? gezinmeIsleyici
+         : konum == 25 ? surecIsleyici
+         : konum == 34 ? iletiIsleyici
+         : konum == 44 ? yeniIsleyici
+                       : kapatIsleyici) = a;
         cagir(a, 1);
         if (b) *reinterpret_cast<long long*>(b) = jetonSayaci++;
         return S_OK;
@@ -311,6 +347,16 @@ kelime yontem(Nesne* ben, unsigned konum, kelime a, kelime b) {
       if (konum == 3) {  // get_Uri
         kaydet(ad, 3, "");
         *reinterpret_cast<kelime*>(a) = reinterpret_cast<kelime>(comKopya(ben->metin1));
+        return S_OK;
+      }
+      kaydet(ad, static_cast<int>(konum), sayiMetni(a));
+      return S_OK;
+    case Tur::Gezinme:
+    case Tur::SurecHatasi:
+      // get_IsSuccess, get_WebErrorStatus; get_ProcessFailedKind
+      if (konum == 3 || (konum == 4 && ben->tur == Tur::Gezinme)) {
+        kaydet(ad, static_cast<int>(konum), "");
+        *reinterpret_cast<std::uint32_t*>(a) = konum == 3 ? ben->sayi1 : ben->sayi2;
         return S_OK;
       }
       kaydet(ad, static_cast<int>(konum), sayiMetni(a));
@@ -353,6 +399,8 @@ enum : UINT {
   kYeniPencere = WM_APP + 13,
   kKapatIstegi = WM_APP + 14,
   kTus = WM_APP + 15,
+  kGezinme = WM_APP + 16,
+  kSurecHatasi = WM_APP + 17,
 };
 
 LRESULT CALLBACK yedekWndProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
@@ -360,10 +408,13 @@ LRESULT CALLBACK yedekWndProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case kOrtamTamam: {
       const long long asama = ayar("asama_hata");
       const kelime hr = asama == 2 ? E_FAIL_ : S_OK;
+      Nesne* ortam = reinterpret_cast<Nesne*>(lp);
       const kelime nesne = asama == 2 || asama == 3 ? 0 : reinterpret_cast<kelime>(ortam);
       kaydet("tamamla", 0, "ortam");
       cagir(wp, 3, hr, nesne);
       cagir(wp, 2);
+      // The runtime lets go of its own reference: what the handler did not take is freed.
+      if (--ortam->sayac <= 0) ortam->serbest = true;
       return 0;
     }
     case kDenetleyiciTamam: {
@@ -378,7 +429,9 @@ LRESULT CALLBACK yedekWndProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case kIleti:
     case kYeniPencere:
     case kKapatIstegi:
-    case kTus: {
+    case kTus:
+    case kGezinme:
+    case kSurecHatasi: {
       Nesne* a = reinterpret_cast<Nesne*>(lp);
       kaydet("olay", 0, turAdi(a->tur));
       const kelime gonderen =
@@ -386,6 +439,8 @@ LRESULT CALLBACK yedekWndProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       olay(m == kIleti         ? iletiIsleyici
            : m == kYeniPencere ? yeniIsleyici
            : m == kKapatIstegi ? kapatIsleyici
+           : m == kGezinme     ? gezinmeIsleyici
+           : m == kSurecHatasi ? surecIsleyici
                                : tusIsleyici,
            gonderen, a);
       return 0;
@@ -394,7 +449,8 @@ LRESULT CALLBACK yedekWndProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       KillTimer(h, wp);
       auto it = bekleyenler.find(wp);
       if (it != bekleyenler.end()) {
-        PostMessageW(h, it->second.mesaj, it->second.isleyici, 0);
+        PostMessageW(h, it->second.mesaj, it->second.isleyici,
+                     reinterpret_cast<LPARAM>(it->second.nesne));
         bekleyenler.erase(it);
       }
       return 0;
@@ -408,19 +464,14 @@ void olayGonder(UINT m, Nesne* a) {
   if (yedekPencere) PostMessageW(yedekPencere, m, 0, reinterpret_cast<LPARAM>(a));
 }
 
-}  // namespace
-
-extern "C" {
-
-__declspec(dllexport) HRESULT
-    __stdcall CreateCoreWebView2EnvironmentWithOptions(const wchar_t* tarayiciKlasoru,
-                                                       const wchar_t* veriKlasoru, void* secenekler,
-                                                       void* isleyici) {
+// Both entries: `giris` names the one called and `ilk` its arguments before the data folder.
+HRESULT ortamIste(const char* giris, const std::string& ilk, const wchar_t* veriKlasoru,
+                  void* secenekler, void* isleyici) {
   wchar_t ek[1024] = L"";
   const DWORD n = GetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", ek, 1024);
-  kaydet("yukleyici", 0,
-         utf8(tarayiciKlasoru) + "|" + utf8(veriKlasoru) + "|" +
-             (secenekler ? "secenek" : "(null)") + "|" + (n ? utf8(ek) : "(yok)"));
+  kaydet(giris, 0,
+         ilk + "|" + utf8(veriKlasoru) + "|" + (secenekler ? "secenek" : "(null)") + "|" +
+             (n ? utf8(ek) : "(yok)"));
   if (ayar("asama_hata") == 1) return static_cast<HRESULT>(0x80070002);  // no runtime installed
   if (!yedekPencere) {
     WNDCLASSW s{};
@@ -431,16 +482,38 @@ __declspec(dllexport) HRESULT
     yedekPencere = CreateWindowExW(0, L"VorlekWebView2Yedek", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                    nullptr, s.hInstance, nullptr);
     uiIsParcacigi = GetCurrentThreadId();
-    ortam = yeni(Tur::Ortam);
     denetleyici = yeni(Tur::Denetleyici);
     gorunum = yeni(Tur::Gorunum);
   }
   ayarNesnesi = yeni(ayar("eski_ayarlar") ? Tur::EskiAyarlar : Tur::Ayarlar);
   const kelime h = reinterpret_cast<kelime>(isleyici);
   cagir(h, 1);
-  // The runtime starts its browser process meanwhile; its answer comes as a message.
-  if (!ayar("tamamlama_yok")) zamanla(kOrtamTamam, h, ayar("ortam_gecikme_ms"));
+  // The runtime starts its browser process meanwhile; its answer comes as a message, with an
+  // environment that holds the runtime's one reference.
+  if (!ayar("tamamlama_yok")) zamanla(kOrtamTamam, h, ayar("ortam_gecikme_ms"), yeni(Tur::Ortam));
   return S_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The loader's entry, as "WebView2Loader.dll".
+__declspec(dllexport) HRESULT
+    __stdcall CreateCoreWebView2EnvironmentWithOptions(const wchar_t* tarayiciKlasoru,
+                                                       const wchar_t* veriKlasoru, void* secenekler,
+                                                       void* isleyici) {
+  return ortamIste("yukleyici", utf8(tarayiciKlasoru), veriKlasoru, secenekler, isleyici);
+}
+
+// The installed runtime's entry, as "EmbeddedBrowserWebView.dll": (look for a running browser,
+// the runtime's kind, data folder, options, handler).
+__declspec(dllexport) HRESULT
+    __stdcall CreateWebViewEnvironmentWithOptionsInternal(bool calisaniAra, int tur,
+                                                          const wchar_t* veriKlasoru,
+                                                          void* secenekler, void* isleyici) {
+  return ortamIste("calismazamani", std::to_string(calisaniAra ? 1 : 0) + "|" + std::to_string(tur),
+                   veriKlasoru, secenekler, isleyici);
 }
 
 // Sets a test setting (0 clears it); "sifirla" clears them all and the record.
@@ -451,6 +524,7 @@ __declspec(dllexport) HRESULT
 //   ayarlar_bos: get_Settings gives null;  ua_hata: get_UserAgent fails
 //   tamamlama_yok: creations never complete
 //   ortam_gecikme_ms, denetleyici_gecikme_ms: how long each creation takes
+//   gezinme_hata: Navigate fails
 __declspec(dllexport) void __cdecl yedekAyar(const char* ad, long long deger) {
   std::lock_guard<std::mutex> k(kilit);
   if (std::strcmp(ad, "sifirla") == 0) {
@@ -493,6 +567,21 @@ __declspec(dllexport) void __cdecl yedekYeniPencere(const char* adres) {
 }
 
 __declspec(dllexport) void __cdecl yedekKapatIstegi() { olayGonder(kKapatIstegi, yeni(Tur::Bos)); }
+
+// A navigation ended: with success, or with the runtime's COREWEBVIEW2_WEB_ERROR_STATUS.
+__declspec(dllexport) void __cdecl yedekGezinmeBitti(int basarili, unsigned durum) {
+  Nesne* a = yeni(Tur::Gezinme);
+  a->sayi1 = basarili ? 1 : 0;
+  a->sayi2 = durum;
+  olayGonder(kGezinme, a);
+}
+
+// A process of the web view failed (COREWEBVIEW2_PROCESS_FAILED_KIND).
+__declspec(dllexport) void __cdecl yedekSurecHatasi(unsigned tur) {
+  Nesne* a = yeni(Tur::SurecHatasi);
+  a->sayi1 = tur;
+  olayGonder(kSurecHatasi, a);
+}
 
 __declspec(dllexport) void __cdecl yedekTus(unsigned tur, unsigned sanalTus) {
   Nesne* a = yeni(Tur::Tus);
