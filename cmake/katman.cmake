@@ -65,18 +65,7 @@ endforeach()
 
 # No include cycle between modules either: what one module includes never includes it back,
 # however long the way round. The modules that include nothing still in the graph are taken
-# out until none is left; what stays holds a cycle. Cycles known and being taken apart are
-# listed, each as its modules, and the includes among the modules of one group are let pass.
-set(VORLEK_BILINEN_DONGULER
-  "cihaz/hid cihaz/seri cihaz/terazi_hid")
-set(grup_no 0)
-foreach(g ${VORLEK_BILINEN_DONGULER})
-  separate_arguments(uyeler UNIX_COMMAND "${g}")
-  foreach(m ${uyeler})
-    set(VORLEK_GRUP_${m} ${grup_no})
-  endforeach()
-  math(EXPR grup_no "${grup_no} + 1")
-endforeach()
+# out until none is left; what stays holds a cycle.
 list(REMOVE_DUPLICATES VORLEK_MODULLER)
 foreach(m ${VORLEK_MODULLER})
   set(VORLEK_KALAN_${m} TRUE)
@@ -110,13 +99,9 @@ while(degisti)
   foreach(m ${kalanlar})
     vorlek_kalan_hedefler("${m}" hedefler)
     set(bagli FALSE)
-    foreach(h ${hedefler})
-      if(NOT (DEFINED VORLEK_GRUP_${m} AND DEFINED VORLEK_GRUP_${h} AND
-              VORLEK_GRUP_${m} EQUAL VORLEK_GRUP_${h}))
-        set(bagli TRUE)
-        break()
-      endif()
-    endforeach()
+    if(hedefler)
+      set(bagli TRUE)
+    endif()
     vorlek_kalan_ayikla("${m}" bagli)
   endforeach()
   set(kalanlar ${sonraki})
