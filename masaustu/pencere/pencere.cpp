@@ -99,12 +99,14 @@ void kalintiyiSay() {
     return;
   }
   const long long sayi = sayacOku(cokme) + 1;
-  if (Hata h = dosyaYaz(cokme, std::to_string(sayi))) gunluk("%v", h.metin());
+  if (Hata h = dosyaYaz(cokme, std::to_string(sayi))) {
+    gunluk("çökme sayacı yazılamadı (%v): %v", kCokme, h.metin());
+  }
   dosyaSil(calisiyor);
   gunluk("yerleşik pencere önceki açılışta düzgün kapanmadı (%d. kez)", sayi);
   if (sayi >= 2) {
     if (Hata h = dosyaYaz(yol(veriKlasoru(), kKapali), "art arda beklenmedik kapanma\n")) {
-      gunluk("%v", h.metin());
+      gunluk("yerleşik pencere kapatılamadı (%v): %v", kKapali, h.metin());
     }
   }
 }

@@ -244,6 +244,15 @@ class YerelCalisma(unittest.TestCase):
         self.assertIn(veri_kilidi + " kilit dosyası değil, bir sembolik bağlantı", hata)
         self.assertNotIn("uygulama açıldı", self.k.gunluk())
 
+    def test_a_crash_counter_that_cannot_be_written_is_named_in_the_log(self):
+        # A running marker left behind, and a pipe planted where its count is kept.
+        with open(os.path.join(self.k.veri, "yerlesik.calisiyor"), "w") as f:
+            f.write("2026-12-31T10:00:00+03:00")
+        os.mkfifo(os.path.join(self.k.veri, "yerlesik.cokme"))
+        self.k.baslat()
+        self.adres_bekle()
+        self.assertRegex(self.k.gunluk(), r"çökme sayacı yazılamadı \(yerlesik\.cokme\): \S")
+
     def test_a_folder_in_the_requests_place_does_not_keep_requests_out(self):
         # Planted (or left by a copy of the data folder): an empty one goes at the start, so
         # that a second start's request still reaches the running launcher.
