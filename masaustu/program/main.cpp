@@ -327,7 +327,9 @@ int girisNoktasi(const std::vector<std::string>& a) {
 
   // An unknown option is said once and otherwise passed over: the program still starts.
   for (const std::string& b : bilinmeyenArgumanlar()) {
-    standartHata("Bilinmeyen seçenek yok sayıldı: " + b + " (seçenekler için --yardim)\n");
+    // A long argument is cut: nobody reads a page of it, and a full pipe would hold the start.
+    const std::string ad = b.size() > 200 ? utf8Kes(b, 200) + "…" : b;
+    standartHata("Bilinmeyen seçenek yok sayıldı: " + ad + " (seçenekler için --yardim)\n");
   }
   if (arg("--surum") || arg("-v")) {
     standartCikti(u.Ad + " " + SURUM + "\n");

@@ -92,6 +92,17 @@ TEST(Program, AnUnknownOptionIsSaidOnStandardErrorAndTheRunGoesOn) {
             "ORBENO 3.2.0\n");
 }
 
+TEST(Program, ALongUnknownOptionIsCutInItsLine) {
+  GeciciKlasor kok;
+  Komut k = gizliKomut(urunProgrami("orbeno"), {"--" + std::string(1000, 'x'), "--surum"});
+  k.EkOrtam = {"VORLEK_VERI=" + yol(kok.yol(), "veri"), "XDG_RUNTIME_DIR="};
+  k.HataCiktiya = true;
+  KomutSonucu s = komutCalistir(k, "", std::chrono::seconds(60));
+  ASSERT_FALSE(s.hata) << s.hata.metin();
+  EXPECT_EQ(s.Cikti, "Bilinmeyen seçenek yok sayıldı: --" + std::string(198, 'x') +
+                         "… (seçenekler için --yardim)\nORBENO 3.2.0\n");
+}
+
 TEST(Program, HelpPrintsTheUsageAndCreatesNothing) {
   GeciciKlasor kok;
   const std::string veri = yol(kok.yol(), "veri");
