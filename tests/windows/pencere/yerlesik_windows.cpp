@@ -1649,10 +1649,13 @@ TEST_F(YerlesikPencere, TheSessionsEndIsNoCrash) {
 // open: twice in a row turns the embedded window off and the third start opens the browser.
 TEST_F(YerlesikPencere, TwoKilledRunsTurnTheEmbeddedWindowOff) {
   if (urun().Kod != "orbeno") GTEST_SKIP() << "once is enough";
-  if (kayitBicimi()) GTEST_SKIP() << "the loader's run has it";
   GeciciKlasor program, veri, x86;
-  std::filesystem::copy_file(std::filesystem::u8path(yol(yedek().klasor, "WebView2Loader.dll")),
-                             std::filesystem::u8path(yol(program.yol(), "WebView2Loader.dll")));
+  // The program finds the stand-in beside it, or (the registry shape) as the installed runtime
+  // that the registry records, as a till installed without a loader file does.
+  if (!kayitBicimi()) {
+    std::filesystem::copy_file(std::filesystem::u8path(yol(yedek().klasor, "WebView2Loader.dll")),
+                               std::filesystem::u8path(yol(program.yol(), "WebView2Loader.dll")));
+  }
   const std::string edge = yol(x86.yol(), "Microsoft\\Edge\\Application\\msedge.exe");
   std::filesystem::create_directories(std::filesystem::u8path(edge).parent_path());
   wchar_t ben[MAX_PATH];
