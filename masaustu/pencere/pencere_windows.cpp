@@ -386,17 +386,19 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
     p->birMesaj(m, std::chrono::milliseconds(50));
   }
 
+  p->sistemMenusuKur();
+  p->tamEkranUygula(tamEkranTercihi(ayar));
+  if (!p->tamEkran) ShowWindow(h, SW_MAXIMIZE);
+  SetForegroundWindow(h);
+  // The script runner comes after the window is shown: installing it starts the watch of
+  // serial devices, and its hidden window, made before this window's first ShowWindow, left
+  // this one unmaximized (seen under Wine).
   betikCalistiriciAyarla([p](const std::string& betik) {
     p->uiDa([p, betik] {
       if (p->wv) p->wv->cagir(wv2::WebView_ExecuteScript, betik, 0);
     });
   });
   betikKuruldu = true;
-
-  p->sistemMenusuKur();
-  p->tamEkranUygula(tamEkranTercihi(ayar));
-  if (!p->tamEkran) ShowWindow(h, SW_MAXIMIZE);
-  SetForegroundWindow(h);
   if (u.Tepside && ayar.Profil == "uygulama") p->tepsiEkle();
   p->ctrl->cagir(wv2::Controller_put_IsVisible, 1);
   if (const kelime r = p->wv->cagir(wv2::WebView_Navigate, ayar.Adres); hrHata(r)) {
