@@ -256,44 +256,46 @@ Sonuc isle(const std::string& t, const json& m, const SayfaIslevleri& islevler) 
 
 namespace {
 
-// The cloud address that VORLEK_BULUT_ADRES gives, parsed, when it is absolute.
-std::optional<Adres> ortamBulutAdresi(std::string* metin = nullptr) {
-  auto ortam = ortamDegiskeni("VORLEK_BULUT_ADRES");
-  if (!ortam || ortam->empty()) return std::nullopt;
-  auto a = adresCoz(*ortam);
-  if (!a || a->Sema.empty() || a->Konak.empty()) return std::nullopt;
-  if (metin) *metin = *ortam;
-  return a;
-}
-
-// Returns whether an address names a page of its own: a path other than the root, a query or
-// a fragment.
-bool kendiSayfasi(const Adres& a, const std::string& metin) {
-  return !(a.Yol.empty() || a.Yol == "/") || metin.find_first_of("?#") != std::string::npos;
+// VORLEK_BULUT_ADRES as it is set ("" when not), with its parts when it is an absolute address,
+// and whether it names a page of its own (a path other than the root, a query or a fragment).
+struct OrtamBulutAdresi {
+  std::string Metin;
+  std::optional<Adres> Parca;
+  bool KendiSayfasi = false;
+};
+OrtamBulutAdresi ortamBulutAdresi() {
+  OrtamBulutAdresi o;
+  o.Metin = ortamDegiskeni("VORLEK_BULUT_ADRES").value_or("");
+  if (o.Metin.empty()) return o;
+  o.Parca = adresCoz(o.Metin);
+  if (!o.Parca || o.Parca->Sema.empty() || o.Parca->Konak.empty()) {
+    o.Parca.reset();
+    return o;
+  }
+  o.KendiSayfasi = !(o.Parca->Yol.empty() || o.Parca->Yol == "/") ||
+                   o.Metin.find_first_of("?#") != std::string::npos;
+  return o;
 }
 
 }  // namespace
 
 std::string bulutAcilisAdresi(const Urun& u) {
-  std::string metin;
-  if (auto a = ortamBulutAdresi(&metin)) {
-    return kendiSayfasi(*a, metin) ? metin : a->Sema + "://" + a->Konak + "/" + u.Baslangic;
-  }
-  if (auto ortam = ortamDegiskeni("VORLEK_BULUT_ADRES"); ortam && !ortam->empty()) return *ortam;
-  return u.BulutAdres + u.Baslangic;
+  const OrtamBulutAdresi o = ortamBulutAdresi();
+  if (o.Metin.empty()) return u.BulutAdres + u.Baslangic;
+  if (!o.Parca || o.KendiSayfasi) return o.Metin;
+  return o.Parca->Sema + "://" + o.Parca->Konak + "/" + u.Baslangic;
 }
 
 std::string kopruBetigiUret() {
   Urun u = urun();
   std::string kok = u.BulutAdres;
-  std::string metin;
   std::string acilis;
   // Only an absolute address has a root; anything else keeps the catalogue's address. A cloud
   // address that names a page of its own is opened whole: the root's redirect to the start
   // page leaves that one page where it is ("acilis").
-  if (auto a = ortamBulutAdresi(&metin)) {
-    kok = a->Sema + "://" + a->Konak + "/";
-    if (u.Kip == "bulut" && kendiSayfasi(*a, metin)) acilis = metin;
+  if (const OrtamBulutAdresi o = ortamBulutAdresi(); o.Parca) {
+    kok = o.Parca->Sema + "://" + o.Parca->Konak + "/";
+    if (u.Kip == "bulut" && o.KendiSayfasi) acilis = o.Metin;
   }
   json tanim = {{"ad", u.Ad},   {"baslangic", u.Baslangic},
                 {"kip", u.Kip}, {"kod", u.Kod},

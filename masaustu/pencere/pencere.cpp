@@ -231,7 +231,8 @@ PencereBoyu ilkPencereBoyu(const PencereAyar& ayar, int alanGenislik, int alanYu
   return b;
 }
 
-std::string okunmamisBasligi(const std::string& baslik, long long okunmamis) {
+std::string pencereBasligi(const PencereAyar& ayar, long long okunmamis) {
+  const std::string baslik = ayar.Baslik.empty() ? urun().Ad : ayar.Baslik;
   return okunmamis > 0 ? baslik + " (" + std::to_string(okunmamis) + ")" : baslik;
 }
 

@@ -94,8 +94,9 @@ struct PencereBoyu {
 // `kenarYukseklik` around it; an unknown work area (0) takes the asked size.
 PencereBoyu ilkPencereBoyu(const PencereAyar& ayar, int alanGenislik, int alanYukseklik,
                            int kenarGenislik, int kenarYukseklik);
-// Returns the window title with the unread count: "QUENDA (3)", and `baslik` itself for 0.
-std::string okunmamisBasligi(const std::string& baslik, long long okunmamis);
+// Returns the title of a window of `ayar` (its own title, else the product's name), with the
+// unread count when there is one: "QUENDA (3)".
+std::string pencereBasligi(const PencereAyar& ayar, long long okunmamis = 0);
 
 // Returns the hint that a refused close of a kiosk window shows: how the shop owner leaves
 // kiosk mode.

@@ -376,12 +376,11 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
     webkit_web_view_load_uri(p->gorunum, ayar.Adres.empty() ? "about:blank" : ayar.Adres.c_str());
   }
 
-  const std::string baslik = ayar.Baslik.empty() ? u.Ad : ayar.Baslik;
+  const std::string baslik = pencereBasligi(ayar);
   koyuTemaIste(ayar.Profil == "sihirbaz");
   p->pencere = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* w = GTK_WINDOW(p->pencere);
   gtk_window_set_title(w, baslik.c_str());
-  p->baslik = baslik;
   {
     // The first window fits the monitor's work area, with room for a window manager's frame;
     // one that had to shrink opens maximized, as a window manager then fills the area exactly.
@@ -468,7 +467,7 @@ void okunmamisGoster(long long n) {
   uiDa(p, [p, n] {
     // The count is in the window's title too, which every desktop shows.
     if (p->pencere && p->ayar.Profil == "uygulama") {
-      const std::string baslik = okunmamisBasligi(p->baslik, n);
+      const std::string baslik = pencereBasligi(p->ayar, n);
       gtk_window_set_title(GTK_WINDOW(p->pencere), baslik.c_str());
       if (p->basCubugu) gtk_header_bar_set_title(GTK_HEADER_BAR(p->basCubugu), baslik.c_str());
     }

@@ -30,7 +30,6 @@ struct Ileti {
 
 struct Pencere {
   PencereAyar ayar;
-  std::string baslik;  // the window's title without the unread count
   GtkWidget* pencere = nullptr;
   WebKitWebView* gorunum = nullptr;
   GtkWidget* basCubugu = nullptr;

@@ -194,8 +194,7 @@ void yerlesikPencere::kapatmaIstegi() {
 void yerlesikPencere::okunmamis(long long n) {
   // The count is in the window's title too, which the taskbar shows.
   if (ayar.Profil == "uygulama") {
-    const std::string baslik = ayar.Baslik.empty() ? urun().Ad : ayar.Baslik;
-    SetWindowTextW(hwnd.load(), genis(okunmamisBasligi(baslik, n)).c_str());
+    SetWindowTextW(hwnd.load(), genis(pencereBasligi(ayar, n)).c_str());
   }
   if (!tepside) return;
   std::string metin = urun().Ad;

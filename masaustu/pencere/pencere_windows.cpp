@@ -283,7 +283,7 @@ Hata yerlesikCalistir(const PencereAyar& ayar) {
   };
 
   const Urun u = urun();
-  const std::string baslik = ayar.Baslik.empty() ? u.Ad : ayar.Baslik;
+  const std::string baslik = pencereBasligi(ayar);
   // The window's restored size fits the primary monitor's work area (its frame is inside the
   // size here); one that had to shrink starts at the area's corner.
   RECT alan{};

@@ -325,7 +325,10 @@ TEST(PencereBoyutu, TheFirstWindowFitsTheWorkAreaWithItsFrame) {
 }
 
 TEST(PencereBasligi, TheUnreadCountStandsInBrackets) {
-  EXPECT_EQ(okunmamisBasligi("QUENDA", 3), "QUENDA (3)");
-  EXPECT_EQ(okunmamisBasligi("QUENDA", 0), "QUENDA");
-  EXPECT_EQ(okunmamisBasligi("QUENDA", -1), "QUENDA");
+  PencereAyar a;
+  a.Baslik = "QUENDA";
+  EXPECT_EQ(pencereBasligi(a, 3), "QUENDA (3)");
+  EXPECT_EQ(pencereBasligi(a, 0), "QUENDA");
+  EXPECT_EQ(pencereBasligi(a, -1), "QUENDA");
+  EXPECT_EQ(pencereBasligi(PencereAyar{}), urun().Ad);  // without a title of its own
 }
