@@ -344,6 +344,18 @@ int girisNoktasi(const std::vector<std::string>& a) {
     mesajKutusu(u.Ad, "Veri klasörü hazırlanamadı: " + h.metin());
     return 1;
   }
+  // A data folder that is there but takes no file (a read-only disk, a full one) would let the
+  // program run without its log, its state or its sales: it says so before anything else.
+  {
+    const std::string deneme = yol(veriKlasoru(), ".yazma-denemesi");
+    Hata h = atomikYaz(deneme, "");
+    if (!h) dosyaSil(deneme);
+    if (h) {
+      mesajKutusu(u.Ad, "Veri klasörüne yazılamıyor: " + veriKlasoru() + " (" + h.metin() +
+                            "). Klasörün izinlerini ve diskteki boş yeri denetleyin.");
+      return 1;
+    }
+  }
 
   if (arg("--servis")) {
     gunluk("servis ekranı açıldı");

@@ -145,6 +145,27 @@ TEST(Program, WithoutADisplayTheFailureSaysSo) {
 }
 #endif
 
+#ifndef _WIN32
+TEST(Program, ADataFolderThatTakesNoFileStopsTheStartAndSaysWhich) {
+  // Root writes anywhere, so a folder in the place of the start's trial file stands for a
+  // folder that takes no file.
+  GeciciKlasor kok;
+  const std::string veri = yol(kok.yol(), "veri");
+  ASSERT_FALSE(klasorOlustur(yol(yol(veri, ".yazma-denemesi"), "dolu")));
+  Komut k = gizliKomut(urunProgrami("orbeno"), {});
+  k.EkOrtam = {"VORLEK_VERI=" + veri, "XDG_RUNTIME_DIR=", "DISPLAY=", "WAYLAND_DISPLAY="};
+  k.HataCiktiya = true;
+  KomutSonucu s = komutCalistir(k, "", std::chrono::seconds(60));
+  ASSERT_FALSE(s.hata) << s.hata.metin();
+  EXPECT_EQ(s.Durum, 1);
+  // Without a display the message box's text goes to standard error.
+  EXPECT_NE(s.Cikti.find("Veri klasörüne yazılamıyor: " + veri + " (bu bir klasör, dosya değil)"),
+            std::string::npos)
+      << s.Cikti;
+  EXPECT_NE(s.Cikti.find("Klasörün izinlerini ve diskteki boş yeri denetleyin."), std::string::npos);
+}
+#endif
+
 TEST(Program, SecondInstanceLeavesARequest) {
   GeciciKlasor veri;
   GeciciOrtam x("XDG_RUNTIME_DIR", std::string());
