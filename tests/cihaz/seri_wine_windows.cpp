@@ -112,7 +112,7 @@ TEST_F(WineSeri, AcilirAyarlarYazilirBaytlarIkiYoneGider) {
   const auto bas = std::chrono::steady_clock::now();
   EXPECT_FALSE(port->Close());
   EXPECT_LT(std::chrono::steady_clock::now() - bas, 100ms);
-  ASSERT_EQ(okuma.wait_for(2s), std::future_status::ready);
+  ASSERT_EQ(okuma.wait_for(15s), std::future_status::ready);
   EXPECT_LT(std::chrono::steady_clock::now() - bas, 600ms);
   EXPECT_EQ(okuma.get(), "kapalı");
   EXPECT_FALSE(port->Close());

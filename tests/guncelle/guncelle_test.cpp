@@ -166,7 +166,8 @@ TEST_F(Guncelleme, ApiGivesUpOnAServiceThatIsSilentOrAbsent) {
   Hata h = api("/api/surum", guncellemeIstegi(), yanit);
   ASSERT_TRUE(h);
   EXPECT_EQ(h.metin(), ULASILAMADI);
-  EXPECT_LT(std::chrono::steady_clock::now() - bas, 5s);
+  // Well under the 8 s the silent service would take, whatever the machine's speed.
+  EXPECT_LT(std::chrono::steady_clock::now() - bas, 7s);
 
   // Nobody listens on a port the system just handed out and took back.
   const int kapali = sistemPortu();

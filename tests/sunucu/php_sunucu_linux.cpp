@@ -128,8 +128,15 @@ if sys.argv[3] == "1":
     s.listen()
 open(sys.argv[2], "w").write("1")
 time.sleep(20)' PORT "TUTUCU.hazir" DINLER &
-  echo $! > "TUTUCU"
-  for i in $(seq 100); do [ -e "TUTUCU.hazir" ] && break; sleep 0.05; done
+  tutucu=$!
+  echo $tutucu > "TUTUCU"
+  # Python may take seconds to start on a busy machine: wait for the port to be held, as long
+  # as the holder lives (a minute at most).
+  for i in $(seq 1200); do
+    [ -e "TUTUCU.hazir" ] && break
+    kill -0 $tutucu 2>/dev/null || break
+    sleep 0.05
+  done
 fi
 exec PHP "$@"
 )SH";

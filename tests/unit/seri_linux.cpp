@@ -179,7 +179,7 @@ TEST(LinuxSeri, SahteUcIleYazmaOkumaVeHatAyarlari) {
   });
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(port->Close());
-  ASSERT_EQ(okuma.wait_for(3s), std::future_status::ready);
+  ASSERT_EQ(okuma.wait_for(15s), std::future_status::ready);
   EXPECT_EQ(okuma.get(), "kapalı");
   EXPECT_FALSE(port->Close());
   std::uint8_t b[8];

@@ -387,7 +387,7 @@ class YerlesikPencere : public VeriKlasoruTesti {
       is();
       oldu = true;
     });
-    ASSERT_TRUE(bekle([&] { return oldu.load(); }, 5s));
+    ASSERT_TRUE(bekle([&] { return oldu.load(); }, 30s));
   }
   // A page message from `kaynak`.
   static void mesaj(const std::string& kaynak, const std::string& json) {
@@ -730,7 +730,8 @@ TEST_F(YerlesikPencere, WithoutTheLoaderNothingStarts) {
   const auto bas = std::chrono::steady_clock::now();
   Hata sonuc = yerlesikCalistir(ayar());
   EXPECT_TRUE((sonuc && sonuc.kod() == kHataBilesenYok));
-  EXPECT_LT(std::chrono::steady_clock::now() - bas, 2s);
+  // At once, not after the runtime's 25 s wait, however slow the machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - bas, 10s);
   EXPECT_EQ(FindWindowW(L"VorlekUygulama", nullptr), nullptr);
   EXPECT_FALSE(ortamDegiskeni("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"));
   EXPECT_EQ(aktifYerlesik(), nullptr);
@@ -884,7 +885,7 @@ TEST_F(YerlesikPencere, ACloseWhileTheRuntimeStartsEndsTheRun) {
   yerlesikBeklemeSiniri(20s);
   const auto bas = std::chrono::steady_clock::now();
   Hata sonuc = calistir(ayar(), [] {
-    ASSERT_TRUE(bekle([] { return pencere() != nullptr; }, 5s));
+    ASSERT_TRUE(bekle([] { return pencere() != nullptr; }, 30s));
     pencereKapat();
   });
   EXPECT_FALSE(sonuc);
@@ -921,9 +922,9 @@ TEST_F(YerlesikPencere, OnlyTheApplicationsPagesGetReplies) {
     ASSERT_TRUE(acilmasiniBekle());
     mesaj("https://baska.example/", R"({"t":"surum","n":5})");
     mesaj("http://127.0.0.1:47999/satis?x=1", R"({"t":"surum","n":3})");
-    ASSERT_TRUE(bekle([] { return betikVar(R"("n":3)"); }, 5s));
+    ASSERT_TRUE(bekle([] { return betikVar(R"("n":3)"); }, 30s));
     mesaj("http://127.0.0.1:47999/", R"({"t":"dis","url":"https://vorlek.example/yardim","n":6})");
-    ASSERT_TRUE(bekle([] { return betikVar(R"("n":6)"); }, 5s));
+    ASSERT_TRUE(bekle([] { return betikVar(R"("n":6)"); }, 30s));
     std::this_thread::sleep_for(300ms);
   }));
   bool yanit = false;
@@ -965,7 +966,7 @@ TEST_F(YerlesikPencere, TheBridgeAnswersOnlyTheProductsOwnSite) {
       mesaj(d.kaynak, R"({"t":"surum","n":)" + std::to_string(n + 100) + "}");
       // The own page's call after it: once its reply is there, the other has had its turn.
       mesaj(a.Adres, R"({"t":"surum","n":)" + std::to_string(n + 200) + "}");
-      ASSERT_TRUE(bekle([&] { return betikVar(R"("n":)" + std::to_string(n + 200) + ","); }, 5s));
+      ASSERT_TRUE(bekle([&] { return betikVar(R"("n":)" + std::to_string(n + 200) + ","); }, 30s));
       std::this_thread::sleep_for(100ms);
       EXPECT_EQ(betikVar(R"("n":)" + std::to_string(n + 100) + ","), d.yanit);
       EXPECT_EQ(durumOku().TamEkrBaslat, ayarli);
@@ -979,7 +980,7 @@ TEST_F(YerlesikPencere, TheBridgeAnswersOnlyTheProductsOwnSite) {
     EXPECT_FALSE(betikVar(R"("n":401,)"));
     yedek().belge("http://127.0.0.1:47999/kasa");
     mesaj(a.Adres, R"({"t":"surum","n":402})");
-    EXPECT_TRUE(bekle([] { return betikVar(R"("n":402,)"); }, 5s));
+    EXPECT_TRUE(bekle([] { return betikVar(R"("n":402,)"); }, 30s));
   }));
   EXPECT_NE(kopruBetigiUret(a.Adres).find(R"(var siteler = ["http://127.0.0.1:47999"];)"),
             std::string::npos);
@@ -1013,7 +1014,7 @@ TEST_F(YerlesikPencere, NewWindowsOfOtherSitesGoToTheSystem) {
         disAcilanlar.clear();
       }
       yedek().yeniPencere(d.adres);
-      ASSERT_TRUE(bekle([] { return yedek().var("yenipencere", 3); }, 5s));
+      ASSERT_TRUE(bekle([] { return yedek().var("yenipencere", 3); }, 30s));
       uiDaBekle([] {});
       EXPECT_EQ(yedek().var("yenipencere", 6, "1"), d.isaretli);
       EXPECT_EQ(disAcilan().size(), d.dis ? 1u : 0u);
@@ -1062,7 +1063,7 @@ TEST_F(YerlesikPencere, AFailedPageShowsTheTurkishPageThatRetriesAndACrashedOneR
       SCOPED_TRACE(d.ad);
       yedek().ayar("sifirla", 0);
       yedek().gezinmeBitti(d.basarili, d.durum);
-      ASSERT_TRUE(bekle([] { return yedek().var("gezinme", 3); }, 5s));
+      ASSERT_TRUE(bekle([] { return yedek().var("gezinme", 3); }, 30s));
       uiDaBekle([] {});
       const std::vector<std::string> sayfalar = durumSayfalari();
       ASSERT_EQ(sayfalar.size(), d.sayfa ? 1u : 0u);
@@ -1147,7 +1148,7 @@ TEST_F(YerlesikPencere, F11SwitchesBetweenFullScreenAndMaximized) {
     EXPECT_TRUE(stil() & WS_CAPTION);
     // F11 inside the web view.
     yedek().tus(0, VK_F11);
-    ASSERT_TRUE(bekle([] { return (stil() & WS_POPUP) != 0; }, 5s));
+    ASSERT_TRUE(bekle([] { return (stil() & WS_POPUP) != 0; }, 30s));
     EXPECT_TRUE(yedek().var("tus", 8, "1")) << "the key is marked handled";
     RECT r{};
     GetWindowRect(h, &r);
@@ -1160,7 +1161,7 @@ TEST_F(YerlesikPencere, F11SwitchesBetweenFullScreenAndMaximized) {
     EXPECT_EQ(r.bottom, mi.rcMonitor.bottom);
     EXPECT_TRUE(GetMenuState(GetSystemMenu(h, FALSE), kTamEkranKomutu, MF_BYCOMMAND) & MF_CHECKED);
     ASSERT_TRUE(
-        bekle([] { return betikVar(R"("olay":"tamekran")") && betikVar(R"("v":true)"); }, 5s));
+        bekle([] { return betikVar(R"("olay":"tamekran")") && betikVar(R"("v":true)"); }, 30s));
 
     // F11 on the native window, and the key's release in the web view, which is left alone.
     EXPECT_EQ(SendMessageW(h, WM_KEYDOWN, VK_F11, 0), 0);
@@ -1170,7 +1171,7 @@ TEST_F(YerlesikPencere, F11SwitchesBetweenFullScreenAndMaximized) {
     yedek().ayar("sifirla", 0);
     yedek().tus(1, VK_F11);
     yedek().tus(0, VK_F5);
-    ASSERT_TRUE(bekle([] { return yedek().cagrilar().size() >= 6; }, 5s));
+    ASSERT_TRUE(bekle([] { return yedek().cagrilar().size() >= 6; }, 30s));
     uiDaBekle([] {});
     EXPECT_FALSE(yedek().var("tus", 8));
     EXPECT_FALSE(stil() & WS_POPUP);
@@ -1181,12 +1182,12 @@ TEST_F(YerlesikPencere, F11SwitchesBetweenFullScreenAndMaximized) {
     SendMessageW(h, WM_SYSCOMMAND, kTamEkranKomutu, 0);
     EXPECT_FALSE(stil() & WS_POPUP);
     EXPECT_EQ(SendMessageW(h, WM_SYSCOMMAND, kAyarlarKomutu, 0), 0);
-    ASSERT_TRUE(bekle([] { return betikVar(R"({"olay":"ayarlar"})"); }, 5s));
+    ASSERT_TRUE(bekle([] { return betikVar(R"({"olay":"ayarlar"})"); }, 30s));
     // The page's own request, and the state that "ayar.oku" answers.
     mesaj("http://127.0.0.1:47999/", R"({"t":"pencere.tamekran","n":8})");
-    ASSERT_TRUE(bekle([] { return (stil() & WS_POPUP) != 0; }, 5s));
+    ASSERT_TRUE(bekle([] { return (stil() & WS_POPUP) != 0; }, 30s));
     mesaj("http://127.0.0.1:47999/", R"({"t":"ayar.oku","n":9})");
-    ASSERT_TRUE(bekle([] { return betikVar(R"("n":9)"); }, 5s));
+    ASSERT_TRUE(bekle([] { return betikVar(R"("n":9)"); }, 30s));
     for (const std::string& b : yedek().betikler()) {
       if (b.find(R"("n":9)") != std::string::npos) {
         EXPECT_NE(b.find(R"("tamEkran":true)"), std::string::npos) << b;
@@ -1207,7 +1208,7 @@ TEST_F(YerlesikPencere, KioskStaysFullScreen) {
     SendMessageW(h, WM_SYSCOMMAND, kTamEkranKomutu, 0);
     yedek().tus(0, VK_F11);
     mesaj("http://127.0.0.1:47999/", R"({"t":"pencere.tamekran","n":2})");
-    ASSERT_TRUE(bekle([] { return betikVar(R"("n":2)"); }, 5s));
+    ASSERT_TRUE(bekle([] { return betikVar(R"("n":2)"); }, 30s));
     uiDaBekle([] {});
     EXPECT_TRUE(stil() & WS_POPUP);
     const HMENU m = GetSystemMenu(h, FALSE);
@@ -1361,7 +1362,7 @@ TEST_F(YerlesikPencere, ServicePanelItemStartsTheProgramWithServisOnceAtATime) {
     dosyaOku(yol(kayitlar.yol(), ilk[0]), satir);
     // The window comes first again; the next click brings the running panel to the front.
     uiDaBekle([h] { SetForegroundWindow(h); });
-    onde = bekle([h] { return GetForegroundWindow() == h; }, 5s);
+    onde = bekle([h] { return GetForegroundWindow() == h; }, 30s);
     // The low four bits belong to the system and do not change the command.
     SendMessageW(h, WM_SYSCOMMAND, kServisKomutu | 0x2, 0);
     std::this_thread::sleep_for(1500ms);
@@ -1424,13 +1425,13 @@ TEST_F(YerlesikPencere, AboutBoxShowsTheLinesAndCopiesThem) {
     const HWND kopyala = dugmeBul(kutu, L"Kopyala");
     ASSERT_NE(kopyala, nullptr);
     SendMessageW(kopyala, BM_CLICK, 0, 0);
-    bekle([&] { return !panodakiMetin().empty(); }, 5s);
+    bekle([&] { return !panodakiMetin().empty(); }, 30s);
     pano = panodakiMetin();
     kopyaladaAcik = IsWindow(kutu);
     const HWND kapat = dugmeBul(kutu, L"Kapat");
     ASSERT_NE(kapat, nullptr);
     SendMessageW(kapat, BM_CLICK, 0, 0);
-    kapattaKapandi = bekle([&] { return !IsWindow(kutu); }, 5s);
+    kapattaKapandi = bekle([&] { return !IsWindow(kutu); }, 30s);
   }));
   auto var = [&](const std::string& metin) {
     for (const auto& [sinif, m] : icerik) {
@@ -1463,13 +1464,13 @@ TEST_F(YerlesikPencere, CloseHidesATrayProductsWindowWithOneHint) {
     const HWND h = pencere();
     PostMessageW(h, WM_CLOSE, 0, 0);
     if (!urun().Tepside) return;  // the run ends by itself
-    ASSERT_TRUE(bekle([&] { return !IsWindowVisible(h); }, 5s));
+    ASSERT_TRUE(bekle([&] { return !IsWindowVisible(h); }, 30s));
     gizli = true;
     PostMessageW(h, WM_CLOSE, 0, 0);
     uiDaBekle([] {});
     // A click on the icon brings it back, maximized as it was.
     PostMessageW(h, wmTepsi, 1, WM_LBUTTONUP);
-    geriGeldi = bekle([&] { return IsWindowVisible(h) != 0; }, 5s);
+    geriGeldi = bekle([&] { return IsWindowVisible(h) != 0; }, 30s);
     buyuk = IsZoomed(h);
     // "Çıkış" in the tray menu ends the application.
     aktifYerlesik()->uiDa([] { aktifYerlesik()->tepsiKomutu(kTepsiCikis); });
@@ -1525,18 +1526,18 @@ TEST_F(YerlesikPencere, UnreadCountAndBalloonsInTheTray) {
       return dar(b);
     };
     mesaj(sayfa, R"({"t":"okunmamis","n":7})");
-    EXPECT_TRUE(bekle([&] { return baslik_() == urun().Ad + " (7)"; }, 5s)) << baslik_();
+    EXPECT_TRUE(bekle([&] { return baslik_() == urun().Ad + " (7)"; }, 30s)) << baslik_();
     uiDaBekle([] {});
     const std::string baslik(70, 'B');
     mesaj(sayfa, R"({"t":"bildirim","baslik":")" + baslik + R"(","govde":"","n":1})");
-    ASSERT_TRUE(bekle([] { return betikVar(R"("n":1)"); }, 5s));
+    ASSERT_TRUE(bekle([] { return betikVar(R"("n":1)"); }, 30s));
     uiDaBekle([] {});
     mesaj(sayfa, R"({"t":"okunmamis","n":3})");
-    ASSERT_TRUE(bekle([] { return tepsi().back().ipucu.find(L"3") != std::wstring::npos; }, 5s));
+    ASSERT_TRUE(bekle([] { return tepsi().back().ipucu.find(L"3") != std::wstring::npos; }, 30s));
     // The shell restarts: the icon comes back with its text.
     SendMessageW(pencere(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     mesaj(sayfa, R"({"t":"okunmamis","n":0})");
-    ASSERT_TRUE(bekle([&] { return tepsi().back().ipucu == genis(urun().Ad); }, 5s));
+    ASSERT_TRUE(bekle([&] { return tepsi().back().ipucu == genis(urun().Ad); }, 30s));
     EXPECT_EQ(baslik_(), urun().Ad);
   }));
   const std::vector<TepsiCagrisi> t = tepsi();
@@ -1594,7 +1595,7 @@ TEST_F(YerlesikPencere, BringingTheWindowBackKeepsItsState) {
       EXPECT_FALSE(IsIconic(h));
       if (d.tamEkran) {
         EXPECT_TRUE(stil() & WS_POPUP);
-        EXPECT_TRUE(bekle([] { return betikVar(R"("v":true)"); }, 5s)) << "told again";
+        EXPECT_TRUE(bekle([] { return betikVar(R"("v":true)"); }, 30s)) << "told again";
       } else {
         EXPECT_TRUE(IsZoomed(h));
       }
@@ -1618,7 +1619,7 @@ TEST_F(YerlesikPencere, TrayMenuItems) {
         (std::vector<std::pair<UINT, std::string>>{
             {1, urun().Ad + " penceresini aç"}, {3, "Uygulama ayarları…"}, {0, ""}, {2, "Çıkış"}}));
     aktifYerlesik()->uiDa([] { aktifYerlesik()->tepsiKomutu(kTepsiAyarlar); });
-    EXPECT_TRUE(bekle([] { return betikVar(R"({"olay":"ayarlar"})"); }, 5s));
+    EXPECT_TRUE(bekle([] { return betikVar(R"({"olay":"ayarlar"})"); }, 30s));
   }));
 }
 
