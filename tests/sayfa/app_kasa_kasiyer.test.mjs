@@ -224,8 +224,12 @@ test('cashier keys, banknote buttons and the confirmations that protect a sale',
 });
 
 test('a sale prints its receipt through a pop-up of the receipt page on 58 and 80 mm paper', async () => {
-  // Chromium's print dialog cannot be driven here: the pop-up's print call is recorded instead.
-  const yazdirmaKaydi = () => { window.print = () => { window.__yazdirildi = (window.__yazdirildi || 0) + 1; }; };
+  // Chromium's print dialog cannot be driven here: the pop-up's print call is recorded instead,
+  // and so is the close that follows it, so the receipt can be read after its print.
+  const yazdirmaKaydi = () => {
+    window.print = () => { window.__yazdirildi = (window.__yazdirildi || 0) + 1; };
+    window.close = () => { window.__kapatildi = true; };
+  };
   const { baglam, sayfa, hatalar } = await yeniSayfa({ betikler: [yazdirmaKaydi] });
   await sayfa.click('#ayar-ac');
   await sayfa.locator('#ayarlar[open]').getByText('Satış › Ayarlar').waitFor();
@@ -242,6 +246,8 @@ test('a sale prints its receipt through a pop-up of the receipt page on 58 and 8
   await acilan.waitForLoadState('load');
   assert.match(acilan.url(), /\/fis\?no=\d{8}-\d{4}&kagit=58&yazdir=1$/);
   await acilan.waitForFunction(() => window.__yazdirildi === 1);
+  // The pop-up asks to close once its print is back.
+  await acilan.waitForFunction(() => window.__kapatildi === true);
   const fis = await acilan.textContent('#fis');
   for (const parca of ['Kaya Market', 'Tel 0216 555 00 00', '<b>VD</b> Kadıköy', 'Zeytinyağı 5 L',
     '1 adet × 1.098,00', 'TOPLAM1.098,00 ₺', 'Para üstü2,00']) {
